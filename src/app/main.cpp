@@ -1,0 +1,42 @@
+// sinkhole: the game, or with `prefs` the tool that reads and edits its saved values.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Game.h"
+#include "platform/engine/Debug.h"
+#include "platform/storage/KeyValueStore.h"
+#include "platform/storage/PrefsCommand.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ParsedCommandLine parsed = ParseCommandLine(args);
+    if (!parsed.error.empty()) {
+        std::cerr << "sinkhole: " << parsed.error << "\n\n" << UsageText();
+        return 2;
+    }
+    const Options& options = parsed.options;
+    if (options.help) {
+        std::cout << UsageText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "sinkhole " << SINKHOLE_VERSION << "\n";
+        return 0;
+    }
+    if (options.logFile) {
+        auto sink = FileLogSink::Open(options.logFile->string());
+        if (!sink) {
+            std::cerr << "sinkhole: cannot open the log file " << options.logFile->string() << "\n";
+            return 1;
+        }
+        Debug::AddSink(std::move(sink));
+    }
+    if (options.prefs) {
+        auto store = KeyValueStore::Open(options.dataDir.value_or(DefaultDataDir()));
+        return RunPrefsCommand(*store, *options.prefs, std::cout, std::cerr);
+    }
+    return RunGame(options);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Where the frame delta and the wall-clock time come from: real clocks when playing, virtual ones in tests
+// and headless runs.
+#include <chrono>
+#include <functional>
+
+class FrameClock {
+public:
+    virtual ~FrameClock() = default;
+    // Seconds of real time since the previous call (the first call measures from construction).
+    virtual double NextDelta() = 0;
+};
+
+class SteadyFrameClock final : public FrameClock {
+public:
+    double NextDelta() override;
+
+private:
+    std::chrono::steady_clock::time_point _last = std::chrono::steady_clock::now();
+};
+
+// A fixed delta every frame and no sleeping: frames run as fast as the CPU allows.
+class VirtualFrameClock final : public FrameClock {
+public:
+    explicit VirtualFrameClock(double delta = 1.0 / 60.0) : _delta(delta) {}
+    double NextDelta() override { return _delta; }
+    void SetDelta(double delta) { _delta = delta; }
+
+private:
+    double _delta;
+};
+
+// Wall-clock UTC, replaceable so tests can set the date.
+class WallClock {
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+    static TimePoint Now();
+    static void Set(std::function<TimePoint()> source);
+    static void Reset();
+};

@@ -1,0 +1,162 @@
+#pragma once
+// The engine: owns the scene's objects, runs the frame loop in the documented order and keeps the clock.
+// One engine is current at a time; game code reaches it through the static facades (Time, GameObject, ...).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/engine/Clock.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Routine.h"
+
+// A facility that takes part in the frame loop (input, physics, framework timers, drawing).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    // Step 1: platform events.
+    virtual void PollEvents() {}
+    // Step 4, between the physics-step calls and the routines waiting for the step: simulate one fixed step
+    // and deliver its trigger events.
+    virtual void SimulatePhysicsStep(float /*fixedDelta*/) {}
+    // Step 6, after the routines: delayed calls, tweens.
+    virtual void AfterRoutines() {}
+    // Step 8.
+    virtual void Draw() {}
+};
+
+struct TimeState {
+    double deltaTime = 0;
+    double unscaledDeltaTime = 0;
+    double gameTime = 0;
+    double realTime = 0;
+    double sceneLoadTime = 0;
+    double fixedDeltaTime = 0.02;
+    double timeScale = 1;
+    double physicsAccumulator = 0;
+    std::uint64_t frameCount = 0;
+    std::uint64_t stepsSimulated = 0;
+    bool inPhysicsStep = false;
+};
+
+class Engine {
+public:
+    static constexpr double MAX_DELTA = 1.0 / 3.0;
+    static constexpr int MAX_PHYSICS_STEPS_PER_FRAME = 8;
+
+    // Becomes the current engine. Without a clock, a virtual clock of 60 frames a second is used.
+    explicit Engine(std::unique_ptr<FrameClock> clock = nullptr);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+    // Distinguishes engines made one after another in one process (tests make one each).
+    std::uint64_t Generation() const { return _generation; }
+
+    // Runs one frame.
+    void Step();
+    void StepFrames(int frames);
+    bool QuitRequested() const { return _quitRequested; }
+    void RequestQuit() { _quitRequested = true; }
+
+    TimeState& Clock() { return _time; }
+    const TimeState& Clock() const { return _time; }
+    RoutineScheduler& Routines() { return _routines; }
+
+    // The facility of type T, created on first use; systems take part in frames in creation order.
+    template <class T>
+    T& System() {
+        for (auto& entry : _systems)
+            if (entry.type == typeid(T)) return static_cast<T&>(*entry.system);
+        auto system = std::make_unique<T>();
+        T& ref = *system;
+        _systems.push_back({typeid(T), std::move(system)});
+        return ref;
+    }
+    template <class T>
+    T* FindSystem() {
+        for (auto& entry : _systems)
+            if (entry.type == typeid(T)) return static_cast<T*>(entry.system.get());
+        return nullptr;
+    }
+
+    // Destroys every object not kept through scene loads (their destroyed calls run), resets the time since
+    // the scene was loaded, then builds the new scene. Asked for during a frame, it happens at its end.
+    void LoadScene(std::function<void()> build);
+
+    // Platform notifications, delivered to every active component.
+    void SendApplicationPause(bool paused);
+    void SendApplicationQuit();
+
+    // Delivers a named message to the first active object with that name; false when there is no such
+    // object or no handler for the message.
+    bool SendMessageToObject(std::string_view objectName, std::string_view message, std::string_view text);
+
+    // Lookups over the scene. Templates are included only with includeTemplates.
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false, bool includeTemplates = false) const {
+        for (Component* c : _components)
+            if (c != nullptr && Matches(*c, includeInactive, includeTemplates))
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false, bool includeTemplates = false) const {
+        std::vector<T*> out;
+        for (Component* c : _components)
+            if (c != nullptr && Matches(*c, includeInactive, includeTemplates))
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    GameObject* FindObject(std::string_view name) const;
+    size_t ObjectCount() const { return _objects.size(); }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend void Destroy(GameObject*);
+    friend void Destroy(Component*);
+    friend void DestroyImmediate(GameObject*);
+    friend void DestroyImmediate(Component*);
+
+    struct SystemEntry {
+        std::type_index type;
+        std::unique_ptr<EngineSystem> system;
+    };
+
+    static bool Matches(const Component& c, bool includeInactive, bool includeTemplates);
+
+    GameObject* AddObject(std::unique_ptr<GameObject> object, bool isTemplate);
+    void RegisterComponent(Component* component);
+    // The created call, then enabled when the component is enabled; first active follows next frame.
+    void Awaken(Component* component);
+    void RunStarts();
+    void RunPhysics();
+    void RunUpdates();
+    void DestroyObjectNow(GameObject* object);
+    void DestroyComponentNow(Component* component);
+    void FlushDestroys();
+    void CompactComponents();
+    void PerformSceneLoad();
+    void DestroyAllObjects();
+
+    std::unique_ptr<FrameClock> _clock;
+    std::uint64_t _generation;
+    TimeState _time;
+    RoutineScheduler _routines;
+    std::vector<SystemEntry> _systems;
+    std::vector<std::unique_ptr<GameObject>> _objects;
+    std::vector<std::unique_ptr<GameObject>> _templates;
+    std::vector<Component*> _components;  // creation order; null where destroyed until compaction
+    std::vector<Ref<Component>> _startQueue;
+    std::vector<Ref<GameObject>> _objectDestroys;
+    std::vector<Ref<Component>> _componentDestroys;
+    std::function<void()> _pendingScene;
+    bool _inFrame = false;
+    bool _componentsDirty = false;
+    bool _quitRequested = false;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// The engine's seedable random generator, one per process like the game expects.
+#include <cstdint>
+
+class Random {
+public:
+    static void InitState(std::uint64_t seed);
+    // An integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
+    static int Range(int minInclusive, int maxExclusive);
+    // A float in [minInclusive, maxInclusive].
+    static float Range(float minInclusive, float maxInclusive);
+    // A float in [0, 1].
+    static float Value();
+};

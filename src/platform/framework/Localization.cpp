@@ -1,0 +1,89 @@
+#include "platform/framework/Localization.h"
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "platform/engine/Debug.h"
+
+namespace {
+
+using WordTable = std::map<std::string, std::string, std::less<>>;
+
+WordTable& Words() {
+    static WordTable words;
+    return words;
+}
+
+struct Placeholder {
+    size_t index;
+    size_t end;  // one past the closing brace
+};
+
+// "{n}" at `at`, n a decimal of up to four digits.
+std::optional<Placeholder> ParsePlaceholder(std::string_view text, size_t at) {
+    constexpr size_t MAX_DIGITS = 4;
+    if (text[at] != '{') return std::nullopt;
+    size_t index = 0;
+    size_t i = at + 1;
+    for (; i < text.size() && i - at <= MAX_DIGITS && text[i] >= '0' && text[i] <= '9'; ++i)
+        index = index * 10 + static_cast<size_t>(text[i] - '0');
+    if (i == at + 1 || i >= text.size() || text[i] != '}') return std::nullopt;
+    return Placeholder{index, i + 1};
+}
+
+}  // namespace
+
+std::string Localization::Load(const std::filesystem::path& file, std::string_view language) {
+    const std::string name = file.string();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return name + ": cannot be read";
+    const nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
+    if (root.is_discarded()) return name + ": is not valid JSON";
+    if (!root.is_object()) return name + ": the top level must be an object of languages";
+
+    // Every language is checked, so a broken one is found on any machine and not only where it is chosen.
+    for (const auto& [lang, words] : root.items()) {
+        if (!words.is_object()) return name + ": \"" + lang + "\" must be an object of words";
+        for (const auto& [key, word] : words.items())
+            if (!word.is_string()) return name + ": \"" + lang + "\".\"" + key + "\" must be a text";
+    }
+    const std::string defaultLanguage(DEFAULT_LANGUAGE);
+    if (!root.contains(defaultLanguage)) return name + ": \"" + defaultLanguage + "\" is missing";
+
+    std::string chosen(language);
+    if (!root.contains(chosen)) {
+        Debug::LogWarning("Localization: " + name + " has no language \"" + chosen + "\"; using \"" +
+                          defaultLanguage + "\"");
+        chosen = defaultLanguage;
+    }
+    WordTable words;
+    for (const auto& [key, word] : root.at(chosen).items()) words.emplace(key, word.get<std::string>());
+    Words() = std::move(words);
+    return {};
+}
+
+std::string Localization::Word(std::string_view key) {
+    const WordTable& words = Words();
+    if (auto it = words.find(key); it != words.end()) return it->second;
+    Debug::LogWarning("Localization: no word for key \"" + std::string(key) + "\"");
+    return std::string(key);
+}
+
+std::string Localization::Format(std::string_view key, std::initializer_list<std::string_view> args) {
+    const std::string format = Word(key);
+    std::string out;
+    out.reserve(format.size());
+    for (size_t i = 0; i < format.size();) {
+        const auto placeholder = ParsePlaceholder(format, i);
+        if (placeholder && placeholder->index < args.size()) {
+            out += args.begin()[placeholder->index];
+            i = placeholder->end;
+        } else {
+            out += format[i++];
+        }
+    }
+    return out;
+}

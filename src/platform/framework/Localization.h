@@ -1,0 +1,23 @@
+#pragma once
+// The words the interface shows, by key, from a JSON table of language -> key -> word:
+//   { "en": { "game.stage": "Level {0}" } }
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+class Localization {
+public:
+    static constexpr std::string_view FILE_NAME = "localization.json";
+    static constexpr std::string_view DEFAULT_LANGUAGE = "en";
+
+    // Reads the table and takes the words of `language`, or of the default language, with a warning, when
+    // the table lacks it. Returns an empty text on success; otherwise a message naming the file and the
+    // field at fault, and the words in use stay as they were.
+    static std::string Load(const std::filesystem::path& file, std::string_view language = DEFAULT_LANGUAGE);
+
+    // The word for key; the key itself, with a warning, when there is none.
+    static std::string Word(std::string_view key);
+    // The word for key with each {n} replaced by args[n]; placeholders without an argument stay as written.
+    static std::string Format(std::string_view key, std::initializer_list<std::string_view> args);
+};

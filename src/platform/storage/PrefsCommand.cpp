@@ -1,0 +1,108 @@
+#include "platform/storage/PrefsCommand.h"
+
+#include "platform/storage/ValueText.h"
+
+namespace {
+
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+constexpr const char* USAGE =
+    "usage: sinkhole [--data-dir DIR] prefs list\n"
+    "       sinkhole [--data-dir DIR] prefs get KEY\n"
+    "       sinkhole [--data-dir DIR] prefs set KEY int|float|text VALUE\n"
+    "       sinkhole [--data-dir DIR] prefs delete KEY\n";
+
+int Usage(std::ostream& err, std::string_view problem = {}) {
+    if (!problem.empty()) err << "prefs: " << problem << "\n";
+    err << USAGE;
+    return EXIT_USAGE;
+}
+
+int NoSuchKey(std::ostream& err, const std::string& key) {
+    err << "prefs: no key \"" << key << "\"\n";
+    return EXIT_FAILED;
+}
+
+// Tabs and line breaks inside a field would break the one-line-per-entry listing.
+std::string Escaped(std::string_view text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+int Set(KeyValueStore& store, const std::string& key, const std::string& kindText, const std::string& value,
+        std::ostream& err) {
+    std::optional<PrefKind> kind = ParsePrefKind(kindText);
+    if (!kind) return Usage(err, "unknown kind \"" + kindText + "\"");
+    bool stored = false;
+    switch (*kind) {
+        case PrefKind::Int: {
+            std::optional<int> number = ValueText::ParseInt(value);
+            if (!number) return Usage(err, "\"" + value + "\" is not a 32-bit integer");
+            stored = store.SetInt(key, *number);
+            break;
+        }
+        case PrefKind::Float: {
+            std::optional<float> number = ValueText::ParseFloat(value);
+            if (!number) return Usage(err, "\"" + value + "\" is not a finite float");
+            stored = store.SetFloat(key, *number);
+            break;
+        }
+        case PrefKind::Text:
+            stored = store.SetString(key, value);
+            break;
+    }
+    if (stored) return EXIT_DONE;
+    err << "prefs: cannot store \"" << key << "\"\n";
+    return EXIT_FAILED;
+}
+
+}  // namespace
+
+int RunPrefsCommand(KeyValueStore& store, std::span<const std::string> args, std::ostream& out,
+                    std::ostream& err) {
+    if (args.empty()) return Usage(err);
+    const std::string& verb = args[0];
+    const size_t arity = args.size() - 1;
+    const bool known = (verb == "list" && arity == 0) || (verb == "get" && arity == 1) ||
+                       (verb == "set" && arity == 3) || (verb == "delete" && arity == 1);
+    if (!known) return Usage(err);
+    // A store that fell back to memory would show nothing and keep nothing: say so instead.
+    if (store.IsFallback()) {
+        err << "prefs: the store file could not be opened; nothing was read or written\n";
+        return EXIT_FAILED;
+    }
+    if (verb == "list") {
+        for (const PrefEntry& entry : store.List()) {
+            out << Escaped(entry.key) << '\t' << Escaped(entry.kind) << '\t' << Escaped(entry.value) << '\n';
+        }
+        return EXIT_DONE;
+    }
+    if (verb == "get") {
+        std::optional<PrefEntry> entry = store.Find(args[1]);
+        if (!entry) return NoSuchKey(err, args[1]);
+        out << entry->value << '\n';
+        return EXIT_DONE;
+    }
+    if (verb == "delete") return store.DeleteKey(args[1]) ? EXIT_DONE : NoSuchKey(err, args[1]);
+    return Set(store, args[1], args[2], args[3], err);
+}

@@ -1,0 +1,87 @@
+// Runs the built program the way a player or QA would, and checks what it says and how it exits.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode;
+    std::string output;
+};
+
+ProgramRun Sinkhole(const std::string& args) {
+    std::string command = std::string(SINKHOLE_BINARY) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    std::array<char, 4096> buffer{};
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("sinkhole-program-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dataDir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dataDir); }
+    std::string DataDir() const { return "--data-dir '" + dataDir.string() + "'"; }
+    std::filesystem::path dataDir;
+};
+
+TEST_F(ProgramTest, HeadlessRunStopsAfterTheAskedFrames) {
+    ProgramRun run = Sinkhole("--headless --frames 30 " + DataDir());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("stopped after 30 frames"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(dataDir / "prefs.sqlite3"));
+}
+
+TEST_F(ProgramTest, SecondsCountSimulatedTime) {
+    ProgramRun run = Sinkhole("--headless --seconds 2 " + DataDir());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("stopped after 120 frames"), std::string::npos) << run.output;
+}
+
+TEST_F(ProgramTest, UsageErrorsExitWithTwo) {
+    ProgramRun run = Sinkhole("--frames nope");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.output.find("usage: sinkhole"), std::string::npos);
+    EXPECT_EQ(Sinkhole("--help").exitCode, 0);
+    EXPECT_EQ(Sinkhole(DataDir() + " prefs frobnicate").exitCode, 2);
+}
+
+TEST_F(ProgramTest, MissingContentFolderExitsWithThree) {
+    ProgramRun run = Sinkhole("--headless --frames 1 --content /nonexistent/content " + DataDir());
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.output.find("/nonexistent/content"), std::string::npos);
+}
+
+TEST_F(ProgramTest, MalformedContentExitsWithThreeNamingTheFile) {
+    std::filesystem::path content = dataDir / "content";
+    std::filesystem::create_directories(content);
+    { std::ofstream(content / "localization.json") << R"({"en": {"game.stage": 5}})"; }
+    ProgramRun run = Sinkhole("--headless --frames 1 --content '" + content.string() + "' " + DataDir());
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.output.find("localization.json"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("game.stage"), std::string::npos) << run.output;
+}
+
+TEST_F(ProgramTest, PrefsToolEditsTheStoreTheGameReads) {
+    ASSERT_EQ(Sinkhole(DataDir() + " prefs set 'settings_current level' text 4").exitCode, 0);
+    ProgramRun get = Sinkhole(DataDir() + " prefs get 'settings_current level'");
+    EXPECT_EQ(get.exitCode, 0);
+    EXPECT_EQ(get.output, "4\n");
+    EXPECT_EQ(Sinkhole(DataDir() + " prefs delete 'settings_current level'").exitCode, 0);
+    EXPECT_EQ(Sinkhole(DataDir() + " prefs get 'settings_current level'").exitCode, 1);
+}
+
+}  // namespace

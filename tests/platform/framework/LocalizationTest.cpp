@@ -1,0 +1,96 @@
+#include "platform/framework/Localization.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/engine/Debug.h"
+
+namespace {
+
+class LocalizationTest : public ::testing::Test {
+protected:
+    LocalizationTest() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sinkhole-l10n-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    }
+    ~LocalizationTest() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    std::filesystem::path Write(const std::string& text) {
+        const std::filesystem::path file = dir / "localization.json";
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+
+    std::filesystem::path dir;
+    LogCapture log;
+};
+
+TEST_F(LocalizationTest, TheShippedTableHasTheStageLine) {
+    const char* content = std::getenv("SINKHOLE_CONTENT_DIR");
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(Localization::Load(std::filesystem::path(content) / Localization::FILE_NAME), "");
+    EXPECT_EQ(Localization::Format("game.stage", {"9"}), "Level 9");
+    EXPECT_FALSE(log.Contains("Localization"));
+}
+
+TEST_F(LocalizationTest, WordsAndFormats) {
+    ASSERT_EQ(Localization::Load(Write(R"({"en": {"hi": "Hello", "two": "{1}, {0} and {0}",
+                                           "odd": "{x} {} {2} {0", "stage": "Stage {0}"}})")),
+              "");
+    EXPECT_EQ(Localization::Word("hi"), "Hello");
+    EXPECT_EQ(Localization::Format("stage", {"12"}), "Stage 12");
+    EXPECT_EQ(Localization::Format("two", {"a", "b"}), "b, a and a");
+    EXPECT_EQ(Localization::Format("odd", {"a"}), "{x} {} {2} {0");
+    EXPECT_EQ(Localization::Format("hi", {}), "Hello");
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(LocalizationTest, AMissingKeyGivesTheKeyAndAWarning) {
+    ASSERT_EQ(Localization::Load(Write(R"({"en": {}})")), "");
+    EXPECT_EQ(Localization::Word("menu.play"), "menu.play");
+    EXPECT_EQ(Localization::Format("game.stage {0}", {"3"}), "game.stage 3");
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
+    EXPECT_TRUE(log.Contains("no word for key \"menu.play\""));
+}
+
+TEST_F(LocalizationTest, AnotherLanguageIsChosenOrTheDefaultStandsIn) {
+    const auto file = Write(R"({"en": {"k": "Level"}, "de": {"k": "Stufe"}})");
+    ASSERT_EQ(Localization::Load(file, "de"), "");
+    EXPECT_EQ(Localization::Word("k"), "Stufe");
+    ASSERT_EQ(Localization::Load(file, "fr"), "");
+    EXPECT_EQ(Localization::Word("k"), "Level");
+    EXPECT_TRUE(log.Contains("has no language \"fr\""));
+}
+
+TEST_F(LocalizationTest, AMalformedTableIsAContentErrorNamingFileAndField) {
+    ASSERT_EQ(Localization::Load(Write(R"({"en": {"k": "kept"}})")), "");
+    const std::string file = (dir / "localization.json").string();
+    struct Case {
+        const char* text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"({"en": {"k": "x",}})", file + ": is not valid JSON"},
+        {R"(["en"])", file + ": the top level must be an object of languages"},
+        {R"({"en": "Level"})", file + ": \"en\" must be an object of words"},
+        {R"({"en": {"game.stage": 3}})", file + ": \"en\".\"game.stage\" must be a text"},
+        {R"({"en": {}, "de": {"k": null}})", file + ": \"de\".\"k\" must be a text"},
+        {R"({"de": {"k": "Stufe"}})", file + ": \"en\" is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Localization::Load(Write(c.text)), c.error);
+        EXPECT_EQ(Localization::Word("k"), "kept");
+    }
+    const std::string missing = (dir / "none.json").string();
+    EXPECT_EQ(Localization::Load(missing), missing + ": cannot be read");
+}
+
+}  // namespace
