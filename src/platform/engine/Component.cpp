@@ -8,7 +8,8 @@ Transform& Component::transform() const {
 }
 
 const std::string& Component::Name() const {
-    return _gameObject->Name();
+    static const std::string unattached;
+    return _gameObject != nullptr ? _gameObject->Name() : unattached;
 }
 
 bool Component::IsActiveAndEnabled() const {
@@ -30,8 +31,7 @@ void Component::SetEnabled(bool enabled) {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (_gameObject == nullptr || !_gameObject->ActiveInHierarchy()) {
-        Debug::LogWarning("A routine cannot start on '" + (_gameObject ? Name() : std::string("?")) +
-                          "': its object is inactive");
+        Debug::LogWarning("A routine cannot start on '" + Name() + "': its object is inactive");
         return {};
     }
     return Engine::Current().Routines().Start(this, std::move(routine));

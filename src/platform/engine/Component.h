@@ -1,6 +1,7 @@
 #pragma once
 // A behaviour attached to one scene object. The engine calls the lifecycle methods below at the moments
 // the frame order defines; each has an empty default.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,7 +73,8 @@ private:
     bool _enabledCalled = false;  // OnEnable ran and OnDisable has not yet
     bool _destroyRequested = false;
     int _routineCount = 0;
-    std::vector<std::pair<std::string, std::function<void(std::string_view)>>> _messageHandlers;
+    // A deque, so that a handler may register more handlers while it runs.
+    std::deque<std::pair<std::string, std::function<void(std::string_view)>>> _messageHandlers;
 };
 
 // Gives a component type its copy for templates: `class Spinner : public Copyable<Spinner> { ... };`.

@@ -109,8 +109,7 @@ bool GameObject::SendMessage(std::string_view message, std::string_view text) {
         const auto& handlers = _components[i]->_messageHandlers;
         for (size_t h = 0; h < handlers.size(); ++h)
             if (handlers[h].first == message) {
-                auto handler = handlers[h].second;  // the call may register more handlers
-                handler(text);
+                handlers[h].second(text);
                 delivered = true;
             }
     }

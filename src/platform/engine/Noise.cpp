@@ -29,25 +29,12 @@ float Fade(float t) {
     return t * t * t * (t * (t * 6 - 15) + 10);
 }
 
+// Eight gradient directions, looked up rather than switched on: the sea samples this per vertex per frame.
+constexpr float GRADIENT_X[8] = {1, -1, 1, -1, 1, -1, 0, 0};
+constexpr float GRADIENT_Y[8] = {1, 1, -1, -1, 0, 0, 1, -1};
+
 float Gradient(int hash, float x, float y) {
-    switch (hash & 7) {
-        case 0:
-            return x + y;
-        case 1:
-            return -x + y;
-        case 2:
-            return x - y;
-        case 3:
-            return -x - y;
-        case 4:
-            return x;
-        case 5:
-            return -x;
-        case 6:
-            return y;
-        default:
-            return -y;
-    }
+    return GRADIENT_X[hash & 7] * x + GRADIENT_Y[hash & 7] * y;
 }
 
 }  // namespace

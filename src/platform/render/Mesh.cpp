@@ -1,0 +1,106 @@
+#include "platform/render/Mesh.h"
+
+#include <string>
+
+#include "platform/engine/Debug.h"
+
+void Mesh::SetVertices(std::span<const Vector3> vertices) {
+    _vertices.assign(vertices.begin(), vertices.end());
+    if (!_normals.empty()) _normals.resize(_vertices.size());
+    if (!_uv.empty()) _uv.resize(_vertices.size());
+    Changed();
+}
+
+void Mesh::SetTriangles(std::span<const int> triangles) {
+    _triangles.assign(triangles.begin(), triangles.end());
+    Changed();
+}
+
+void Mesh::SetNormals(std::span<const Vector3> normals) {
+    if (!normals.empty() && normals.size() != _vertices.size()) {
+        Debug::LogError("Mesh.SetNormals: " + std::to_string(normals.size()) + " normals for " +
+                        std::to_string(_vertices.size()) + " vertices; the normals stay as they were");
+        return;
+    }
+    _normals.assign(normals.begin(), normals.end());
+    Changed();
+}
+
+void Mesh::SetUv(std::span<const Vector2> uv) {
+    if (!uv.empty() && uv.size() != _vertices.size()) {
+        Debug::LogError("Mesh.SetUv: " + std::to_string(uv.size()) + " texture coordinates for " +
+                        std::to_string(_vertices.size()) + " vertices; they stay as they were");
+        return;
+    }
+    _uv.assign(uv.begin(), uv.end());
+    Changed();
+}
+
+std::span<Vector3> Mesh::EditVertices() {
+    Changed();
+    return _vertices;
+}
+
+std::span<int> Mesh::EditTriangles() {
+    Changed();
+    return _triangles;
+}
+
+std::span<Vector3> Mesh::EditNormals() {
+    Changed();
+    return _normals;
+}
+
+std::span<Vector2> Mesh::EditUv() {
+    Changed();
+    return _uv;
+}
+
+void Mesh::RecalculateNormals() {
+    _normals.assign(_vertices.size(), Vector3{});
+    const size_t count = _vertices.size();
+    for (size_t t = 0; t + 2 < _triangles.size(); t += 3) {
+        const auto a = static_cast<size_t>(_triangles[t]);
+        const auto b = static_cast<size_t>(_triangles[t + 1]);
+        const auto c = static_cast<size_t>(_triangles[t + 2]);
+        // Negative indices wrap to huge values and fail the same test.
+        if (a >= count || b >= count || c >= count) continue;
+        // For a clockwise triangle seen from its front this cross product points to the front; its length
+        // is twice the area, which gives the weighting.
+        Vector3 face = Vector3::Cross(_vertices[b] - _vertices[a], _vertices[c] - _vertices[a]);
+        _normals[a] += face;
+        _normals[b] += face;
+        _normals[c] += face;
+    }
+    for (Vector3& n : _normals) n = n.Normalized();
+    Changed();
+}
+
+void Mesh::RecalculateBounds() {
+    if (_vertices.empty()) {
+        _bounds = {};
+    } else {
+        _bounds = {_vertices[0], _vertices[0]};
+        for (const Vector3& v : _vertices) {
+            _bounds.min = Vector3::Min(_bounds.min, v);
+            _bounds.max = Vector3::Max(_bounds.max, v);
+        }
+    }
+    Changed();
+}
+
+void Mesh::Clear() {
+    _vertices.clear();
+    _triangles.clear();
+    _normals.clear();
+    _uv.clear();
+    _bounds = {};
+    Changed();
+}
+
+bool Mesh::TrianglesValid() const {
+    if (_triangles.size() % 3 != 0) return false;
+    for (int index : _triangles)
+        if (index < 0 || index >= VertexCount()) return false;
+    return true;
+}

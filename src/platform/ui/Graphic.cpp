@@ -1,0 +1,8 @@
+#include "platform/ui/Graphic.h"
+
+#include "platform/engine/GameObject.h"
+#include "platform/ui/RectTransform.h"
+
+RectTransform* Graphic::rectTransform() const {
+    return gameObject().GetComponent<RectTransform>();
+}
