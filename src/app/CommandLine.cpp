@@ -31,6 +31,9 @@ std::string UsageText() {
            "  --width W          screen width in pixels (headless default 1080)\n"
            "  --height H         screen height in pixels (headless default 1920)\n"
            "  --dpi D            screen density (headless default 420)\n"
+           "  --autoplay         a bot plays through the pointer: taps, drags, declines revives\n"
+           "  --levels N         with --autoplay: stop after N completed levels (default: every level once)\n"
+           "  --max-seconds S    with --autoplay: give up after S simulated seconds (default 3600)\n"
            "  --verbose          print a status line every simulated second\n"
            "  --help             this text\n"
            "  --version          the version\n";
@@ -51,6 +54,10 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
         }
         if (arg == "--headless") {
             o.headless = true;
+            continue;
+        }
+        if (arg == "--autoplay") {
+            o.autoplay = true;
             continue;
         }
         if (arg == "--verbose") {
@@ -77,6 +84,15 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
             if (!ParseNumber(value, s) || !std::isfinite(s) || s <= 0)
                 return fail("--seconds takes a positive number");
             o.seconds = s;
+        } else if (arg == "--levels") {
+            int n = 0;
+            if (!ParseNumber(value, n) || n < 1) return fail("--levels takes a whole number of at least 1");
+            o.levels = n;
+        } else if (arg == "--max-seconds") {
+            double s = 0;
+            if (!ParseNumber(value, s) || !std::isfinite(s) || s <= 0)
+                return fail("--max-seconds takes a positive number");
+            o.maxSeconds = s;
         } else if (arg == "--data-dir") {
             o.dataDir = value;
         } else if (arg == "--content") {
@@ -101,5 +117,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
             return fail("unknown option " + arg);
         }
     }
+    if ((o.levels || o.maxSeconds) && !o.autoplay)
+        return fail("--levels and --max-seconds go with --autoplay");
     return result;
 }

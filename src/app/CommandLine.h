@@ -8,10 +8,15 @@
 #include <vector>
 
 struct Options {
+    static constexpr double DEFAULT_AUTOPLAY_SECONDS = 3600;
+
     bool headless = false;
     bool verbose = false;
     bool help = false;
     bool version = false;
+    bool autoplay = false;
+    std::optional<int> levels;         // levels autoplay completes before it stops; default all of them once
+    std::optional<double> maxSeconds;  // simulated time autoplay may take before it gives up
     std::optional<std::int64_t> frames;
     std::optional<double> seconds;
     std::optional<std::filesystem::path> dataDir;

@@ -1,29 +1,13 @@
 // Runs the built program the way a player or QA would, and checks what it says and how it exits.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "RunSinkhole.h"
+
 namespace {
-
-struct ProgramRun {
-    int exitCode;
-    std::string output;
-};
-
-ProgramRun Sinkhole(const std::string& args) {
-    std::string command = std::string(SINKHOLE_BINARY) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 class ProgramTest : public ::testing::Test {
 protected:

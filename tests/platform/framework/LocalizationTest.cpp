@@ -1,4 +1,5 @@
 #include "platform/framework/Localization.h"
+#include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -32,9 +33,7 @@ protected:
 };
 
 TEST_F(LocalizationTest, TheShippedTableHasTheStageLine) {
-    const char* content = std::getenv("SINKHOLE_CONTENT_DIR");
-    ASSERT_NE(content, nullptr);
-    EXPECT_EQ(Localization::Load(std::filesystem::path(content) / Localization::FILE_NAME), "");
+    EXPECT_EQ(Localization::Load(ShippedContentDir() / Localization::FILE_NAME), "");
     EXPECT_EQ(Localization::Format("game.stage", {"9"}), "Level 9");
     EXPECT_FALSE(log.Contains("Localization"));
 }

@@ -1,0 +1,183 @@
+#include "app/Autoplay.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/GameController.h"
+#include "core/HoleBehabiour.h"
+#include "core/LevelItemBehaviour.h"
+#include "core/TouchController.h"
+#include "core/UIController.h"
+#include "ground/GroundGenerator.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/input/ScriptedPointer.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Screen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+
+namespace {
+
+using State = GameController::LevelState;
+
+constexpr int REPLAN_FRAMES = 20;
+constexpr float LEAD = 0.35f;  // how far ahead of the hole the steering target runs
+constexpr float WAYPOINT_REACHED = 0.2f;
+constexpr float SCREEN_MARGIN = 0.08f;  // share of the screen kept free at each edge before re-grabbing
+
+float StageStart(State state) {
+    return state == State::Second ? GroundGenerator::PLAYGROUND_HEIGHT + GroundGenerator::GROUNDS_OFFSET
+                                  : 0.0f;
+}
+
+Vector2 Flat(Vector3 v) {
+    return {v.x, v.z};
+}
+
+// Half the widest horizontal extent of an item, whatever its turn.
+float Reach(const LevelItemBehaviour& item) {
+    Vector3 s = item.transform().LossyScale();
+    return std::max(s.x, s.z) * 0.72f;
+}
+
+bool Shown(const GameObject* panel) {
+    return panel != nullptr && panel->ActiveInHierarchy();
+}
+
+Vector2 ScreenCentre() {
+    return {Screen::Width() * 0.5f, Screen::Height() * 0.5f};
+}
+
+}  // namespace
+
+std::string Autoplay::Progress() const {
+    GameController* game = GameController::instance.Get();
+    if (game == nullptr) return "no game";
+    int stage = game->firstStageCompleted ? 2 : 1;
+    return "level " + std::to_string(game->currentLevel) + ", stage " + std::to_string(stage);
+}
+
+void Autoplay::Update() {
+    GameController* game = GameController::instance.Get();
+    UIController* ui = UIController::instance.Get();
+    if (game == nullptr || ui == nullptr) return;
+
+    if (game->levelState != State::GameNotActive) _completionCounted = false;
+    if (game->levelState == State::GameNotActive && Shown(ui->levelCompletedPanel) && !_completionCounted) {
+        _completionCounted = true;
+        ++_levelsCompleted;
+    }
+    if (!_pointer->Finished()) return;  // let the step in flight play out
+
+    if (Shown(ui->gameOverPanel)) {
+        if (_screens.noThanksButton != nullptr) Tap(_screens.noThanksButton->gameObject());
+        return;
+    }
+    if (!GameController::WaitingForTap()) _tapped = false;
+    if (GameController::WaitingForTap()) {
+        if (!_tapped && _screens.tapArea != nullptr) {
+            Tap(*_screens.tapArea);
+            _tapped = true;
+        }
+        return;
+    }
+    Steer();
+}
+
+void Autoplay::Tap(const GameObject& target) {
+    if (_held) {
+        _pointer->Release();
+        _held = false;
+        return;
+    }
+    const auto* rect = target.GetComponent<RectTransform>();
+    Vector2 at = rect != nullptr ? rect->ScreenRect().Center() : ScreenCentre();
+    _pointer->Press(at).Release();
+}
+
+void Autoplay::Steer() {
+    TouchController* touch = TouchController::instance.Get();
+    if (touch == nullptr || !touch->isTouchActive) {
+        if (_held) _pointer->Release();
+        _held = false;
+        _route.clear();
+        return;
+    }
+    Vector2 hole = Flat(HoleBehabiour::Transform().Position());
+    bool targetGone = _targetItem == nullptr || !_targetItem->gameObject().ActiveInHierarchy();
+    if (++_framesSincePlan >= REPLAN_FRAMES || targetGone || _route.empty()) Plan(hole);
+    if (_route.empty()) {
+        if (_held) _pointer->Release();
+        _held = false;
+        return;
+    }
+    while (_leg + 1 < _route.size() && Vector2::Distance(hole, _route[_leg]) < WAYPOINT_REACHED) ++_leg;
+    Vector2 toward = _route[_leg] - hole;
+    float distance = toward.Magnitude();
+    DragTowards(distance > LEAD ? hole + toward / distance * LEAD : _route[_leg]);
+}
+
+void Autoplay::Plan(Vector2 hole) {
+    _framesSincePlan = 0;
+    _route.clear();
+    _leg = 0;
+    _targetItem = nullptr;
+    const float start = StageStart(GameController::CurrentState());
+    const float end = start + GroundGenerator::PLAYGROUND_HEIGHT;
+    const int absorbing = Physics::NameToLayer("Absorbing");
+
+    std::vector<Circle> keepOut;
+    std::vector<LevelItemBehaviour*> targets;
+    for (LevelItemBehaviour* item : Engine::Current().FindObjectsOfType<LevelItemBehaviour>()) {
+        Vector3 at = item->transform().Position();
+        if (at.z < start - 0.5f || at.z > end + 0.5f || at.y < -0.3f) continue;
+        if (item->Type() == ItemKind::Obstacle) {
+            if (item->gameObject().Layer() == absorbing)
+                keepOut.push_back({Flat(at), _holeReach + Reach(*item)});
+        } else {
+            targets.push_back(item);
+        }
+    }
+    std::sort(targets.begin(), targets.end(), [&](auto* a, auto* b) {
+        return Vector2::Distance(hole, Flat(a->transform().Position())) <
+               Vector2::Distance(hole, Flat(b->transform().Position()));
+    });
+
+    RoutePlanner planner({0.5f, start + 0.5f}, {5.0f, start + 9.0f});
+    float best = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < targets.size() && i < 6; ++i) {
+        Vector2 goal = Flat(targets[i]->transform().Position());
+        goal = {std::clamp(goal.x, 0.5f, 5.0f), std::clamp(goal.y, start + 0.5f, start + 9.0f)};
+        std::vector<Vector2> route = planner.Route(hole, goal, keepOut);
+        if (!route.empty() && planner.LastLength() < best) {
+            best = planner.LastLength();
+            _route = std::move(route);
+            _targetItem = targets[i];
+        }
+    }
+}
+
+void Autoplay::DragTowards(Vector2 target) {
+    TouchController* touch = TouchController::instance.Get();
+    if (!_held) {
+        _pointerAt = ScreenCentre();
+        _pointer->Press(_pointerAt);
+        _held = true;
+        return;
+    }
+    Vector2 delta = target - Flat(touch->targetPosition);
+    float unit = touch->pixelToPlayground * touch->touchSens;
+    Vector2 next = _pointerAt + Vector2{delta.x / unit, delta.y / (unit * touch->heightToWidthCoef)};
+    float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+    bool onScreen = next.x > w * SCREEN_MARGIN && next.x < w * (1 - SCREEN_MARGIN) &&
+                    next.y > h * SCREEN_MARGIN && next.y < h * (1 - SCREEN_MARGIN);
+    if (!onScreen) {
+        // Lift the finger and grab again in the middle, as a player does at the edge of the screen.
+        _pointer->Release();
+        _held = false;
+        return;
+    }
+    _pointer->MoveTo(next, 1);
+    _pointerAt = next;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// A player made of code: it taps to start, drags the hole to the normal items around the obstacles through
+// the same pointer a person uses, answers the game-over panel with no-thanks, and counts completed levels.
+#include <string>
+#include <vector>
+
+#include "app/RoutePlanner.h"
+#include "core/GameScreens.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+class LevelItemBehaviour;
+class ScriptedPointer;
+
+class Autoplay : public Copyable<Autoplay> {
+public:
+    // Hole trigger radius: how close the hole's centre may come to an obstacle's edge, plus a margin.
+    Autoplay(ScriptedPointer* pointer, ScreensLayout screens, int levelsToComplete, float holeReach)
+        : _pointer(pointer), _screens(screens), _levelsToComplete(levelsToComplete), _holeReach(holeReach) {}
+
+    bool Done() const { return _levelsCompleted >= _levelsToComplete; }
+    int LevelsCompleted() const { return _levelsCompleted; }
+    // Where the bot is, for the message when it runs out of time: "level 3, stage 2".
+    std::string Progress() const;
+
+    void Update() override;
+
+private:
+    void Tap(const GameObject& target);
+    void Steer();
+    void Plan(Vector2 hole);
+    void DragTowards(Vector2 target);
+
+    ScriptedPointer* _pointer;
+    ScreensLayout _screens;
+    int _levelsToComplete;
+    float _holeReach;
+    int _levelsCompleted = 0;
+    bool _completionCounted = false;
+    bool _tapped = false;
+    std::vector<Vector2> _route;
+    size_t _leg = 0;
+    Ref<LevelItemBehaviour> _targetItem;
+    int _framesSincePlan = 0;
+    Vector2 _pointerAt;
+    bool _held = false;
+};

@@ -1,0 +1,246 @@
+#include "app/GameContent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "app/ContentReader.h"
+#include "ground/GroundGenerator.h"
+
+namespace {
+
+constexpr float FIRST_END = GroundGenerator::PLAYGROUND_HEIGHT;                                       // 9.5
+constexpr float SECOND_START = GroundGenerator::PLAYGROUND_HEIGHT + GroundGenerator::GROUNDS_OFFSET;  // 15.5
+constexpr float LEVEL_END = SECOND_START + GroundGenerator::PLAYGROUND_HEIGHT;                        // 25
+
+template <class T>
+T ParseOr(const ContentRecord& r, std::string_view field, std::optional<T> (*parse)(std::string_view),
+          std::string_view allowed) {
+    std::optional<T> value = parse(r.Text(field));
+    if (!value) r.Fail(field, "must be one of " + std::string(allowed));
+    return *value;
+}
+
+Level::Item ReadShape(const ContentRecord& r, std::string_view field) {
+    return ParseOr<Level::Item>(r, field, ParseItemShape, "Cube, Sphere, Cylinder, Piramide");
+}
+
+// Half the widest horizontal extent of an item, whatever its turn about y.
+float FootprintRadius(Level::Item shape, Vector3 scale) {
+    bool round = shape == Level::Item::Sphere || shape == Level::Item::Cylinder;
+    return round ? std::max(scale.x, scale.z) * 0.5f
+                 : std::sqrt(scale.x * scale.x + scale.z * scale.z) * 0.5f;
+}
+
+Level::ItemSave ReadPlacement(const ContentRecord& r) {
+    Level::ItemSave p;
+    p.item = ReadShape(r, "item");
+    p.type = ParseOr<ItemKind>(r, "type", ParseItemKind, "Normal, Obstacle");
+    p.position = r.Vec3("position");
+    p.rotation = r.Vec3("rotation", Vector3::Zero());
+    p.scale = r.Vec3("scale", Vector3::One());
+    p.isStatic = r.Bool("isStatic", false);
+
+    if (std::min({p.scale.x, p.scale.y, p.scale.z}) <= 0.01f ||
+        std::max({p.scale.x, p.scale.y, p.scale.z}) > 3)
+        r.Fail("scale", "must lie in 0.01 .. 3 on every axis");
+    if (FootprintRadius(p.item, p.scale) >= GroundGenerator::HOLE_DIAMETER / 2)
+        r.Fail("scale", "makes the item too wide to fall through the 1.0-wide hole");
+
+    const Vector3 at = p.position;
+    const float half = FootprintRadius(p.item, p.scale);
+    bool onPath = at.z >= FIRST_END && at.z <= SECOND_START;
+    float minX = onPath ? GroundGenerator::PlaygroundCenter() - 0.5f : 0.0f;
+    float maxX = onPath ? GroundGenerator::PlaygroundCenter() + 0.5f : GroundGenerator::PLAYGROUND_WIDTH;
+    bool inside = at.x - half >= minX && at.x + half <= maxX && at.z - half >= 0 &&
+                  at.z + half <= LEVEL_END && at.y >= 0 && at.y <= 3;
+    if (!inside) r.Fail("position", "lies outside the level area");
+    return p;
+}
+
+Level ReadLevel(const ContentRecord& r, const std::set<Level::Item>& pooled) {
+    Level level;
+    level.editorName = r.Text("name", "");
+    int first = 0, second = 0;
+    for (const ContentRecord& item : r.Records("items", "item")) {
+        Level::ItemSave p = ReadPlacement(item);
+        if (!pooled.contains(p.item)) item.Fail("item", "names a shape that items.json has no pool for");
+        if (p.type == ItemKind::Normal) {
+            first += p.position.z < FIRST_END;
+            second += p.position.z > SECOND_START;
+        }
+        level.items.push_back(p);
+    }
+    if (first == 0) r.Fail("items", "give the first stage no normal item");
+    if (second == 0) r.Fail("items", "give the second stage no normal item");
+    return level;
+}
+
+std::vector<ItemTemplateContent> ReadItems(const std::filesystem::path& folder) {
+    nlohmann::json json = ContentRecord::ReadFile(folder / "items.json");
+    ContentRecord root(json, (folder / "items.json").string());
+    std::vector<ItemTemplateContent> items;
+    std::set<std::string> names;
+    for (const ContentRecord& r : root.Records("items", "item")) {
+        ItemTemplateContent t;
+        t.shape = ReadShape(r, "shape");
+        t.name = r.Text("name");
+        if (t.name.empty() || !names.insert(t.name).second)
+            r.Fail("name", "must be a unique, non-empty text");
+        for (const auto& other : items)
+            if (other.shape == t.shape) r.Fail("shape", "is already given by an earlier item");
+        t.poolSize = r.Int("poolSize", 1, 500);
+        t.mass = r.FloatIn("mass", 0.01f, 100);
+        t.drag = r.FloatIn("drag", 0, 10);
+        t.angularDrag = r.FloatIn("angularDrag", 0, 10);
+        items.push_back(t);
+    }
+    bool hasSphere =
+        std::any_of(items.begin(), items.end(), [](auto& t) { return t.shape == Level::Item::Sphere; });
+    if (!hasSphere) root.Fail("items", "must include the Sphere, which the path spheres are taken from");
+    return items;
+}
+
+void ReadLevels(const std::filesystem::path& folder, GameContent& content) {
+    nlohmann::json json = ContentRecord::ReadFile(folder / "levels.json");
+    ContentRecord root(json, (folder / "levels.json").string());
+    std::set<Level::Item> pooled;
+    for (const auto& t : content.items) pooled.insert(t.shape);
+    for (const ContentRecord& r : root.Records("levels", "level"))
+        content.levels.levels.push_back(ReadLevel(r, pooled));
+    if (content.levels.levels.empty()) root.Fail("levels", "must hold at least one level");
+
+    ContentRecord spheres = root.Child("pathSpheres");
+    content.pathSpheres.position = spheres.Vec3("position");
+    content.pathSpheres.scale = spheres.Vec3("scale");
+    if (FootprintRadius(Level::Item::Sphere, content.pathSpheres.scale) >= 0.5f)
+        spheres.Fail("scale", "makes the spheres too wide to fall through the hole");
+    content.pathSpheres.offsets = spheres.Vec3List("offsets");
+    for (Vector3 offset : content.pathSpheres.offsets) {
+        Vector3 at = content.pathSpheres.position + offset;
+        if (at.z < FIRST_END || at.z > SECOND_START ||
+            std::fabs(at.x - GroundGenerator::PlaygroundCenter()) > 0.5f)
+            spheres.Fail("offsets", "place a sphere off the connecting path");
+    }
+}
+
+MaterialSave ReadMaterial(const ContentRecord& preset, std::string_view field) {
+    ContentRecord r = preset.Child(field);
+    MaterialSave save;
+    save.albedo = r.Colour("albedo");
+    save.emissionEnabled = r.Bool("emissionEnabled", false);
+    if (r.Has("emission")) save.emission = r.Colour("emission");
+    return save;
+}
+
+std::vector<ColorsPreset> ReadPresets(const std::filesystem::path& folder) {
+    nlohmann::json json = ContentRecord::ReadFile(folder / "presets.json");
+    ContentRecord root(json, (folder / "presets.json").string());
+    std::vector<ColorsPreset> presets;
+    for (const ContentRecord& r : root.Records("presets", "preset"))
+        presets.push_back({ReadMaterial(r, "item"), ReadMaterial(r, "obstacle"), ReadMaterial(r, "ground"),
+                           ReadMaterial(r, "borders"), ReadMaterial(r, "backSea")});
+    if (presets.empty()) root.Fail("presets", "must hold at least one preset");
+    return presets;
+}
+
+void ReadCamera(const ContentRecord& r, CameraContent& camera) {
+    camera.fieldOfView = r.FloatIn("fieldOfView", 10, 120);
+    camera.rigRotation = r.Vec3("rigRotation");
+    camera.movingSpeed = r.FloatIn("movingSpeed", 0.1f, 100);
+    for (const ContentRecord& row : r.Records("aspects", "row")) {
+        CameraAspectSetuper::AspectRatioSettings s;
+        s.ratioLabel = row.Text("label", "new ratio");
+        s.aspectRatio = row.FloatIn("ratio", 0.05f, 20);
+        s.cameraOffset = row.Vec3("offset");
+        camera.aspects.push_back(s);
+    }
+    if (camera.aspects.empty()) r.Fail("aspects", "must hold at least one row: the aspect table is empty");
+    ContentRecord shake = r.Child("shake");
+    camera.shake.magnitude = shake.FloatIn("magnitude", 0, 100);
+    camera.shake.roughness = shake.FloatIn("roughness", 0, 1000);
+    camera.shake.fadeInDuration = shake.FloatIn("fadeIn", 0, 60);
+    camera.shake.fadeOutDuration = shake.FloatIn("fadeOut", 0, 60);
+    camera.shake.positionInfluence = shake.Vec3("positionInfluence", Vector3::One());
+    camera.shake.rotationInfluence = shake.Vec3("rotationInfluence", Vector3::One());
+}
+
+void ReadPhysics(const ContentRecord& r, PhysicsContent& physics) {
+    physics.layers = r.TextList("layers");
+    std::set<std::string> known(physics.layers.begin(), physics.layers.end());
+    if (physics.layers.empty() || physics.layers.front() != "Default")
+        r.Fail("layers", "must begin with \"Default\"");
+    if (known.size() != physics.layers.size()) r.Fail("layers", "must not name a layer twice");
+    if (!known.contains("Absorbing")) r.Fail("layers", "must include \"Absorbing\"");
+    if (physics.layers.size() > 32) r.Fail("layers", "must hold at most 32 layers");
+    for (const ContentRecord& pair : r.Records("ignore", "pair")) {
+        std::string a = pair.Text("a"), b = pair.Text("b");
+        if (!known.contains(a)) pair.Fail("a", "names no declared layer");
+        if (!known.contains(b)) pair.Fail("b", "names no declared layer");
+        physics.ignore.emplace_back(a, b);
+    }
+}
+
+void ReadGame(const std::filesystem::path& folder, GameContent& content) {
+    nlohmann::json json = ContentRecord::ReadFile(folder / "game.json");
+    ContentRecord root(json, (folder / "game.json").string());
+
+    ContentRecord hole = root.Child("hole");
+    content.hole.rimSegments = hole.Int("rimSegments", 8, 128);
+    if (content.hole.rimSegments % 4 != 0) hole.Fail("rimSegments", "must be a multiple of 4");
+    content.hole.depth = hole.FloatIn("depth", 0.2f, 20);
+    content.hole.absorbForce = hole.FloatIn("absorbForce", 0, 1000);
+    content.hole.triggerRadius = hole.FloatIn("triggerRadius", 0.1f, 5);
+    content.hole.triggerHeight = hole.FloatIn("triggerHeight", 0.1f, 10);
+
+    content.touchSens = root.Child("touch").FloatIn("touchSens", 0.05f, 20);
+
+    ContentRecord sea = root.Child("sea");
+    content.sea.size = sea.Vec2("size");
+    if (content.sea.size.x < 0 || content.sea.size.y < 0 || content.sea.size.x > 200 ||
+        content.sea.size.y > 200)
+        sea.Fail("size", "must lie in 0 .. 200 on both axes");
+    content.sea.edgeSize = sea.FloatIn("edgeSize", 0.05f, 50);
+    content.sea.smooth = sea.FloatIn("smooth", -100, 100);
+    content.sea.smoothScale = sea.FloatIn("smoothScale", -100, 100);
+    content.sea.animationSpeed = sea.FloatIn("animationSpeed", -100, 100);
+    content.sea.position = sea.Vec3("position");
+
+    ReadCamera(root.Child("camera"), content.camera);
+
+    ContentRecord gates = root.Child("gates");
+    content.gates.position = gates.Vec3("position");
+    content.gates.size = gates.Vec3("size");
+
+    ContentRecord audio = root.Child("audio");
+    content.audio.itemAbsorbedClip = audio.Text("itemAbsorbedClip");
+    content.audio.gameOverClip = audio.Text("gameOverClip");
+    content.audio.gameWinClip = audio.Text("gameWinClip");
+    content.audio.soundCooldown = audio.FloatIn("soundCooldown", 0, 10);
+    content.audio.hasSounds = audio.Bool("hasSounds", true);
+    content.audio.hasMusic = audio.Bool("hasMusic", true);
+    content.musicTracks = audio.TextList("musicTracks");
+
+    content.gameSettings.reviveCountDownTime = root.Child("game").FloatIn("reviveCountDownTime", 1, 60);
+
+    ReadPhysics(root.Child("physics"), content.physics);
+}
+
+}  // namespace
+
+LoadedContent LoadGameContent(const std::filesystem::path& folder) {
+    LoadedContent loaded;
+    loaded.content.folder = folder;
+    try {
+        // Items first: the levels are checked against the pools they name.
+        loaded.content.items = ReadItems(folder);
+        ReadLevels(folder, loaded.content);
+        loaded.content.presets = ReadPresets(folder);
+        ReadGame(folder, loaded.content);
+    } catch (const ContentError& e) {
+        loaded.error = e.what();
+    } catch (const nlohmann::json::exception& e) {
+        loaded.error = std::string("content: ") + e.what();
+    }
+    return loaded;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Everything the game reads from content/ at start, validated. A fault stops the program (exit code 3) with
+// a message naming the file, the record and the field.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/CameraController.h"
+#include "core/ColorsController.h"
+#include "core/GameAssets.h"
+#include "core/LevelData.h"
+
+struct ItemTemplateContent {
+    Level::Item shape = Level::Item::Cube;
+    std::string name;  // also the name of its pool
+    int poolSize = 0;
+    float mass = 1;
+    float drag = 0;
+    float angularDrag = 0.05f;
+};
+
+struct PathSpheresContent {
+    Vector3 position;                // the layout object's world position
+    Vector3 scale = Vector3::One();  // the local scale of every sphere
+    std::vector<Vector3> offsets;    // the children's local positions
+};
+
+struct HoleContent {
+    int rimSegments = 24;  // around the rim; a multiple of 4 puts a vertex on each axis point
+    float depth = 2.0f;
+    float absorbForce = 10.0f;
+    float triggerRadius = 0.55f;
+    float triggerHeight = 1.0f;
+};
+
+struct SeaContent {
+    Vector2 size{10, 30};
+    float edgeSize = 1.5f;
+    float smooth = 0.2f;
+    float smoothScale = 0.5f;
+    float animationSpeed = 0.3f;
+    Vector3 position;
+};
+
+struct ShakeContent {
+    float magnitude = 0;
+    float roughness = 0;
+    float fadeInDuration = 0;
+    float fadeOutDuration = 0;
+    Vector3 positionInfluence = Vector3::One();
+    Vector3 rotationInfluence = Vector3::One();
+};
+
+struct CameraContent {
+    float fieldOfView = 60;
+    Vector3 rigRotation;  // Euler degrees of the rig, looking down on the playground
+    float movingSpeed = 6.0f;
+    std::vector<CameraAspectSetuper::AspectRatioSettings> aspects;
+    ShakeContent shake;
+};
+
+struct GatesContent {
+    Vector3 position;
+    Vector3 size{1, 0.5f, 0.15f};
+};
+
+struct PhysicsContent {
+    std::vector<std::string> layers;                          // "Default" first
+    std::vector<std::pair<std::string, std::string>> ignore;  // layer pairs that never touch
+};
+
+struct GameContent {
+    std::filesystem::path folder;
+    LevelsDatabase levels;
+    PathSpheresContent pathSpheres;
+    std::vector<ItemTemplateContent> items;
+    std::vector<ColorsPreset> presets;
+    AudioSettings audio;
+    std::vector<std::string> musicTracks;
+    GameSettingsAsset gameSettings;
+    float touchSens = 1.0f;
+    HoleContent hole;
+    SeaContent sea;
+    CameraContent camera;
+    GatesContent gates;
+    PhysicsContent physics;
+};
+
+// Reads levels.json, items.json, presets.json and game.json from the folder. On a fault, `error` names the
+// file, the record and the field, and the content is not to be used.
+struct LoadedContent {
+    GameContent content;
+    std::string error;
+};
+LoadedContent LoadGameContent(const std::filesystem::path& folder);

@@ -1,0 +1,303 @@
+#include "app/GameScene.h"
+
+#include "core/CameraController.h"
+#include "core/ColorsController.h"
+#include "core/GameController.h"
+#include "core/HoleBehabiour.h"
+#include "core/LevelController.h"
+#include "core/LevelItemBehaviour.h"
+#include "core/TouchController.h"
+#include "core/UIController.h"
+#include "ground/GroundGenerator.h"
+#include "platform/framework/ObjectPool.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Primitives.h"
+
+namespace {
+
+constexpr float BORDER_THICKNESS = 0.2f;
+constexpr float BORDER_HEIGHT = 0.35f;
+
+// An object that is built inactive, so that no component is created before all its fields are set.
+GameObject* Inactive(std::string name, Transform* parent = nullptr) {
+    GameObject* object = GameObject::Create(std::move(name), parent);
+    object->SetActive(false);
+    return object;
+}
+
+GameObject* Visual(std::string name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material,
+                   Transform* parent = nullptr) {
+    GameObject* object = Inactive(std::move(name), parent);
+    object->AddComponent<MeshFilter>(std::move(mesh));
+    object->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
+    return object;
+}
+
+std::shared_ptr<Mesh> ItemMesh(Level::Item shape) {
+    switch (shape) {
+        case Level::Item::Cube:
+            return Primitives::Cube();
+        case Level::Item::Sphere:
+            return Primitives::Sphere();
+        case Level::Item::Cylinder:
+            return Primitives::Cylinder();
+        case Level::Item::Piramide:
+            return Primitives::Pyramid();
+    }
+    return Primitives::Cube();
+}
+
+void AddItemCollider(GameObject& object, Level::Item shape, const std::shared_ptr<Mesh>& mesh) {
+    switch (shape) {
+        case Level::Item::Cube:
+            object.AddComponent<BoxCollider>();
+            return;
+        case Level::Item::Sphere:
+            object.AddComponent<SphereCollider>();
+            return;
+        case Level::Item::Cylinder:
+            object.AddComponent<CylinderCollider>();
+            return;
+        case Level::Item::Piramide: {
+            auto* hull = object.AddComponent<MeshCollider>();
+            hull->SetConvex(true);
+            hull->SetSharedMesh(mesh);
+            return;
+        }
+    }
+}
+
+void DefineLayers(const PhysicsContent& physics) {
+    for (const std::string& name : physics.layers) Physics::DefineLayer(name);
+    for (const auto& [a, b] : physics.ignore)
+        Physics::SetLayerCollision(Physics::NameToLayer(a), Physics::NameToLayer(b), false);
+}
+
+void MakeMaterials(GameScene& scene) {
+    scene.itemMaterial = std::make_shared<Material>("Item");
+    scene.obstacleMaterial = std::make_shared<Material>("Obstacle");
+    scene.groundMaterial = std::make_shared<Material>("Ground");
+    scene.bordersMaterial = std::make_shared<Material>("Borders");
+    scene.backSeaMaterial = std::make_shared<Material>("BackSea");
+    scene.holeMaterial = std::make_shared<Material>("HoleWall");
+    scene.holeMaterial->SetMainColor(Color::FromHex(0x15171F));
+}
+
+// The templates of the four shapes, each registered as the pool of its name.
+void MakeItemPools(GameScene& scene) {
+    const int absorbing = Physics::NameToLayer("Absorbing");
+    for (const ItemTemplateContent& t : scene.content.items) {
+        GameObject* object = GameObject::CreateTemplate(t.name);
+        object->SetLayer(absorbing);
+        std::shared_ptr<Mesh> mesh = ItemMesh(t.shape);
+        object->AddComponent<MeshFilter>(mesh);
+        auto* renderer = object->AddComponent<MeshRenderer>();
+        renderer->SetSharedMaterial(scene.itemMaterial);
+        auto* body = object->AddComponent<Rigidbody>();
+        body->SetMass(t.mass);
+        body->SetDrag(t.drag);
+        body->SetAngularDrag(t.angularDrag);
+        body->SetIsKinematic(true);
+        AddItemCollider(*object, t.shape, mesh);
+        auto* item = object->AddComponent<LevelItemBehaviour>();
+        item->item = t.shape;
+        item->meshRenderer = renderer;
+        item->rigidbodyRef = body;
+        item->itemMaterial = scene.itemMaterial;
+        item->obstacleMaterial = scene.obstacleMaterial;
+        PoolManager::Register(t.name, *object, t.poolSize);
+        scene.itemsDatabase.items.emplace_back(t.shape, object);
+    }
+}
+
+GameObject* Ground(std::string name, const GameScene& scene, int layer) {
+    GameObject* object = Visual(std::move(name), std::make_shared<Mesh>(), scene.groundMaterial);
+    object->SetLayer(layer);
+    object->AddComponent<MeshCollider>();
+    return object;
+}
+
+// A solid box of the borders' colour, from min to max corner.
+void Border(const GameScene& scene, Transform& parent, Vector3 min, Vector3 max) {
+    GameObject* wall = Visual("Border", Primitives::Cube(), scene.bordersMaterial, &parent);
+    wall->transform().SetLocalPosition((min + max) * 0.5f);
+    wall->transform().SetLocalScale(max - min);
+    wall->AddComponent<BoxCollider>();
+    wall->SetActive(true);
+}
+
+// Low walls round both playgrounds and along the path, open where the path meets a playground, so that a
+// released item that rolls away stays in play.
+GameObject* MakeBorders(const GameScene& scene) {
+    GameObject* root = Inactive("Borders");
+    const float t = BORDER_THICKNESS, h = BORDER_HEIGHT, w = GroundGenerator::PLAYGROUND_WIDTH;
+    const float pathLeft = GroundGenerator::PlaygroundCenter() - GroundGenerator::HOLE_DIAMETER / 2;
+    const float pathRight = GroundGenerator::PlaygroundCenter() + GroundGenerator::HOLE_DIAMETER / 2;
+    for (float z0 : {0.0f, GroundGenerator::PLAYGROUND_HEIGHT + GroundGenerator::GROUNDS_OFFSET}) {
+        float z1 = z0 + GroundGenerator::PLAYGROUND_HEIGHT;
+        Border(scene, root->transform(), {-t, 0, z0 - t}, {0, h, z1 + t});
+        Border(scene, root->transform(), {w, 0, z0 - t}, {w + t, h, z1 + t});
+        bool first = z0 == 0;
+        // The far edge of the first playground and the near edge of the second leave the path open.
+        float edge = first ? z1 : z0 - t;
+        if (first)
+            Border(scene, root->transform(), {0, 0, z0 - t}, {w, h, z0});
+        else
+            Border(scene, root->transform(), {0, 0, z1}, {w, h, z1 + t});
+        Border(scene, root->transform(), {0, 0, edge}, {pathLeft, h, edge + t});
+        Border(scene, root->transform(), {pathRight, 0, edge}, {w, h, edge + t});
+    }
+    const float pathStart = GroundGenerator::PLAYGROUND_HEIGHT;
+    const float pathEnd = pathStart + GroundGenerator::GROUNDS_OFFSET;
+    Border(scene, root->transform(), {pathLeft - t, 0, pathStart}, {pathLeft, h, pathEnd});
+    Border(scene, root->transform(), {pathRight, 0, pathStart}, {pathRight + t, h, pathEnd});
+    return root;
+}
+
+GameObject* MakeHole(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
+    const HoleContent& c = scene.content.hole;
+    GameObject* hole = Inactive("Hole");
+    hole->SetLayer(Physics::NameToLayer("Hole"));
+    hole->transform().SetPosition(
+        {GroundGenerator::PlaygroundCenter(), 0, GroundGenerator::HOLE_INITIAL_OFFSET_Z});
+    auto* trigger = hole->AddComponent<CylinderCollider>();
+    trigger->SetIsTrigger(true);
+    trigger->SetRadius(c.triggerRadius);
+    trigger->SetHeight(c.triggerHeight);
+    trigger->SetCenter({0, c.triggerHeight / 2, 0});
+    // The walls that travel with the hole along the path, while the ground leaves its own walls out.
+    GameObject* around = Visual("AroundHole", wallMesh, scene.holeMaterial, &hole->transform());
+    auto* behaviour = hole->AddComponent<HoleBehabiour>();
+    behaviour->absorbForce = c.absorbForce;
+    behaviour->aroundHoleMeshObject = around;
+    return hole;
+}
+
+GameObject* MakeGround(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
+    const int groundLayer = Physics::NameToLayer("Ground");
+    GameObject* first = Ground("FirstGround", scene, groundLayer);
+    GameObject* second = Ground("SecondGround", scene, groundLayer);
+    GameObject* path = Ground("ConnectingPath", scene, groundLayer);
+    GameObject* sea = Visual("BackSea", std::make_shared<Mesh>(), scene.backSeaMaterial);
+    sea->transform().SetPosition(scene.content.sea.position);
+    for (GameObject* o : {first, second, path, sea}) o->SetActive(true);
+
+    GameObject* object = Inactive("GroundGenerator");
+    auto* g = object->AddComponent<GroundGenerator>();
+    const SeaContent& s = scene.content.sea;
+    g->backSeaSize = s.size;
+    g->seaEdgeSize = s.edgeSize;
+    g->seaSmooth = s.smooth;
+    g->seaSmoothScale = s.smoothScale;
+    g->seaAnimationSpeed = s.animationSpeed;
+    g->firstGroundMeshFilter = first->GetComponent<MeshFilter>();
+    g->firstGroundMeshCollider = first->GetComponent<MeshCollider>();
+    g->secondGroundMeshFilter = second->GetComponent<MeshFilter>();
+    g->secondGroundMeshCollider = second->GetComponent<MeshCollider>();
+    g->connectingPathMeshFilter = path->GetComponent<MeshFilter>();
+    g->connectingPathMeshCollider = path->GetComponent<MeshCollider>();
+    g->backSeaMeshFilter = sea->GetComponent<MeshFilter>();
+    g->holeMesh = wallMesh;
+    g->holeTransform = &scene.hole->transform();
+    return object;
+}
+
+GameObject* MakeGates(const GameScene& scene) {
+    const GatesContent& c = scene.content.gates;
+    // The level controller opens and closes the gates by their scale (to zero height), so the gates stand on
+    // the ground and their size lives in a child.
+    GameObject* gates = Inactive("Gates");
+    gates->transform().SetPosition({c.position.x, 0, c.position.z});
+    GameObject* leaf = Visual("Leaf", Primitives::Cube(), scene.bordersMaterial, &gates->transform());
+    leaf->transform().SetLocalPosition({0, c.size.y / 2, 0});
+    leaf->transform().SetLocalScale(c.size);
+    leaf->AddComponent<BoxCollider>();
+    leaf->SetActive(true);
+    return gates;
+}
+
+GameObject* MakePathSpheres(const GameScene& scene) {
+    const PathSpheresContent& c = scene.content.pathSpheres;
+    GameObject* layout = Inactive("PathSpheresLayout");
+    layout->transform().SetPosition(c.position);
+    for (Vector3 offset : c.offsets) {
+        GameObject* marker = GameObject::Create("PathSphere", &layout->transform());
+        marker->transform().SetLocalPosition(offset);
+        marker->transform().SetLocalScale(c.scale);
+    }
+    return layout;
+}
+
+GameObject* MakeCameraRig(const GameScene& scene) {
+    const CameraContent& c = scene.content.camera;
+    GameObject* rig = Inactive("CameraRig");
+    rig->transform().SetEulerAngles(c.rigRotation);
+    GameObject* cameraObject = GameObject::Create("Camera", &rig->transform());
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->SetFieldOfView(c.fieldOfView);
+    auto* shake = cameraObject->AddComponent<CameraShake>();
+    shake->magnitude = c.shake.magnitude;
+    shake->roughness = c.shake.roughness;
+    shake->fadeInDuration = c.shake.fadeInDuration;
+    shake->fadeOutDuration = c.shake.fadeOutDuration;
+    shake->positionInfluence = c.shake.positionInfluence;
+    shake->rotationInfluence = c.shake.rotationInfluence;
+    auto* aspects = rig->AddComponent<CameraAspectSetuper>();
+    aspects->aspectRatiosSettings = c.aspects;
+    aspects->cameraRef = camera;
+    auto* controller = rig->AddComponent<CameraController>();
+    controller->movingSpeed = c.movingSpeed;
+    controller->cameraShake = shake;
+    controller->aspectSetuper = aspects;
+    return rig;
+}
+
+GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pathSpheres) {
+    GameObject* object = Inactive("Game");
+    auto* colors = object->AddComponent<ColorsController>();
+    colors->presetsList = scene.content.presets;
+    colors->itemMaterial = scene.itemMaterial.get();
+    colors->obstacleMaterial = scene.obstacleMaterial.get();
+    colors->groundMaterial = scene.groundMaterial.get();
+    colors->bordersMaterial = scene.bordersMaterial.get();
+    colors->backSeaMaterial = scene.backSeaMaterial.get();
+    auto* levels = object->AddComponent<LevelController>();
+    levels->itemsDatabase = &scene.itemsDatabase;
+    levels->levelsDatabase = &scene.content.levels;
+    levels->gatesTransform = &gates.transform();
+    levels->pathSpheresLayoutTransform = &pathSpheres.transform();
+    object->AddComponent<TouchController>()->touchSens = scene.content.touchSens;
+    auto* game = object->AddComponent<GameController>();
+    game->audioSettings = &scene.content.audio;
+    game->gameSettings = &scene.content.gameSettings;
+    return object;
+}
+
+}  // namespace
+
+void BuildGameScene(GameScene& scene) {
+    DefineLayers(scene.content.physics);
+    MakeMaterials(scene);
+    MakeItemPools(scene);
+    std::shared_ptr<Mesh> wallMesh =
+        Primitives::HoleWall(scene.content.hole.rimSegments, scene.content.hole.depth);
+
+    scene.hole = MakeHole(scene, wallMesh);
+    GameObject* ground = MakeGround(scene, wallMesh);
+    GameObject* borders = MakeBorders(scene);
+    GameObject* gates = MakeGates(scene);
+    GameObject* pathSpheres = MakePathSpheres(scene);
+    GameObject* rig = MakeCameraRig(scene);
+    GameObject* controllers = MakeControllers(scene, *gates, *pathSpheres);
+    // Created in the order their creation steps rely on one another.
+    for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, controllers})
+        o->SetActive(true);
+    scene.screens = BuildGameScreens({&scene.content.audio});
+}

@@ -1,0 +1,98 @@
+#include "app/RoutePlanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+RoutePlanner::RoutePlanner(Vector2 min, Vector2 max, float cell)
+    : _min(min),
+      _max(max),
+      _cell(cell),
+      _columns(std::max(1, static_cast<int>(std::ceil((max.x - min.x) / cell)) + 1)),
+      _rows(std::max(1, static_cast<int>(std::ceil((max.y - min.y) / cell)) + 1)) {}
+
+RoutePlanner::Cell RoutePlanner::CellOf(Vector2 p) const {
+    int x = static_cast<int>(std::lround((p.x - _min.x) / _cell));
+    int z = static_cast<int>(std::lround((p.y - _min.y) / _cell));
+    return {std::clamp(x, 0, _columns - 1), std::clamp(z, 0, _rows - 1)};
+}
+
+Vector2 RoutePlanner::CentreOf(Cell c) const {
+    return {std::min(_min.x + c.x * _cell, _max.x), std::min(_min.y + c.z * _cell, _max.y)};
+}
+
+bool RoutePlanner::Blocked(Vector2 p, const std::vector<Circle>& keepOut) const {
+    for (const Circle& c : keepOut)
+        if ((p - c.centre).SqrMagnitude() < c.radius * c.radius) return true;
+    return false;
+}
+
+bool RoutePlanner::ClearLine(Vector2 a, Vector2 b, const std::vector<Circle>& keepOut) const {
+    int steps = std::max(1, static_cast<int>(Vector2::Distance(a, b) / (_cell * 0.5f)));
+    for (int i = 0; i <= steps; ++i)
+        if (Blocked(Vector2::Lerp(a, b, static_cast<float>(i) / steps), keepOut)) return false;
+    return true;
+}
+
+std::vector<Vector2> RoutePlanner::Route(Vector2 from, Vector2 to, const std::vector<Circle>& keepOut) {
+    _lastLength = std::numeric_limits<float>::infinity();
+    const int count = _columns * _rows;
+    _blocked.assign(static_cast<size_t>(count), 0);
+    for (int z = 0; z < _rows; ++z)
+        for (int x = 0; x < _columns; ++x)
+            _blocked[static_cast<size_t>(z * _columns + x)] = Blocked(CentreOf({x, z}), keepOut);
+
+    Cell start = CellOf(from), goal = CellOf(to);
+    const int startIndex = start.z * _columns + start.x, goalIndex = goal.z * _columns + goal.x;
+    if (_blocked[static_cast<size_t>(goalIndex)]) return {};
+    _parent.assign(static_cast<size_t>(count), -1);
+    _queue.clear();
+    _queue.push_back(startIndex);
+    _parent[static_cast<size_t>(startIndex)] = startIndex;
+    const bool startBlocked = _blocked[static_cast<size_t>(startIndex)];
+    for (size_t head = 0; head < _queue.size() && _parent[static_cast<size_t>(goalIndex)] < 0; ++head) {
+        int index = _queue[head];
+        int x = index % _columns, z = index / _columns;
+        bool inside = _blocked[static_cast<size_t>(index)];
+        static constexpr int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1}, DZ[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+        for (int k = 0; k < 8; ++k) {
+            int nx = x + DX[k], nz = z + DZ[k];
+            if (nx < 0 || nz < 0 || nx >= _columns || nz >= _rows) continue;
+            int next = nz * _columns + nx;
+            // Inside a keep-out circle (only where the start was) any move is allowed, to get out.
+            if (_parent[static_cast<size_t>(next)] >= 0 ||
+                (_blocked[static_cast<size_t>(next)] && !(startBlocked && inside)))
+                continue;
+            _parent[static_cast<size_t>(next)] = index;
+            _queue.push_back(next);
+        }
+    }
+    if (_parent[static_cast<size_t>(goalIndex)] < 0) return {};
+
+    std::vector<Vector2> cells;
+    for (int index = goalIndex; index != startIndex; index = _parent[static_cast<size_t>(index)])
+        cells.push_back(CentreOf({index % _columns, index / _columns}));
+    std::reverse(cells.begin(), cells.end());
+    if (!cells.empty())
+        cells.back() = to;
+    else
+        cells.push_back(to);
+
+    // Straighten: keep only the points where a direct line would cross a keep-out circle.
+    std::vector<Vector2> legs;
+    Vector2 anchor = from;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        bool last = i + 1 == cells.size();
+        if (last || !ClearLine(anchor, cells[i + 1], keepOut)) {
+            legs.push_back(cells[i]);
+            anchor = cells[i];
+        }
+    }
+    _lastLength = 0;
+    Vector2 previous = from;
+    for (Vector2 p : legs) {
+        _lastLength += Vector2::Distance(previous, p);
+        previous = p;
+    }
+    return legs;
+}

@@ -1,0 +1,354 @@
+#include "core/GameScreens.h"
+
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/UIController.h"
+#include "platform/engine/GameObject.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Texture2D.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+constexpr Vector2 REFERENCE_RESOLUTION{1080, 1920};
+constexpr float MATCH_WIDTH_OR_HEIGHT = 0.5f;
+constexpr float MENU_SLIDE = 260.0f;  // canvas units the menu sinks while it fades
+
+constexpr Color TEXT = Color::White();
+constexpr Color DIM{0.04f, 0.05f, 0.12f, 0.65f};
+constexpr Color TRACK{1, 1, 1, 0.3f};
+constexpr Color ORANGE = Color::FromHex(0xFF8A00);
+constexpr Color BLUE = Color::FromHex(0x2F80ED);
+constexpr Color GREEN = Color::FromHex(0x2ECC71);
+constexpr Color YELLOW = Color::FromHex(0xFFC107);
+constexpr Color PURPLE = Color::FromHex(0x8E44EC);
+constexpr Color PINK = Color::FromHex(0xFF3F80);
+constexpr Color TEAL = Color::FromHex(0x00B8A9);
+constexpr Color INDIGO = Color::FromHex(0x4B3BD6);
+constexpr Color CLEAR = Color::Clear();
+
+// Where an element sits in its parent: anchors (fractions of the parent), then position and size in
+// canvas units; a stretched element fills its anchors' span grown by the size.
+struct Placement {
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 position;
+    Vector2 size;
+    Vector2 pivot{0.5f, 0.5f};
+};
+
+Placement Fill() {
+    return {{0, 0}, {1, 1}, {}, {}};
+}
+Placement At(Vector2 anchor, Vector2 position, Vector2 size) {
+    return {anchor, anchor, position, size};
+}
+Placement Centered(Vector2 position, Vector2 size) {
+    return At({0.5f, 0.5f}, position, size);
+}
+
+// The pictures are names for the artwork to come; until then each is the same white pixel, tinted.
+class Pictures {
+public:
+    Pictures() {
+        auto pixel = std::make_shared<Texture2D>(1, 1);
+        pixel->SetPixel(0, 0, Color::White());
+        _pixel = std::move(pixel);
+    }
+    std::shared_ptr<const Sprite> Get(std::string name) const {
+        return std::make_shared<const Sprite>(Sprite{std::move(name), _pixel, Rect(0, 0, 1, 1)});
+    }
+
+private:
+    std::shared_ptr<const Texture2D> _pixel;
+};
+
+// Builds elements under one canvas and binds their buttons to one UIController.
+class ScreenBuilder {
+public:
+    explicit ScreenBuilder(UIController& controller) : _controller(controller) {}
+
+    GameObject* Element(std::string name, GameObject& parent, const Placement& placement) const {
+        GameObject* object = GameObject::Create(std::move(name), &parent.transform());
+        auto* rect = object->AddComponent<RectTransform>();
+        rect->SetAnchorMin(placement.anchorMin);
+        rect->SetAnchorMax(placement.anchorMax);
+        rect->SetPivot(placement.pivot);
+        rect->SetAnchoredPosition(placement.position);
+        rect->SetSizeDelta(placement.size);
+        return object;
+    }
+
+    // Images take presses only where they must: buttons, the tap area and the panels' backdrops.
+    Image* AddImage(GameObject& object, std::string picture, Color color, bool takesPresses = false) const {
+        auto* image = object.AddComponent<Image>();
+        image->SetSprite(_pictures.Get(std::move(picture)));
+        image->SetColor(color);
+        image->SetRaycastTarget(takesPresses);
+        return image;
+    }
+
+    Image* Picture(std::string name, GameObject& parent, const Placement& placement, std::string picture,
+                   Color color) const {
+        return AddImage(*Element(std::move(name), parent, placement), std::move(picture), color);
+    }
+
+    Text* Label(std::string name, GameObject& parent, const Placement& placement, std::string_view text,
+                int fontSize) const {
+        auto* label = Element(std::move(name), parent, placement)->AddComponent<Text>();
+        label->SetText(text);
+        label->SetFontSize(fontSize);
+        label->SetAlignment(TextAnchor::MiddleCenter);
+        label->SetColor(TEXT);
+        label->SetRaycastTarget(false);
+        return label;
+    }
+
+    // A full-screen panel whose dimmed backdrop keeps presses from reaching what lies below.
+    GameObject* Panel(std::string name, GameObject& parent) const {
+        GameObject* panel = Element(std::move(name), parent, Fill());
+        AddImage(*panel, "ui/dim", DIM, true);
+        return panel;
+    }
+
+    Button* AddButton(std::string name, GameObject& parent, const Placement& placement, Color color,
+                      std::string_view label, int fontSize, void (UIController::*onClick)()) const {
+        GameObject* object = Element(name, parent, placement);
+        AddImage(*object, "ui/button_rounded", color, true);
+        auto* button = object->AddComponent<Button>();
+        button->onClick.Bind(_controller, onClick);
+        if (!label.empty()) Label(name + "Label", *object, Fill(), label, fontSize);
+        return button;
+    }
+
+    // A settings row: its name on the left, the switch's icon on the right.
+    Button* SwitchRow(std::string name, GameObject& parent, float y, std::string_view label, std::string icon,
+                      void (UIController::*onClick)(), GameObject*& row, Image*& iconImage) const {
+        row = Element(name, parent, Centered({0, y}, {620, 150}));
+        Label(name + "Label", *row, {{0, 0}, {0.7f, 1}, {}, {}}, label, 60);
+        Button* button =
+            AddButton(name + "Switch", *row, At({1, 0.5f}, {-75, 0}, {130, 130}), TEXT, {}, 0, onClick);
+        iconImage = button->gameObject().GetComponent<Image>();
+        iconImage->SetSprite(_pictures.Get(std::move(icon)));
+        return button;
+    }
+
+private:
+    UIController& _controller;
+    Pictures _pictures;
+};
+
+// The top strip that stays through play: level numbers either side of the two stage bars.
+void BuildHeader(const ScreenBuilder& ui, GameObject& root, UIController& controller) {
+    GameObject* header = ui.Element("Header", root, {{0, 1}, {1, 1}, {0, -60}, {0, 150}, {0.5f, 1}});
+    constexpr Vector2 BADGE{130, 130};
+    Image* current = ui.Picture("CurrentLevel", *header, At({0, 0.5f}, {130, 0}, BADGE), "ui/badge", ORANGE);
+    controller.currentLevelText = ui.Label("CurrentLevelText", current->gameObject(), Fill(), "1", 64);
+    Image* next = ui.Picture("NextLevel", *header, At({1, 0.5f}, {-130, 0}, BADGE), "ui/badge", BLUE);
+    controller.nextLevelText = ui.Label("NextLevelText", next->gameObject(), Fill(), "2", 64);
+
+    // Each bar fills its half of the strip between the badges, however wide the screen.
+    auto bar = [&](std::string name, float anchorX, float x) {
+        const Placement half{{anchorX, 0.5f}, {anchorX + 0.5f, 0.5f}, {x, 0}, {-220, 44}};
+        Image* track = ui.Picture(name, *header, half, "ui/bar", TRACK);
+        Image* fill = ui.Picture(name + "Fill", track->gameObject(), Fill(), "ui/bar", YELLOW);
+        fill->SetFillMethod(FillMethod::Horizontal);
+        fill->SetFillOrigin(0);
+        fill->SetFillAmount(0);
+        return fill;
+    };
+    controller.firstStageFillImage = bar("FirstStageBar", 0, 100);
+    controller.secondStageFillImage = bar("SecondStageBar", 0.5f, -100);
+}
+
+// Everything the hide animation moves, with the colours it fades from.
+struct MenuPose {
+    Ref<RectTransform> rect;
+    std::vector<std::pair<Ref<Graphic>, Color>> graphics;
+
+    void Apply(float hidden) const {
+        const float eased = hidden * hidden;  // slow at first, then away
+        if (RectTransform* r = rect.Get()) r->SetAnchoredPosition({0, -MENU_SLIDE * eased});
+        for (const auto& [graphic, color] : graphics) {
+            if (Graphic* g = graphic.Get()) {
+                Color faded = color;
+                faded.a *= 1.0f - eased;
+                g->SetColor(faded);
+            }
+        }
+    }
+};
+
+void AnimateMenu(GameObject& menu, UIController& controller, float hideSeconds) {
+    auto pose = std::make_shared<MenuPose>();
+    pose->rect = menu.GetComponent<RectTransform>();
+    for (Graphic* graphic : menu.GetComponentsInChildren<Graphic>(true))
+        pose->graphics.emplace_back(graphic, graphic->GetColor());
+
+    auto* animator = menu.AddComponent<Animator>();
+    // Becoming visible again starts the default clip, which puts the menu back in place.
+    animator->SetDefaultClip({"Shown", 0, false, [pose](Animator&, float) { pose->Apply(0); }, {}});
+    animator->AddTrigger("Hide", {"Hide", hideSeconds, false, [pose](Animator&, float t) { pose->Apply(t); },
+                                  std::string(AnimationCalbackHandler::EVENT_NAME)});
+    controller.menuPanelAnimator = animator;
+
+    auto* relay = menu.AddComponent<AnimationCalbackHandler>();
+    relay->callback.Bind(controller, &UIController::OnMenuHiden);
+}
+
+void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controller,
+               const ScreensSettings& settings, ScreensLayout& layout) {
+    GameObject* menu = ui.Element("MenuPanel", root, Fill());
+    controller.menuPanel = menu;
+
+    // Below the buttons, so that a press anywhere else on the menu starts the level.
+    layout.tapArea = ui.Element("TapArea", *menu, Fill());
+    ui.AddImage(*layout.tapArea, "ui/dim", CLEAR, true);
+    layout.tapArea->AddComponent<TapToPlayButton>();
+    ui.Label("TapHint", *menu, {{0, 0.22f}, {1, 0.22f}, {}, {0, 140}}, "TAP TO PLAY", 84);
+
+    layout.settingsButton = ui.AddButton("SettingsButton", *menu, At({1, 1}, {-170, -300}, {260, 110}),
+                                         INDIGO, "SETTINGS", 40, &UIController::SettingsButton);
+    controller.settingsButtonObj = &layout.settingsButton->gameObject();
+
+    struct LevelButton {
+        const char* name;
+        const char* label;
+        Color color;
+        void (UIController::*onClick)();
+        Button* ScreensLayout::*slot;
+    };
+    const LevelButton levelButtons[] = {
+        {"FirstLevelButton", "FIRST", PURPLE, &UIController::FirstLevelButton,
+         &ScreensLayout::firstLevelButton},
+        {"PrevLevelButton", "PREV", PURPLE, &UIController::PrevLevelButton, &ScreensLayout::prevLevelButton},
+        {"NextLevelButton", "NEXT", PURPLE, &UIController::NextLevelButton, &ScreensLayout::nextLevelButton},
+        {"ChangeColorButton", "COLOR", PINK, &UIController::ChangeColorButton,
+         &ScreensLayout::changeColorButton},
+        {"NextStageButton", "SKIP", TEAL, &UIController::NextStageButton, &ScreensLayout::nextStageButton},
+    };
+    // An equal share of the bottom row each, so that narrow screens keep all of them.
+    GameObject* row = ui.Element("LevelButtons", *menu, {{0, 0}, {1, 0}, {0, 150}, {-40, 120}});
+    const float share = 1.0f / static_cast<float>(std::size(levelButtons));
+    for (size_t i = 0; i < std::size(levelButtons); ++i) {
+        const LevelButton& b = levelButtons[i];
+        const float left = share * static_cast<float>(i);
+        layout.*b.slot = ui.AddButton(b.name, *row, {{left, 0}, {left + share, 1}, {}, {-20, 0}}, b.color,
+                                      b.label, 40, b.onClick);
+    }
+
+    AnimateMenu(*menu, controller, settings.menuHideSeconds);
+}
+
+void BuildLevelCompleted(const ScreenBuilder& ui, GameObject& root, UIController& controller,
+                         const ScreensSettings& settings) {
+    GameObject* panel = ui.Panel("LevelCompletedPanel", root);
+    Image* rays =
+        ui.Picture("Rays", *panel, Centered({0, 160}, {820, 820}), "ui/rays", {1, 0.85f, 0.3f, 0.3f});
+    rays->gameObject().AddComponent<UIRotate>();
+    ui.Label("Title", *panel, Centered({0, 160}, {1000, 180}), "LEVEL COMPLETED!", 96);
+    panel->SetActive(false);
+    controller.levelCompletedPanel = panel;
+
+    // A sibling above the panel, so that it lives on its own clock whatever the panel does.
+    GameObject* celebration = ui.Element("Celebration", root, Fill());
+    const Color confettiColors[] = {ORANGE, PINK, YELLOW, TEAL, GREEN, PURPLE, BLUE};
+    const Vector2 confettiSpots[] = {{-380, 520},  {-150, 620}, {120, 540}, {360, 600},
+                                     {-300, -180}, {80, -260},  {330, -120}};
+    for (size_t i = 0; i < std::size(confettiSpots); ++i) {
+        Image* piece = ui.Picture("Confetti" + std::to_string(i), *celebration,
+                                  Centered(confettiSpots[i], {44, 26}), "ui/confetti", confettiColors[i]);
+        piece->gameObject().transform().SetLocalEulerAngles({0, 0, 25.0f * static_cast<float>(i)});
+    }
+    celebration->AddComponent<DelayedObjectDisabler>()->delay = settings.celebrationSeconds;
+    celebration->SetActive(false);
+    controller.levelCompletedParticle = celebration;
+}
+
+void BuildGameOver(const ScreenBuilder& ui, GameObject& root, UIController& controller,
+                   ScreensLayout& layout) {
+    GameObject* panel = ui.Panel("GameOverPanel", root);
+    GameObject* card =
+        &ui.Picture("Card", *panel, Centered({0, 0}, {860, 1120}), "ui/panel_rounded", INDIGO)->gameObject();
+    ui.Label("Title", *card, Centered({0, 440}, {800, 130}), "CONTINUE?", 96);
+    controller.gameOverStageText = ui.Label("StageText", *card, Centered({0, 330}, {800, 90}), "", 56);
+
+    constexpr Vector2 RING{380, 380};
+    ui.Picture("CountDownTrack", *card, Centered({0, 50}, RING), "ui/ring", TRACK);
+    Image* ring = ui.Picture("CountDownRing", *card, Centered({0, 50}, RING), "ui/ring", YELLOW);
+    ring->SetFillMethod(FillMethod::Radial360);
+    ring->SetFillOrigin(2);  // from the top
+    ring->SetFillClockwise(true);
+    controller.countDownFillImage = ring;
+    controller.countDownText = ui.Label("CountDownText", *card, Centered({0, 50}, RING), "", 160);
+
+    layout.continueButton = ui.AddButton("ContinueButton", *card, Centered({0, -260}, {640, 160}), GREEN,
+                                         "CONTINUE", 64, &UIController::ContinueButton);
+    controller.continueButton = layout.continueButton;
+    layout.noThanksButton = ui.AddButton("NoThanksButton", *card, Centered({0, -430}, {440, 110}), CLEAR,
+                                         "No, thanks", 48, &UIController::NoThanksButton);
+    panel->SetActive(false);
+    controller.gameOverPanel = panel;
+}
+
+void BuildSettings(const ScreenBuilder& ui, GameObject& root, UIController& controller,
+                   ScreensLayout& layout) {
+    GameObject* panel = ui.Panel("SettingsPanel", root);
+    GameObject* card =
+        &ui.Picture("Card", *panel, Centered({0, 0}, {800, 980}), "ui/panel_rounded", BLUE)->gameObject();
+    ui.Label("Title", *card, Centered({0, 380}, {700, 120}), "SETTINGS", 84);
+    layout.soundButton =
+        ui.SwitchRow("SoundRow", *card, 190, "SOUND", "ui/icon_sound", &UIController::SoundToggle,
+                     controller.soundPanel, controller.soundImage);
+    layout.musicButton =
+        ui.SwitchRow("MusicRow", *card, 20, "MUSIC", "ui/icon_music", &UIController::MusicToggle,
+                     controller.musicPanel, controller.musicImage);
+    layout.vibrationButton =
+        ui.SwitchRow("VibrationRow", *card, -150, "VIBRATION", "ui/icon_vibration",
+                     &UIController::VibroToggle, controller.vibrationPanel, controller.vibroImage);
+    layout.closeSettingsButton = ui.AddButton("CloseButton", *card, Centered({0, -370}, {420, 130}), ORANGE,
+                                              "CLOSE", 56, &UIController::CloseSettinsPanel);
+    panel->SetActive(false);
+    controller.settingsPanel = panel;
+}
+
+}  // namespace
+
+ScreensLayout BuildGameScreens(const ScreensSettings& settings) {
+    ScreensLayout layout;
+    // Built switched off, so that no component wakes up before its references are wired.
+    layout.root = GameObject::Create("GameScreens");
+    layout.root->SetActive(false);
+    auto* canvas = layout.root->AddComponent<Canvas>();
+    canvas->SetSortingOrder(settings.sortingOrder);
+    auto* scaler = layout.root->AddComponent<CanvasScaler>();
+    scaler->SetUiScaleMode(CanvasScaler::ScaleMode::ScaleWithScreenSize);
+    scaler->SetReferenceResolution(REFERENCE_RESOLUTION);
+    scaler->SetMatchWidthOrHeight(MATCH_WIDTH_OR_HEIGHT);
+
+    UIController& controller = *layout.root->AddComponent<UIController>();
+    layout.controller = &controller;
+    controller.audioSettings = settings.audioSettings;
+
+    const ScreenBuilder ui(controller);
+    // Sibling order is drawing order: later panels cover earlier ones.
+    BuildHeader(ui, *layout.root, controller);
+    BuildMenu(ui, *layout.root, controller, settings, layout);
+    BuildLevelCompleted(ui, *layout.root, controller, settings);
+    BuildGameOver(ui, *layout.root, controller, layout);
+    BuildSettings(ui, *layout.root, controller, layout);
+
+    layout.root->SetActive(true);
+    return layout;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The game's screens as scene objects: one portrait canvas with the level header, the start menu, the
+// level-completed, game-over and settings panels, every UIController reference wired.
+#include "core/GameAssets.h"
+
+class Button;
+class GameObject;
+class UIController;
+
+struct ScreensSettings {
+    const AudioSettings* audioSettings = nullptr;  // decides which audio switches the settings panel offers
+    int sortingOrder = 0;
+    float menuHideSeconds = 0.35f;    // the start menu's slide and fade after the first tap
+    float celebrationSeconds = 1.5f;  // how long the level-completed celebration stays
+};
+
+// What callers and tests reach for; everything else is found through `controller`'s references.
+struct ScreensLayout {
+    GameObject* root = nullptr;  // holds the canvas and the UIController
+    UIController* controller = nullptr;
+    GameObject* tapArea = nullptr;
+    Button* settingsButton = nullptr;
+    Button* closeSettingsButton = nullptr;
+    Button* soundButton = nullptr;
+    Button* musicButton = nullptr;
+    Button* vibrationButton = nullptr;
+    Button* continueButton = nullptr;
+    Button* noThanksButton = nullptr;
+    Button* firstLevelButton = nullptr;
+    Button* prevLevelButton = nullptr;
+    Button* nextLevelButton = nullptr;
+    Button* changeColorButton = nullptr;
+    Button* nextStageButton = nullptr;
+};
+
+// Builds the screens in the current scene, active, with the start menu shown and every panel hidden.
+ScreensLayout BuildGameScreens(const ScreensSettings& settings);

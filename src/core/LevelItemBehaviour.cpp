@@ -1,0 +1,71 @@
+#include "core/LevelItemBehaviour.h"
+
+#include "core/GameController.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/GameObject.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsLayers.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace {
+
+constexpr float REPORT_BELOW_Y = -1.0f;
+
+int LayerNamed(std::string_view name, int fallback) {
+    const int layer = Physics::NameToLayer(name);
+    if (layer >= 0) return layer;
+    Debug::LogError("LevelItemBehaviour: no physics layer named '" + std::string(name) + "'; layer " +
+                    std::to_string(fallback) + " is used");
+    return fallback;
+}
+
+}  // namespace
+
+void LevelItemBehaviour::Awake() {
+    transformRef = &transform();
+    meshRenderer = gameObject().GetComponent<MeshRenderer>();
+    rigidbodyRef = gameObject().GetComponent<Rigidbody>();
+    if (meshRenderer == nullptr) Debug::LogError("LevelItemBehaviour: '" + Name() + "' has no MeshRenderer");
+    if (rigidbodyRef == nullptr) Debug::LogError("LevelItemBehaviour: '" + Name() + "' has no Rigidbody");
+    defaultLayer = LayerNamed("Default", PhysicsLayers::DEFAULT);
+    absorbingLayer = LayerNamed("Absorbing", PhysicsLayers::ABSORBING);
+}
+
+void LevelItemBehaviour::SetType(ItemType value) {
+    type = value;
+    UpdateMaterial();
+}
+
+void LevelItemBehaviour::Init(ItemType value) {
+    SetType(value);
+    if (rigidbodyRef != nullptr) rigidbodyRef->SetIsKinematic(true);
+    Activate();
+}
+
+void LevelItemBehaviour::Activate() {
+    gameObject().SetLayer(absorbingLayer);
+}
+
+void LevelItemBehaviour::Deactivate() {
+    gameObject().SetLayer(defaultLayer);
+}
+
+void LevelItemBehaviour::UpdateMaterial() {
+    if (meshRenderer == nullptr) return;
+    meshRenderer->SetSharedMaterial(type == ItemType::Obstacle ? obstacleMaterial : itemMaterial);
+}
+
+void LevelItemBehaviour::Update() {
+    if (!(transformRef->Position().y < REPORT_BELOW_Y)) return;
+    if (type == ItemType::Obstacle)
+        GameController::OnObstacleAbsorbed();
+    else
+        GameController::OnItemAbsorbed();
+    if (rigidbodyRef != nullptr) {
+        rigidbodyRef->SetVelocity(Vector3::Zero());
+        rigidbodyRef->SetAngularVelocity(Vector3::Zero());
+        rigidbodyRef->SetIsKinematic(true);
+    }
+    gameObject().SetActive(false);
+}

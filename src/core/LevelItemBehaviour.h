@@ -1,0 +1,45 @@
+#pragma once
+// On every item that can fall into the hole: its kind, its material, whether the hole may pull it, and its
+// report to the game once it has dropped below the ground.
+#include <memory>
+
+#include "core/ItemKinds.h"
+#include "core/LevelData.h"
+#include "platform/engine/Component.h"
+
+class Material;
+class MeshRenderer;
+class Rigidbody;
+class Transform;
+
+class LevelItemBehaviour : public Copyable<LevelItemBehaviour> {
+public:
+    using ItemType = ItemKind;
+
+    // Authored on the template. The renderer and the body are looked up again on the item's own object at
+    // creation, so that a pool copy drives its own parts, not the template's.
+    Level::Item item = Level::Item::Cube;
+    ItemType type = ItemType::Normal;
+    MeshRenderer* meshRenderer = nullptr;
+    Rigidbody* rigidbodyRef = nullptr;
+    // Shared with every copy and with the colour presets, which recolour them in place.
+    std::shared_ptr<Material> itemMaterial;
+    std::shared_ptr<Material> obstacleMaterial;
+
+    ::Transform* transformRef = nullptr;
+    int defaultLayer = 0;
+    int absorbingLayer = 0;
+
+    Level::Item Item() const { return item; }
+    ::Transform& Transform() const { return *transformRef; }
+    ItemType Type() const { return type; }
+    void SetType(ItemType value);
+
+    void Init(ItemType value);
+    void Activate();
+    void Deactivate();
+    void UpdateMaterial();
+
+    void Awake() override;
+    void Update() override;
+};

@@ -1,0 +1,61 @@
+#include "core/TouchController.h"
+
+#include "core/GameController.h"
+#include "core/HoleBehabiour.h"
+#include "ground/GroundGenerator.h"
+#include "platform/engine/Transform.h"
+#include "platform/input/Input.h"
+#include "platform/render/Screen.h"
+
+namespace {
+constexpr float SECOND_STAGE_OFFSET_Z = GroundGenerator::PLAYGROUND_HEIGHT + GroundGenerator::GROUNDS_OFFSET;
+// Share of the remaining way to the target the hole covers each held frame.
+constexpr float EASING = 0.3f;
+}  // namespace
+
+void TouchController::Activate() {
+    stageOffsetZ =
+        GameController::CurrentState() == GameController::LevelState::First ? 0.0f : SECOND_STAGE_OFFSET_Z;
+    isTouchActive = true;
+}
+
+void TouchController::Deactivate() {
+    isTouchActive = false;
+}
+
+void TouchController::Awake() {
+    instance = this;
+    isTouchActive = false;
+    // Read once: a later change of resolution or orientation keeps this scale.
+    const auto width = static_cast<float>(Screen::Width());
+    pixelToPlayground = GroundGenerator::PLAYGROUND_WIDTH / width;
+    heightToWidthCoef = static_cast<float>(Screen::Height()) / width;
+    const float holeRadius = GroundGenerator::HOLE_DIAMETER / 2;
+    leftBound = holeRadius;
+    rightBound = GroundGenerator::PLAYGROUND_WIDTH - holeRadius;
+    topBound = GroundGenerator::PLAYGROUND_HEIGHT - holeRadius;
+    bottomBound = holeRadius;
+}
+
+void TouchController::Start() {
+    if (SceneRole(HoleBehabiour::instance, "TouchController.Start") != nullptr)
+        holeTransform = &HoleBehabiour::Transform();
+}
+
+void TouchController::Update() {
+    if (!isTouchActive || holeTransform == nullptr) return;
+    const Vector3 pointer = Input::MousePosition();
+    if (Input::GetMouseButtonDown(0)) {
+        prevPosition = pointer;
+        targetPosition = holeTransform->Position();
+    }
+    if (!Input::GetMouseButton(0)) return;
+
+    const Vector3 delta = (pointer - prevPosition) * pixelToPlayground * touchSens;
+    targetPosition += {delta.x, 0, delta.y * heightToWidthCoef};
+    targetPosition = {Mathf::Clamp(targetPosition.x, leftBound, rightBound), 0,
+                      Mathf::Clamp(targetPosition.z, bottomBound + stageOffsetZ, stageOffsetZ + topBound)};
+    holeTransform->SetPosition(Vector3::Lerp(holeTransform->Position(), targetPosition, EASING));
+    GroundGenerator::UpdateGround();
+    prevPosition = pointer;
+}

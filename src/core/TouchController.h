@@ -1,0 +1,31 @@
+#pragma once
+// Relative drag steering of the hole within the current stage's playground.
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+class Transform;
+
+class TouchController : public Copyable<TouchController> {
+public:
+    static inline Ref<TouchController> instance;
+
+    float touchSens = 1.0f;  // authored
+    bool isTouchActive = false;
+    float pixelToPlayground = 0;
+    float heightToWidthCoef = 0;
+    float leftBound = 0.5f;
+    float rightBound = 5.0f;
+    float topBound = 9.0f;
+    float bottomBound = 0.5f;
+    Vector3 prevPosition;
+    Vector3 targetPosition;
+    Transform* holeTransform = nullptr;
+    float stageOffsetZ = 0;
+
+    void Activate();
+    void Deactivate();
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+};

@@ -1,0 +1,87 @@
+#pragma once
+// The ground: both playgrounds with the hole's opening cut out and its walls copied in, regenerated as the
+// hole moves; the connecting path between them; and the animated sea behind the level.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+class Mesh;
+class MeshCollider;
+class MeshFilter;
+class Transform;
+
+class GroundGenerator : public Copyable<GroundGenerator> {
+public:
+    static constexpr float PLAYGROUND_WIDTH = 5.5f;
+    static constexpr float PLAYGROUND_HEIGHT = 9.5f;
+    static constexpr float GROUNDS_OFFSET = 6.0f;
+    static constexpr float HOLE_INITIAL_OFFSET_Z = 0.6f;
+    static constexpr float HOLE_DIAMETER = 1.0f;
+
+    static inline Ref<GroundGenerator> instance;
+    static inline bool stopVerticalMeshGen = false;
+
+    // Authored.
+    Vector2 backSeaSize{10, 30};
+    float seaEdgeSize = 1.5f;
+    float seaSmooth = 0.2f;
+    float seaSmoothScale = 0.5f;
+    float seaAnimationSpeed = 0.3f;
+    MeshFilter* firstGroundMeshFilter = nullptr;
+    MeshCollider* firstGroundMeshCollider = nullptr;
+    MeshFilter* secondGroundMeshFilter = nullptr;
+    MeshCollider* secondGroundMeshCollider = nullptr;
+    MeshFilter* connectingPathMeshFilter = nullptr;
+    MeshCollider* connectingPathMeshCollider = nullptr;
+    MeshFilter* backSeaMeshFilter = nullptr;
+    std::shared_ptr<const Mesh> holeMesh;
+    Transform* holeTransform = nullptr;
+
+    std::vector<Vector3> bottomLeftVerts, bottomRightVerts, topRightVerts, topLeftVerts;
+    std::vector<Vector3> initialVertsPos;
+    bool needRecalculateNormals = true;
+    float holeHalf = 0.5f;
+
+    static float PlaygroundCenter() { return PLAYGROUND_WIDTH / 2; }
+
+    static void InitPlayground();
+    void GeneratePlayground();
+    static void UpdateGround();
+    static void RecalculateNormals();
+    static void UpdateConnectingPath();
+    void GenerateFirstPlayground(bool initialGeneration);
+    void GenerateSecondPlayground(bool initialGeneration);
+    Mesh& GeneratePlaygroundPart(Mesh& mesh, float zOffset, bool initialGeneration);
+    int GetGroundPointForAroundHoleTriange(int triangleIndex) const;
+    void InitGroundMesh();
+
+    void GenerateConnectingPath();
+    void IntitBackSea();
+    void GenerateBackSea(float offset);
+
+    void Awake() override;
+
+private:
+    Routine BackSeaAnimation();
+    // GenerateFirstPlayground / GenerateSecondPlayground for the given playground's references.
+    void RegeneratePlayground(MeshFilter* filter, MeshCollider* collider, float zOffset,
+                              bool initialGeneration, const char* which);
+    // The rim lists in the order the playground mesh holds them: BL, BR, TR, TL.
+    std::array<const std::vector<Vector3>*, 4> RimQuadrants() const {
+        return {&bottomLeftVerts, &bottomRightVerts, &topRightVerts, &topLeftVerts};
+    }
+    int RimVertexCount() const;
+    // Every quadrant holds a vertex; the regeneration needs the first entry of each.
+    bool RimComplete() const;
+
+    // The path mesh, made by the first GenerateConnectingPath and rewritten in place afterwards.
+    std::shared_ptr<Mesh> _pathMesh;
+    // The sea's lattice points: vertices that share a rest position are moved alike by every wave step, so
+    // each point is computed once and copied to its vertices. Sized once, so a step allocates nothing.
+    std::vector<int> _seaPointOfVertex;
+    std::vector<int> _seaPointVertex;  // one vertex of each point
+    std::vector<Vector3> _nextSeaPoints;
+};

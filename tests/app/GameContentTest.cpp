@@ -1,0 +1,135 @@
+// The shipped content loads, and each kind of authored fault is caught with a message naming the file,
+// the record and the field.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "app/GameContent.h"
+#include "support/ShippedContent.h"
+
+namespace {
+
+class GameContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("sinkhole-content-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(ShippedContentDir(), folder, std::filesystem::copy_options::recursive);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Loads the copy after `edit` changed one of its files.
+    std::string ErrorAfter(const std::string& file, const std::function<void(nlohmann::json&)>& edit) {
+        nlohmann::json json;
+        {
+            std::ifstream in(folder / file);
+            json = nlohmann::json::parse(in);
+        }
+        edit(json);
+        std::ofstream(folder / file) << json.dump();
+        return LoadGameContent(folder).error;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(GameContentTest, ShippedContentLoads) {
+    LoadedContent loaded = LoadGameContent(ShippedContentDir());
+    ASSERT_EQ(loaded.error, "");
+    const GameContent& c = loaded.content;
+    EXPECT_GE(c.levels.LevelsAmount(), 15);
+    EXPECT_EQ(c.items.size(), 4u);
+    EXPECT_GE(c.presets.size(), 6u);
+    EXPECT_GE(c.camera.aspects.size(), 5u);
+    EXPECT_FALSE(c.pathSpheres.offsets.empty());
+}
+
+struct FaultCase {
+    const char* name;
+    const char* file;
+    std::function<void(nlohmann::json&)> edit;
+    std::vector<std::string> mentions;
+};
+
+TEST_F(GameContentTest, FaultsNameFileRecordAndField) {
+    const std::vector<FaultCase> cases = {
+        {"unknown shape",
+         "levels.json",
+         [](auto& j) { j["levels"][2]["items"][1]["item"] = "Donut"; },
+         {"levels.json", "level 3", "item 2", "\"item\""}},
+        {"unknown type",
+         "levels.json",
+         [](auto& j) { j["levels"][0]["items"][0]["type"] = "Bomb"; },
+         {"level 1", "item 1", "\"type\""}},
+        {"missing field",
+         "levels.json",
+         [](auto& j) { j["levels"][1]["items"][3].erase("position"); },
+         {"level 2", "item 4", "\"position\"", "missing"}},
+        {"not finite",
+         "levels.json",
+         [](auto& j) { j["levels"][0]["items"][0]["position"][0] = 1e300; },
+         {"level 1", "item 1", "\"position\"", "finite"}},
+        {"outside the area",
+         "levels.json",
+         [](auto& j) {
+             j["levels"][0]["items"][0]["position"] = {9, 0.2, 3};
+         },
+         {"level 1", "item 1", "\"position\"", "outside"}},
+        {"too wide for the hole",
+         "levels.json",
+         [](auto& j) {
+             j["levels"][0]["items"][0]["scale"] = {1.2, 1, 1.2};
+         },
+         {"level 1", "item 1", "\"scale\""}},
+        {"stage without normal items",
+         "levels.json",
+         [](auto& j) {
+             auto& items = j["levels"][4]["items"];
+             for (auto& item : items)
+                 if (item["position"][2].template get<float>() < 9.5f) item["type"] = "Obstacle";
+         },
+         {"level 5", "\"items\"", "first stage"}},
+        {"shape without a pool",
+         "items.json",
+         [](auto& j) { j["items"].erase(3); },
+         {"levels.json", "\"item\"", "pool"}},
+        {"empty aspect table",
+         "game.json",
+         [](auto& j) { j["camera"]["aspects"] = nlohmann::json::array(); },
+         {"game.json", "\"aspects\"", "empty"}},
+        {"rim without axis points",
+         "game.json",
+         [](auto& j) { j["hole"]["rimSegments"] = 22; },
+         {"game.json", "hole", "\"rimSegments\""}},
+        {"bad colour",
+         "presets.json",
+         [](auto& j) { j["presets"][1]["ground"]["albedo"] = "#12345"; },
+         {"presets.json", "preset 2", "ground", "\"albedo\""}},
+        {"unknown layer",
+         "game.json",
+         [](auto& j) { j["physics"]["ignore"][0]["b"] = "Lava"; },
+         {"game.json", "pair 1", "\"b\""}},
+        {"not json", "items.json", [](auto& j) { j = "{"; }, {"items.json"}},
+    };
+    for (const FaultCase& c : cases) {
+        SetUp();
+        std::string error = ErrorAfter(c.file, c.edit);
+        ASSERT_NE(error, "") << c.name;
+        for (const std::string& m : c.mentions)
+            EXPECT_NE(error.find(m), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST_F(GameContentTest, MissingFileIsNamed) {
+    std::filesystem::remove(folder / "presets.json");
+    std::string error = LoadGameContent(folder).error;
+    EXPECT_NE(error.find("presets.json"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include <cmath>
+
+#include "core/FlowFixture.h"
+
+namespace {
+
+using State = GameController::LevelState;
+
+constexpr const char* INTERSTITIAL = "### [ADS]: ShowInterstitial";
+
+class GameControllerTest : public FlowFixture {
+protected:
+    // Two first-stage items, one on the path, one on the second playground; the obstacle stands ahead.
+    void BuildTwoLevels() {
+        AddLevel({Normal({1, 0, 2}), Normal({4, 0, 5}), Normal({2, 0, 12}), Normal({3, 0, 20}),
+                  Obstacle({2, 0, 7})});
+        AddLevel({Normal({2, 0, 3}), Normal({2, 0, 18}), Normal({4, 0, 21})});
+        BuildGame();
+    }
+
+    void Absorb(int items) {
+        for (int i = 0; i < items; ++i) GameController::OnItemAbsorbed();
+    }
+
+    // Seconds of game time at 60 frames a second.
+    void Wait(float seconds) { Frames(static_cast<int>(std::lround(seconds * 60))); }
+
+    int StoredLevel() const { return GameSettings::GetInt("current level"); }
+};
+
+TEST_F(GameControllerTest, PlaysALevelThroughBothStagesIntoTheNext) {
+    BuildTwoLevels();
+    EXPECT_EQ(GameController::CurrentState(), State::First);
+    EXPECT_TRUE(GameController::WaitingForTap());
+    EXPECT_FALSE(touch->isTouchActive);
+    EXPECT_EQ(game->currentLevel, 1);
+    EXPECT_EQ(GameController::FirstStageItemsAmount(), 2);
+    EXPECT_EQ(GameController::SecondStageItemsAmount(), 1);
+    EXPECT_EQ(log.Count(INTERSTITIAL), 1u);
+    const Color firstColour = itemMaterial->MainColor();
+    EXPECT_NE(firstColour, Color::White()) << "a preset is applied at the start";
+    ASSERT_FALSE(audio.Requests().empty());
+    EXPECT_EQ(audio.Requests().front(), (AudioRequest{AudioRequestKind::PlayMusic, "theme", 1.0f}));
+
+    GameController::OnTapPerformed();
+    EXPECT_FALSE(GameController::WaitingForTap());
+    EXPECT_TRUE(touch->isTouchActive);
+
+    Absorb(1);
+    EXPECT_FLOAT_EQ(firstBar->FillAmount(), 0.5f);
+    EXPECT_EQ(GameController::CurrentState(), State::First);
+    Absorb(1);
+    EXPECT_FLOAT_EQ(firstBar->FillAmount(), 1.0f);
+    EXPECT_EQ(GameController::CurrentState(), State::Changing);
+    EXPECT_EQ(game->currentItemsAbsorbed, 0);
+    EXPECT_TRUE(game->firstStageCompleted);
+    EXPECT_FALSE(touch->isTouchActive);
+
+    ASSERT_TRUE(FramesUntil(State::Second));
+    EXPECT_TRUE(touch->isTouchActive);
+    EXPECT_FLOAT_EQ(touch->stageOffsetZ, 15.5f);
+
+    Absorb(1);
+    EXPECT_EQ(GameController::CurrentState(), State::GameNotActive);
+    EXPECT_FLOAT_EQ(secondBar->FillAmount(), 1.0f);
+    EXPECT_TRUE(levelCompletedPanel->ActiveSelf());
+    EXPECT_FALSE(touch->isTouchActive);
+    EXPECT_EQ(SoundsPlayed("won"), 1u);
+    EXPECT_TRUE(log.Contains("LEVEL COMPLETED 1"));
+    EXPECT_EQ(log.Count("level_complete"), 1u);
+    EXPECT_TRUE(log.Contains("level_number=1"));
+    EXPECT_TRUE(log.Contains("SubmitScore 2 (new record)"));
+    EXPECT_EQ(StoredLevel(), 2);
+
+    Wait(1.9f);
+    EXPECT_EQ(GameController::CurrentState(), State::GameNotActive);
+    Wait(0.2f);
+    EXPECT_EQ(GameController::CurrentState(), State::First);
+    EXPECT_EQ(game->currentLevel, 2);
+    EXPECT_TRUE(GameController::WaitingForTap());
+    EXPECT_FALSE(game->firstStageCompleted);
+    EXPECT_FALSE(levelCompletedPanel->ActiveSelf());
+    EXPECT_EQ(GameController::FirstStageItemsAmount(), 1);
+    EXPECT_EQ(GameController::SecondStageItemsAmount(), 2);
+    EXPECT_EQ(log.Count(INTERSTITIAL), 2u);
+    EXPECT_NE(itemMaterial->MainColor(), firstColour) << "each level start takes the next preset";
+}
+
+TEST_F(GameControllerTest, ItemsDuringTheTransitionSoundButDoNotCount) {
+    BuildTwoLevels();
+    GameController::OnTapPerformed();
+    GameController::SkipFirstStage();
+    ASSERT_EQ(GameController::CurrentState(), State::Changing);
+
+    Wait(0.5f);
+    Absorb(3);
+    EXPECT_EQ(game->currentItemsAbsorbed, 0);
+    EXPECT_EQ(SoundsPlayed("absorbed"), 1u) << "three items in one frame, one sound per cooldown";
+    GameController::OnObstacleAbsorbed();
+    EXPECT_EQ(GameController::CurrentState(), State::Changing);
+
+    ASSERT_TRUE(FramesUntil(State::Second));
+    Absorb(1);
+    EXPECT_EQ(GameController::CurrentState(), State::GameNotActive) << "the second stage has one item";
+}
+
+TEST_F(GameControllerTest, ItemsAfterAnObstacleCountTowardsTheStageOnceRevived) {
+    AddLevel({Normal({1, 0, 2}), Normal({2, 0, 3}), Normal({3, 0, 4}), Normal({3, 0, 20})});
+    BuildGame();
+    GameController::OnTapPerformed();
+    Absorb(1);
+    GameController::OnObstacleAbsorbed();
+    EXPECT_EQ(GameController::CurrentState(), State::GameNotActive);
+    EXPECT_FALSE(touch->isTouchActive);
+    EXPECT_EQ(SoundsPlayed("lost"), 1u);
+    Wait(0.5f);
+    Absorb(1);
+    EXPECT_EQ(game->currentItemsAbsorbed, 2);
+    EXPECT_NEAR(firstBar->FillAmount(), 1.0f / 3, 1e-6f) << "the bars hold still while the run is over";
+    EXPECT_FLOAT_EQ(secondBar->FillAmount(), 0.0f);
+    EXPECT_FALSE(log.Contains("LEVEL COMPLETED")) << "nor does a stage end";
+    GameController::OnObstacleAbsorbed();
+
+    Wait(0.4f);
+    EXPECT_FALSE(gameOverPanel->ActiveSelf());
+    Wait(0.2f);
+    EXPECT_TRUE(gameOverPanel->ActiveSelf());
+    gameOverPanel->SetActive(false);  // as the continue button does
+
+    AnswerRevive(true);
+    EXPECT_EQ(GameController::CurrentState(), State::First);
+    EXPECT_TRUE(game->reviveUsed);
+    EXPECT_TRUE(touch->isTouchActive);
+    EXPECT_FALSE(GameController::WaitingForTap());
+    Absorb(1);
+    EXPECT_FLOAT_EQ(firstBar->FillAmount(), 1.0f);
+    EXPECT_EQ(GameController::CurrentState(), State::Changing);
+}
+
+TEST_F(GameControllerTest, ARevivedRunEndsByRestartingTheLevelWithoutThePanel) {
+    BuildTwoLevels();
+    GameController::OnTapPerformed();
+    GameController::SkipFirstStage();
+    ASSERT_TRUE(FramesUntil(State::Second));
+    GameController::OnObstacleAbsorbed();
+    Wait(1.1f);
+    ASSERT_TRUE(gameOverPanel->ActiveSelf());
+    gameOverPanel->SetActive(false);  // as the continue button does
+
+    AnswerRevive(true);
+    EXPECT_EQ(GameController::CurrentState(), State::Second) << "the revive resumes the stage it ended in";
+    EXPECT_FLOAT_EQ(touch->stageOffsetZ, 15.5f);
+
+    GameController::OnObstacleAbsorbed();
+    EXPECT_EQ(GameController::CurrentState(), State::GameNotActive);
+    Wait(0.9f);
+    EXPECT_EQ(GameController::CurrentState(), State::GameNotActive);
+    Wait(0.2f);
+    EXPECT_EQ(GameController::CurrentState(), State::First);
+    EXPECT_TRUE(GameController::WaitingForTap());
+    EXPECT_FALSE(game->reviveUsed);
+    EXPECT_FALSE(game->firstStageCompleted);
+    EXPECT_FALSE(gameOverPanel->ActiveSelf());
+    EXPECT_EQ(game->currentLevel, 1);
+    EXPECT_EQ(log.Count(INTERSTITIAL), 2u);
+}
+
+TEST_F(GameControllerTest, AReviveWithoutRewardRestartsTheLevel) {
+    BuildTwoLevels();
+    GameController::OnTapPerformed();
+    Absorb(1);
+    GameController::OnObstacleAbsorbed();
+    Wait(1.1f);
+
+    // The ads stand-in never rewards: the continue button ends in a restart.
+    GameController::OnReviveUsed();
+    EXPECT_TRUE(log.Contains("### [ADS]: ShowRewardedVideo ''"));
+    EXPECT_EQ(GameController::CurrentState(), State::First);
+    EXPECT_TRUE(GameController::WaitingForTap());
+    EXPECT_EQ(game->currentItemsAbsorbed, 0);
+    EXPECT_FALSE(game->reviveUsed);
+    EXPECT_FLOAT_EQ(firstBar->FillAmount(), 0.0f);
+    EXPECT_EQ(StoredLevel(), 1);
+}
+
+TEST_F(GameControllerTest, ObstaclesOutsideAStageChangeNothing) {
+    BuildTwoLevels();
+    GameController::OnTapPerformed();
+    GameController::OnObstacleAbsorbed();
+    GameController::OnObstacleAbsorbed();  // the same frame: the run is already over
+    EXPECT_EQ(SoundsPlayed("lost"), 1u);
+    Wait(1.1f);
+    EXPECT_TRUE(gameOverPanel->ActiveSelf());
+    Wait(1.0f);
+    EXPECT_EQ(GameController::CurrentState(), State::GameNotActive) << "no second follow-up was scheduled";
+    EXPECT_EQ(log.Count(INTERSTITIAL), 1u);
+}
+
+TEST_F(GameControllerTest, TheStoredLevelIsCheckedAndTheButtonsWrap) {
+    AddLevel({Normal({1, 0, 2}), Normal({3, 0, 20})});
+    AddLevel({Normal({1, 0, 2}), Normal({3, 0, 20})});
+    AddLevel({Normal({1, 0, 2}), Normal({3, 0, 20})});
+    GameSettings::SetInt("current level", 7);
+    BuildGame();
+    EXPECT_EQ(game->currentLevel, 1);
+    EXPECT_EQ(StoredLevel(), 1);
+    EXPECT_EQ(Prefs::GetString("settings_current level"), "1");
+
+    struct Press {
+        void (*button)();
+        int expected;
+        bool steeringAfter;
+    };
+    const Press presses[] = {
+        {&GameController::LoadPrevLevel, 3, false}, {&GameController::LoadPrevLevel, 2, false},
+        {&GameController::LoadNextLevel, 3, false}, {&GameController::LoadNextLevel, 1, false},
+        {&GameController::LoadNextLevel, 2, false}, {&GameController::LoadFirstLevel, 1, true},
+    };
+    for (const Press& press : presses) {
+        GameController::OnTapPerformed();
+        press.button();
+        EXPECT_EQ(game->currentLevel, press.expected);
+        EXPECT_EQ(StoredLevel(), press.expected);
+        EXPECT_TRUE(GameController::WaitingForTap());
+        EXPECT_EQ(touch->isTouchActive, press.steeringAfter);
+    }
+}
+
+TEST_F(GameControllerTest, CompletingTheLastLevelWrapsToTheFirst) {
+    AddLevel({Normal({1, 0, 2}), Normal({3, 0, 20})});
+    AddLevel({Normal({1, 0, 2}), Normal({3, 0, 20})});
+    GameSettings::SetInt("current level", 2);
+    BuildGame();
+    ASSERT_EQ(game->currentLevel, 2);
+    GameController::OnTapPerformed();
+    GameController::OnItemAbsorbed();
+    ASSERT_TRUE(FramesUntil(State::Second));
+    GameController::OnItemAbsorbed();
+    EXPECT_TRUE(log.Contains("LEVEL COMPLETED 2"));
+    EXPECT_TRUE(log.Contains("SubmitScore 1 (new record)"));
+    EXPECT_EQ(StoredLevel(), 1);
+    Wait(2.1f);
+    EXPECT_EQ(game->currentLevel, 1);
+}
+
+TEST_F(GameControllerTest, NoAdsRequestsNoInterstitialAtAnyStart) {
+    GameSettings::SetBool("no_ads", true);
+    AddLevel({Normal({1, 0, 2}), Normal({3, 0, 20})});
+    BuildGame();
+    GameController::OnTapPerformed();
+    GameController::OnObstacleAbsorbed();
+    Wait(1.1f);
+    GameController::OnGameOverPanelClosed();  // restart
+    GameController::OnTapPerformed();
+    GameController::OnItemAbsorbed();
+    ASSERT_TRUE(FramesUntil(State::Second));
+    GameController::OnItemAbsorbed();
+    Wait(2.1f);  // next level
+    EXPECT_EQ(GameController::CurrentState(), State::First);
+    EXPECT_EQ(log.Count(INTERSTITIAL), 0u);
+}
+
+TEST_F(GameControllerTest, TheItemSoundKeepsItsCooldown) {
+    AddLevel({Normal({1, 0, 2}), Normal({1, 0, 3}), Normal({1, 0, 4}), Normal({1, 0, 5}), Normal({1, 0, 6}),
+              Normal({3, 0, 20})});
+    BuildGame();
+    GameController::OnTapPerformed();
+    Absorb(2);
+    Wait(0.05f);
+    Absorb(1);
+    EXPECT_EQ(SoundsPlayed("absorbed"), 1u);
+    Wait(0.1f);
+    Absorb(1);
+    EXPECT_EQ(SoundsPlayed("absorbed"), 2u);
+    EXPECT_EQ(game->currentItemsAbsorbed, 4) << "every item counts, whether it sounds or not";
+}
+
+TEST_F(GameControllerTest, OperationsWithoutAGameControllerLogAndReturn) {
+    GameController::OnItemAbsorbed();
+    GameController::OnObstacleAbsorbed();
+    GameController::OnTapPerformed();
+    GameController::LoadNextLevel();
+    GameController::SetFirstStageItemsAmount(3);
+    EXPECT_EQ(GameController::CurrentState(), State::GameNotActive);
+    EXPECT_EQ(GameController::FirstStageItemsAmount(), 0);
+    EXPECT_EQ(log.Count("GameController: no GameController in the scene"), 5u);
+}
+
+}  // namespace

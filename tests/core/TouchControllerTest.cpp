@@ -1,0 +1,173 @@
+#include <vector>
+
+#include "core/MotionFixture.h"
+
+namespace {
+
+class TouchControllerTest : public MotionFixture {
+protected:
+    // The hole and the steering after the steering's first activation, with a game in the given state. At
+    // 1000 × 2000 pixels a pixel is 0.0055 units, and heights count twice.
+    TouchControllerTest() {
+        hole = &MakeHole();
+        touch = &Authored<TouchController>("Touch", [](TouchController&) {});
+        game = &MakeGame(GameController::LevelState::First);
+        Frames(1);
+        pointer = &ScriptedPointer::Install();
+    }
+
+    Vector3 HoleAt() const { return hole->transform().Position(); }
+    void PlaceHole(Vector3 at) { hole->transform().SetPosition(at); }
+    // Lets go, so that the next press starts a fresh drag.
+    void Release() {
+        pointer->Release();
+        Frames(1);
+    }
+
+    static constexpr float PIXEL = 0.0055f;
+
+    HoleBehabiour* hole = nullptr;
+    TouchController* touch = nullptr;
+    GameController* game = nullptr;
+    ScriptedPointer* pointer = nullptr;
+};
+
+TEST_F(TouchControllerTest, CreationReadsTheScreenAndStartsOff) {
+    EXPECT_EQ(touch->holeTransform, &hole->transform());
+    EXPECT_FALSE(touch->isTouchActive);
+    EXPECT_FLOAT_EQ(touch->pixelToPlayground, PIXEL);
+    EXPECT_FLOAT_EQ(touch->heightToWidthCoef, 2.0f);
+    EXPECT_EQ(touch->leftBound, 0.5f);
+    EXPECT_EQ(touch->rightBound, 5.0f);
+    EXPECT_EQ(touch->bottomBound, 0.5f);
+    EXPECT_EQ(touch->topBound, 9.0f);
+
+    pointer->Press({100, 100}).MoveTo({600, 600}, 5);
+    Frames(6);
+    EXPECT_EQ(HoleAt(), HOLE_AT) << "steering is off until activated";
+}
+
+// Full width: 5.5 × sens in x. Full height: 5.5 × sens × (h / w)² in z.
+TEST_F(TouchControllerTest, ADragAcrossTheScreenMapsToThePlayground) {
+    struct Case {
+        float touchSens;
+        Vector2 drag;
+        Vector3 expectedTarget;
+    };
+    const std::vector<Case> cases{
+        {0.5f, {1000, 0}, {1 + 2.75f, 0, 1}},
+        {0.1f, {0, 2000}, {1, 0, 1 + 2.2f}},
+        {1.0f, {100, 300}, {1 + 0.55f, 0, 1 + 3.3f}},
+    };
+    Screen::SetResolution(500, 500);  // the scale was read at creation
+    touch->Activate();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.touchSens);
+        PlaceHole({1, 0, 1});
+        touch->touchSens = c.touchSens;
+        pointer->Press({200, 0}).MoveTo(Vector2{200, 0} + c.drag, 4);
+        Frames(5);
+        EXPECT_NEAR(touch->targetPosition.x, c.expectedTarget.x, 1e-4f);
+        EXPECT_EQ(touch->targetPosition.y, 0.0f);
+        EXPECT_NEAR(touch->targetPosition.z, c.expectedTarget.z, 1e-4f);
+        Release();
+    }
+}
+
+TEST_F(TouchControllerTest, AHeldStillPointerOnlyEasesTheHeightAndEveryHeldFrameRegeneratesTheGround) {
+    PlaceHole({2, 1, 3});
+    touch->Activate();
+    pointer->Press({500, 500}).Wait(3).Release().Wait(3);
+    Frames(1);
+    EXPECT_EQ(touch->targetPosition, Vector3(2, 0, 3));
+    EXPECT_FLOAT_EQ(HoleAt().y, 0.7f);
+    Frames(3);
+    EXPECT_FLOAT_EQ(HoleAt().x, 2.0f);
+    EXPECT_FLOAT_EQ(HoleAt().z, 3.0f);
+    EXPECT_NEAR(HoleAt().y, 0.7f * 0.7f * 0.7f * 0.7f, 1e-6f);
+    const Vector3 released = HoleAt();
+    Frames(4);
+    EXPECT_EQ(HoleAt(), released) << "a released pointer stops the easing where the hole is";
+    // Without a ground generator each regeneration reports the missing instance.
+    EXPECT_EQ(log.Count("GroundGenerator.UpdateGround"), 4u);
+}
+
+TEST_F(TouchControllerTest, TheHoleCoversThirtyPercentOfTheRemainingWayEachHeldFrame) {
+    PlaceHole({1, 0, 1});
+    touch->Activate();
+    pointer->Press({0, 0}).MoveTo({200, 0}, 1).Wait(1);
+    Frames(2);
+    EXPECT_NEAR(touch->targetPosition.x, 2.1f, 1e-5f);
+    EXPECT_NEAR(HoleAt().x, 1 + 1.1f * 0.3f, 1e-5f);
+    Frames(1);
+    EXPECT_NEAR(HoleAt().x, 2.1f - 1.1f * 0.7f * 0.7f, 1e-5f);
+}
+
+// The stored target is the clamped one: dragging back moves it back from the bound at once.
+TEST_F(TouchControllerTest, TheTargetIsClampedToTheStagePlayground) {
+    struct Case {
+        GameController::LevelState state;
+        Vector3 holeAt;
+        Vector2 drag;
+        Vector3 clamped;
+    };
+    const std::vector<Case> cases{
+        {GameController::LevelState::First, {4.5f, 0, 1}, {400, 0}, {5.0f, 0, 1}},
+        {GameController::LevelState::First, {1, 0, 1}, {-400, 0}, {0.5f, 0, 1}},
+        {GameController::LevelState::First, {2, 0, 8.5f}, {0, 200}, {2, 0, 9.0f}},
+        {GameController::LevelState::First, {2, 0, 1}, {0, -200}, {2, 0, 0.5f}},
+        {GameController::LevelState::Second, {2, 0, 16.1f}, {0, -200}, {2, 0, 16.0f}},
+        {GameController::LevelState::Second, {2, 0, 24}, {0, 200}, {2, 0, 24.5f}},
+    };
+    const Vector2 pressAt{500, 500};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << ToString(c.state) << " drag " << c.drag.x << ", " << c.drag.y);
+        PlaceHole(c.holeAt);
+        game->levelState = c.state;
+        touch->Activate();
+        pointer->Press(pressAt).MoveTo(pressAt + c.drag, 2).MoveTo(pressAt + c.drag * 0.5f, 1);
+        Frames(3);
+        EXPECT_EQ(touch->targetPosition, c.clamped);
+
+        const Vector3 beforeBack = HoleAt();
+        Frames(1);
+        const Vector3 expected = c.clamped - Vector3{c.drag.x, 0, c.drag.y * 2} * 0.5f * PIXEL;
+        EXPECT_NEAR(touch->targetPosition.x, expected.x, 1e-5f);
+        EXPECT_NEAR(touch->targetPosition.z, expected.z, 1e-5f);
+        EXPECT_NEAR(HoleAt().x, beforeBack.x + (expected.x - beforeBack.x) * 0.3f, 1e-5f);
+        EXPECT_NEAR(HoleAt().z, beforeBack.z + (expected.z - beforeBack.z) * 0.3f, 1e-5f);
+        Release();
+    }
+}
+
+TEST_F(TouchControllerTest, ANewPressDiscardsTheRestOfTheLastDragAndDeactivateStops) {
+    PlaceHole({1, 0, 1});
+    touch->Activate();
+    pointer->Press({0, 0}).MoveTo({400, 0}, 1).Release().Press({900, 900});
+    Frames(3);
+    const Vector3 heldAt = HoleAt();
+    Frames(1);
+    EXPECT_EQ(touch->targetPosition, heldAt) << "the press takes the hole as it is";
+    EXPECT_EQ(HoleAt(), heldAt);
+
+    touch->Deactivate();
+    pointer->MoveTo({0, 0}, 3);
+    Frames(3);
+    EXPECT_EQ(HoleAt(), heldAt);
+}
+
+TEST_F(TouchControllerTest, ActivationChoosesThePlaygroundByTheGameState) {
+    game->levelState = GameController::LevelState::Second;
+    touch->Activate();
+    EXPECT_EQ(touch->stageOffsetZ, 15.5f);
+    EXPECT_TRUE(touch->isTouchActive);
+    game->levelState = GameController::LevelState::First;
+    touch->Activate();
+    EXPECT_EQ(touch->stageOffsetZ, 0.0f);
+    // Without a game controller the state reads GameNotActive, which is not the first stage.
+    DestroyImmediate(&game->gameObject());
+    touch->Activate();
+    EXPECT_EQ(touch->stageOffsetZ, 15.5f);
+}
+
+}  // namespace

@@ -1,0 +1,446 @@
+#include "core/UIController.h"
+#include "support/ShippedContent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GameScreens.h"
+#include "platform/engine/Time.h"
+#include "platform/framework/Audio.h"
+#include "platform/framework/IInitializable.h"
+#include "platform/framework/Localization.h"
+#include "platform/input/ScriptedPointer.h"
+#include "platform/render/Sprite.h"
+#include "platform/storage/GameSettings.h"
+#include "platform/storage/KeyValueStore.h"
+#include "platform/storage/Prefs.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "support/EngineTest.h"
+
+namespace {
+
+using State = GameController::LevelState;
+
+// The built screens over a fresh settings store, with a GameController that answers for the flow but never
+// starts a level by itself (disabled, so its first activation never comes).
+class UIControllerTest : public EngineTest {
+protected:
+    UIControllerTest() {
+        Prefs::SetStore(store.get());
+        GameSettings::Init();
+        Localization::Load(ShippedContentDir() / Localization::FILE_NAME);
+        pointer = &ScriptedPointer::Install();
+    }
+    ~UIControllerTest() override { Prefs::SetStore(nullptr); }
+
+    void Build() {
+        gameSettings.reviveCountDownTime = 5.0f;
+        flow = GameObject::Create("GameController")->AddComponent<GameController>();
+        flow->gameSettings = &gameSettings;
+        flow->SetEnabled(false);
+        screens = BuildGameScreens({&audioSettings});
+        ui = screens.controller;
+        Frames(1);
+    }
+
+    // Press and release over the middle of an element, as a finger would.
+    void Tap(const GameObject& element) {
+        const Vector2 at = element.GetComponent<RectTransform>()->ScreenRect().Center();
+        pointer->Press(at).Release();
+        Frames(2);
+    }
+    void Tap(const Button* button) { Tap(button->gameObject()); }
+
+    // The flow's statics log an error when the GameController is gone; that is how a call is seen here.
+    size_t Errors() const {
+        size_t count = 0;
+        for (const LogLine& line : log.Lines()) count += line.level == LogLevel::Error ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<KeyValueStore> store = KeyValueStore::InMemory();
+    ScriptedPointer* pointer = nullptr;
+    AudioSettings audioSettings;
+    GameSettingsAsset gameSettings;
+    GameController* flow = nullptr;
+    ScreensLayout screens;
+    UIController* ui = nullptr;
+};
+
+TEST_F(UIControllerTest, TheCountdownShowsWholeSecondsAndRunsOutIntoNoThanks) {
+    Build();
+    ui->ShowGameOverPanel(9);
+    EXPECT_EQ(ui->gameOverStageText->GetText(), "Level 9");
+    EXPECT_TRUE(ui->gameOverPanel->ActiveSelf());
+    EXPECT_EQ(ui->countDownText->GetText(), "6");
+    EXPECT_FLOAT_EQ(ui->countDownFillImage->FillAmount(), 1.0f);
+    DestroyImmediate(&flow->gameObject());
+
+    // The frame in which the time left first reaches 0, counted as the routine counts it.
+    const float dt = Time::DeltaTime();
+    float left = 5.0f - dt;
+    int lastFrame = 1;
+    for (; left > 0; ++lastFrame) left -= dt;
+
+    std::vector<std::string> shown{"6"};
+    float lastFill = 1.0f;
+    for (int frame = 1; frame < lastFrame; ++frame) {
+        Frames(1);
+        ASSERT_TRUE(ui->gameOverPanel->ActiveSelf()) << "frame " << frame;
+        if (ui->countDownText->GetText() != shown.back()) shown.push_back(ui->countDownText->GetText());
+        EXPECT_LT(ui->countDownFillImage->FillAmount(), lastFill);
+        lastFill = ui->countDownFillImage->FillAmount();
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"6", "5", "4", "3", "2", "1"}));
+
+    const size_t errorsBefore = Errors();
+    Frames(1);
+    EXPECT_FALSE(ui->gameOverPanel->ActiveSelf());
+    EXPECT_GT(Errors(), errorsBefore)
+        << "NoThanksButton should have called GameController::OnGameOverPanelClosed";
+}
+
+TEST_F(UIControllerTest, ContinueHidesThePanelAndTheCountdownStopsWithoutNoThanks) {
+    Build();
+    ui->ShowGameOverPanel(3);
+    Frames(30);
+    DestroyImmediate(&flow->gameObject());
+    ui->ContinueButton();
+    EXPECT_FALSE(ui->gameOverPanel->ActiveSelf());
+
+    const std::string frozen = ui->countDownText->GetText();
+    log.Clear();
+    Frames(400);
+    EXPECT_EQ(ui->countDownText->GetText(), frozen);
+    EXPECT_EQ(Errors(), 0u) << "nothing may reach the GameController after continue";
+}
+
+TEST_F(UIControllerTest, TheContinueButtonTakesPressesOnlyWhileARewardedVideoIsReady) {
+    Build();
+    ui->ShowGameOverPanel(1);
+    EXPECT_FALSE(screens.continueButton->Interactable());  // the stand-in has none ready
+
+    // A press on it falls through to the panel: the countdown goes on.
+    Tap(screens.continueButton);
+    EXPECT_TRUE(ui->gameOverPanel->ActiveSelf());
+
+    // Refreshed about once a second while the countdown runs.
+    screens.continueButton->SetInteractable(true);
+    Frames(70);
+    EXPECT_FALSE(screens.continueButton->Interactable());
+}
+
+TEST_F(UIControllerTest, NoThanksThroughThePointerClosesThePanel) {
+    Build();
+    ui->ShowGameOverPanel(1);
+    Tap(screens.noThanksButton);
+    EXPECT_FALSE(ui->gameOverPanel->ActiveSelf());
+}
+
+TEST_F(UIControllerTest, ProgressOfTheFirstStageFillsTheFirstBarAndAnyOtherStageTheSecond) {
+    Build();
+    struct Case {
+        State stage;
+        float progress;
+        float first;
+        float second;
+    };
+    const Case cases[] = {{State::First, 0.25f, 0.25f, 0},
+                          {State::Second, 0.5f, 0, 0.5f},
+                          {State::Changing, 0.75f, 0, 0.75f},
+                          {State::GameNotActive, 1.0f, 0, 1.0f}};
+    for (const Case& c : cases) {
+        ui->InitLevel(1);
+        ui->UpdateLevelProgress(c.stage, c.progress);
+        EXPECT_FLOAT_EQ(ui->firstStageFillImage->FillAmount(), c.first) << ToString(c.stage);
+        EXPECT_FLOAT_EQ(ui->secondStageFillImage->FillAmount(), c.second) << ToString(c.stage);
+    }
+}
+
+TEST_F(UIControllerTest, InitLevelShowsTheLevelNumbersAndResetsTheScreens) {
+    Build();
+    ui->UpdateLevelProgress(State::First, 1.0f);
+    ui->UpdateLevelProgress(State::Second, 0.5f);
+    ui->ShowGameOverPanel(8);
+    ui->OnMenuHiden();
+
+    ui->InitLevel(9);
+    EXPECT_EQ(ui->currentLevelText->GetText(), "9");
+    EXPECT_EQ(ui->nextLevelText->GetText(), "10");
+    EXPECT_FLOAT_EQ(ui->firstStageFillImage->FillAmount(), 0);
+    EXPECT_FLOAT_EQ(ui->secondStageFillImage->FillAmount(), 0);
+    EXPECT_TRUE(ui->menuPanel->ActiveSelf());
+    EXPECT_FALSE(ui->gameOverPanel->ActiveSelf());
+    EXPECT_FALSE(ui->levelCompletedPanel->ActiveSelf());
+}
+
+TEST_F(UIControllerTest, TheLevelCompletedPanelWaitsForInitLevelAndTheCelebrationForItsOwnDelay) {
+    Build();
+    ui->ShowLevelCompletedPanel();
+    EXPECT_TRUE(ui->levelCompletedPanel->ActiveSelf());
+    EXPECT_TRUE(ui->levelCompletedParticle->ActiveSelf());
+
+    Transform& rays = ui->levelCompletedPanel->GetComponentInChildren<UIRotate>()->transform();
+    const Quaternion start = rays.LocalRotation();
+    Frames(60);  // 1 s
+    EXPECT_NEAR(Quaternion::Angle(start, rays.LocalRotation()), 20.0f, 0.5f);
+
+    ui->InitLevel(2);
+    EXPECT_FALSE(ui->levelCompletedPanel->ActiveSelf());
+    EXPECT_TRUE(ui->levelCompletedParticle->ActiveSelf());
+    Frames(24);  // 1.4 s
+    EXPECT_TRUE(ui->levelCompletedParticle->ActiveSelf());
+    Frames(8);  // past 1.5 s
+    EXPECT_FALSE(ui->levelCompletedParticle->ActiveSelf());
+    EXPECT_FALSE(ui->levelCompletedPanel->ActiveSelf());
+}
+
+TEST_F(UIControllerTest, TheHideAnimationEndsInOnMenuHidenAndTheMenuComesBackInPlace) {
+    Build();
+    const Text* hint = ui->menuPanel->GetComponentInChildren<Text>();
+    const Color shown = hint->GetColor();
+
+    ui->HideMenu();
+    Frames(12);  // 0.2 s into the 0.35 s clip
+    EXPECT_TRUE(ui->menuPanel->ActiveSelf());
+    EXPECT_LT(hint->GetColor().a, shown.a);
+    Frames(12);
+    EXPECT_FALSE(ui->menuPanel->ActiveSelf());
+
+    ui->InitLevel(1);
+    Frames(1);
+    EXPECT_TRUE(ui->menuPanel->ActiveSelf());
+    EXPECT_EQ(hint->GetColor(), shown);
+    EXPECT_EQ(ui->menuPanel->GetComponent<RectTransform>()->AnchoredPosition(), Vector2());
+}
+
+TEST_F(UIControllerTest, ATapOnTheMenuStartsPlayButNotATapOnItsButtons) {
+    Build();
+    flow->waitingForTap = true;
+
+    Tap(screens.settingsButton);
+    EXPECT_TRUE(ui->settingsPanel->ActiveSelf());
+    EXPECT_TRUE(GameController::WaitingForTap());
+    Tap(screens.closeSettingsButton);
+    EXPECT_FALSE(ui->settingsPanel->ActiveSelf());
+    EXPECT_TRUE(GameController::WaitingForTap());
+
+    pointer->Press({540, 960});
+    Frames(1);
+    EXPECT_FALSE(GameController::WaitingForTap());
+    pointer->Release();
+    Frames(30);  // the menu hides after its animation
+    EXPECT_FALSE(ui->menuPanel->ActiveSelf());
+}
+
+TEST_F(UIControllerTest, SwitchesReturnToTheirFirstValuesAfterTwoPressesAndAnOddVolumeCountsAsOff) {
+    Audio::SetMusicVolume(0.5f);
+    Build();
+    EXPECT_FLOAT_EQ(ui->soundImage->GetColor().a, 1.0f);
+    EXPECT_FLOAT_EQ(ui->musicImage->GetColor().a, 0.5f);
+    EXPECT_FLOAT_EQ(ui->vibroImage->GetColor().a, 1.0f);
+
+    Tap(screens.settingsButton);
+    ASSERT_TRUE(ui->settingsPanel->ActiveSelf());
+    Tap(screens.soundButton);
+    EXPECT_FLOAT_EQ(Audio::SoundVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(ui->soundImage->GetColor().a, 0.5f);
+    Tap(screens.soundButton);
+    EXPECT_FLOAT_EQ(Audio::SoundVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(ui->soundImage->GetColor().a, 1.0f);
+
+    Tap(screens.musicButton);
+    EXPECT_FLOAT_EQ(Audio::MusicVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(ui->musicImage->GetColor().a, 1.0f);
+
+    ui->VibroToggle();
+    EXPECT_FALSE(GameSettings::GetBool("vibration"));
+    EXPECT_FLOAT_EQ(ui->vibroImage->GetColor().a, 0.5f);
+    ui->VibroToggle();
+    EXPECT_TRUE(GameSettings::GetBool("vibration"));
+    EXPECT_FLOAT_EQ(ui->vibroImage->GetColor().a, 1.0f);
+}
+
+TEST_F(UIControllerTest, TheSettingsOfferOnlyTheAudioTheGameHas) {
+    struct Case {
+        bool hasSounds;
+        bool hasMusic;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        audioSettings.hasSounds = c.hasSounds;
+        audioSettings.hasMusic = c.hasMusic;
+        Build();
+        const std::string label = std::to_string(c.hasSounds) + std::to_string(c.hasMusic);
+        EXPECT_EQ(ui->settingsButtonObj->ActiveSelf(), c.hasSounds || c.hasMusic) << label;
+        EXPECT_EQ(ui->soundPanel->ActiveSelf(), c.hasSounds) << label;
+        EXPECT_EQ(ui->musicPanel->ActiveSelf(), c.hasMusic) << label;
+        EXPECT_FALSE(ui->vibrationPanel->ActiveSelf()) << label;
+    }
+}
+
+TEST_F(UIControllerTest, AControllerWithoutItsScreensNamesWhatIsMissingAndKeepsGoing) {
+    auto* bare = GameObject::Create("BareUi")->AddComponent<UIController>();
+    EXPECT_TRUE(log.Contains("'menuPanel' is not set"));
+    EXPECT_TRUE(log.Contains("'countDownText' is not set"));
+    bare->InitLevel(4);
+    bare->UpdateLevelProgress(State::First, 0.5f);
+    bare->HideMenu();
+    bare->ShowLevelCompletedPanel();
+    bare->SoundToggle();
+    bare->ShowGameOverPanel(4);  // no panel to count down on
+    Frames(2);
+    EXPECT_EQ(UIController::instance.Get(), bare);
+}
+
+class AudioToggleButtonTest : public EngineTest {
+protected:
+    AudioToggleButtonTest() {
+        Prefs::SetStore(store.get());
+        GameSettings::Init();
+    }
+    ~AudioToggleButtonTest() override { Prefs::SetStore(nullptr); }
+
+    static std::shared_ptr<const Sprite> Icon(std::string name) {
+        return std::make_shared<const Sprite>(Sprite{std::move(name), nullptr, {}});
+    }
+
+    AudioToggleButton* Make() {
+        GameObject* object = GameObject::Create("AudioToggle");
+        auto* button = object->AddComponent<AudioToggleButton>();
+        button->graphic = object->AddComponent<Image>();
+        button->soundsOnIcon = Icon("on");
+        button->musicOffIcon = Icon("music off");
+        button->audioOffIcon = Icon("off");
+        button->activeColor = Color::FromHex(0x00FF00);
+        button->disableColor = Color::FromHex(0x808080);
+        Frames(1);
+        return button;
+    }
+
+    std::unique_ptr<KeyValueStore> store = KeyValueStore::InMemory();
+};
+
+TEST_F(AudioToggleButtonTest, FirstActivationReadsTheVolumes) {
+    struct Case {
+        float music;
+        float sound;
+        AudioToggleButton::State state;
+        const char* icon;
+    };
+    const Case cases[] = {{1, 1, AudioToggleButton::State::SoundsOn, "on"},
+                          {1, 0, AudioToggleButton::State::SoundsOn, "on"},
+                          {0, 1, AudioToggleButton::State::MusicOff, "music off"},
+                          {0.5f, 0.5f, AudioToggleButton::State::AudioOff, "off"}};
+    for (const Case& c : cases) {
+        Audio::SetMusicVolume(c.music);
+        Audio::SetSoundVolume(c.sound);
+        AudioToggleButton* button = Make();
+        EXPECT_EQ(button->state, c.state) << c.music << " " << c.sound;
+        EXPECT_EQ(button->graphic->GetSprite()->name, c.icon);
+        EXPECT_EQ(button->graphic->GetColor(),
+                  c.state == AudioToggleButton::State::AudioOff ? button->disableColor : button->activeColor);
+    }
+}
+
+TEST_F(AudioToggleButtonTest, PressesCycleMusicOffThenAllOffThenAllOn) {
+    AudioToggleButton* button = Make();
+    button->SwitchState();
+    EXPECT_EQ(button->state, AudioToggleButton::State::MusicOff);
+    EXPECT_EQ(Audio::MusicVolume(), 0.0f);
+    EXPECT_EQ(Audio::SoundVolume(), 1.0f);
+    EXPECT_EQ(button->graphic->GetSprite()->name, "music off");
+    EXPECT_EQ(button->graphic->GetColor(), button->activeColor);
+
+    button->SwitchState();
+    EXPECT_EQ(button->state, AudioToggleButton::State::AudioOff);
+    EXPECT_EQ(Audio::SoundVolume(), 0.0f);
+    EXPECT_EQ(button->graphic->GetSprite()->name, "off");
+    EXPECT_EQ(button->graphic->GetColor(), button->disableColor);
+
+    button->SwitchState();
+    EXPECT_EQ(button->state, AudioToggleButton::State::SoundsOn);
+    EXPECT_EQ(Audio::MusicVolume(), 1.0f);
+    EXPECT_EQ(Audio::SoundVolume(), 1.0f);
+    EXPECT_EQ(button->graphic->GetSprite()->name, "on");
+    EXPECT_EQ(button->graphic->GetColor(), button->activeColor);
+}
+
+TEST_F(AudioToggleButtonTest, TheVibrationButtonStartsFromTheStoredPreferenceAndStoresEachPress) {
+    GameSettings::SetBool("vibration", false);
+    GameObject* object = GameObject::Create("VibrationToggle");
+    auto* button = object->AddComponent<VibrationToggleButton>();
+    button->graphic = object->AddComponent<Image>();
+    button->activeColor = Color::FromHex(0x00FF00);
+    button->disableColor = Color::FromHex(0x808080);
+    Frames(1);
+    EXPECT_FALSE(button->isActive);
+    EXPECT_EQ(button->graphic->GetColor(), button->disableColor);
+
+    button->SwitchState();
+    EXPECT_TRUE(button->isActive);
+    EXPECT_TRUE(GameSettings::GetBool("vibration"));
+    EXPECT_EQ(button->graphic->GetColor(), button->activeColor);
+    button->SwitchState();
+    EXPECT_FALSE(GameSettings::GetBool("vibration"));
+    EXPECT_EQ(button->graphic->GetColor(), button->disableColor);
+}
+
+class ScreenComponentsTest : public EngineTest {};
+
+TEST_F(ScreenComponentsTest, TheDisablerCountsFromTheLatestActivation) {
+    GameObject* object = GameObject::Create("Confetti");
+    object->SetActive(false);
+    object->AddComponent<DelayedObjectDisabler>()->delay = 1.0f;
+    object->SetActive(true);
+    Frames(30);
+    object->SetActive(false);
+    object->SetActive(true);
+    Frames(40);  // the first activation's second is over, the second's is not
+    EXPECT_TRUE(object->ActiveSelf());
+    Frames(25);
+    EXPECT_FALSE(object->ActiveSelf());
+}
+
+TEST_F(ScreenComponentsTest, TheRelayPassesTheAnimationEventToItsReceiversInOrder) {
+    GameObject* object = GameObject::Create("Animated");
+    auto* relay = object->AddComponent<AnimationCalbackHandler>();
+    std::vector<int> calls;
+    relay->callback.Bind([&] { calls.push_back(1); });
+    relay->callback.Bind([&] { calls.push_back(2); });
+    EXPECT_TRUE(object->SendMessage("AnimationCallback"));
+    EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+}
+
+class CountingAsset final : public IInitializable {
+public:
+    explicit CountingAsset(std::vector<int>& order, int id) : _order(order), _id(id) {}
+    void Init() override { _order.push_back(_id); }
+
+private:
+    std::vector<int>& _order;
+    int _id;
+};
+
+TEST_F(ScreenComponentsTest, TheInitialiserInitialisesItsAssetsInOrderOnceAndLeaves) {
+    std::vector<int> order;
+    CountingAsset first(order, 1);
+    CountingAsset second(order, 2);
+    GameObject* object = GameObject::Create("Initialiser");
+    object->SetActive(false);
+    object->AddComponent<Initialiser>()->m_InitObjects = {&first, nullptr, &second};
+    object->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(object->GetComponent<Initialiser>(), nullptr);
+}
+
+}  // namespace
