@@ -3,6 +3,7 @@
 // allocates nothing.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "app/GameScene.h"
@@ -90,26 +91,29 @@ void ReportAllocations(benchmark::State& state, std::uint64_t before) {
         static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations());
 }
 
+// The frames of play, and within them the physics steps of the very same scene: their ratio is how much the
+// game costs on top of its physics.
 void BM_PlayFrame(benchmark::State& state) {
     PlayScene play;
-    std::uint64_t before = bench::AllocationCount();
+    const PhysicsWorld& world = play.engine->System<PhysicsWorld>();
+    const double physicsBefore = world.SimulationSeconds();
+    const std::uint64_t stepsBefore = play.engine->Clock().stepsSimulated;
+    const std::uint64_t allocationsBefore = bench::AllocationCount();
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) play.engine->Step();
-    ReportAllocations(state, before);
-    state.counters["steps_per_frame"] = 50.0 / 60.0;
-    state.counters["state"] = static_cast<double>(GameController::CurrentState());
+    const double frames = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double physics = world.SimulationSeconds() - physicsBefore;
+    const auto steps = static_cast<double>(play.engine->Clock().stepsSimulated - stepsBefore);
+    const auto iterations = static_cast<double>(state.iterations());
+    ReportAllocations(state, allocationsBefore);
+    state.counters["physics_step_us"] = physics / steps * 1e6;
+    state.counters["physics_per_frame_us"] = physics / iterations * 1e6;
+    state.counters["frame_over_physics"] = frames / physics;
+    state.counters["still_first_stage"] = GameController::CurrentState() == GameController::LevelState::First;
 }
 
-void BM_PhysicsStepAlone(benchmark::State& state) {
-    PlayScene play;
-    PhysicsWorld& world = play.engine->System<PhysicsWorld>();
-    std::uint64_t before = bench::AllocationCount();
-    for (auto _ : state) world.SimulatePhysicsStep(0.02f);
-    ReportAllocations(state, before);
-}
-
-// Ten seconds of play each: long enough to be steady, short enough that the stage is still being played.
+// Ten seconds of play: long enough to be steady, short enough that the first stage is still being played.
 BENCHMARK(BM_PlayFrame)->Iterations(600)->Repetitions(3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PhysicsStepAlone)->Iterations(500)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -43,6 +43,8 @@ void HoleBehabiour::SetAroundHoleMeshActive(bool active, const char* caller) {
 
 void HoleBehabiour::Awake() {
     instance = this;
+    // More than a level ever holds in the volume at once, so that swallowing never allocates.
+    activeCollisions.reserve(64);
 }
 
 void HoleBehabiour::OnTriggerEnter(Collider& other) {

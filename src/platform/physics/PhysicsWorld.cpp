@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -80,6 +81,11 @@ PhysicsWorld::PhysicsWorld()
                                                        _configuration.get())) {
     _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_filter.get());
     _world->setGravity(ToBullet(_gravity));
+    // Room for a busy moment of play, so that the first crowd in a trigger does not allocate mid-level.
+    constexpr size_t TRIGGER_PAIRS = 256;
+    _overlaps.reserve(TRIGGER_PAIRS);
+    _stepPairs.reserve(TRIGGER_PAIRS);
+    _events.reserve(TRIGGER_PAIRS);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -97,6 +103,7 @@ void PhysicsWorld::SetGravity(Vector3 gravity) {
 
 void PhysicsWorld::SimulatePhysicsStep(float fixedDelta) {
     if (!(fixedDelta > 0.0f)) return;
+    const auto started = std::chrono::steady_clock::now();
     DetectChanges();
     ApplyRefits();
     PlaceColliders();
@@ -107,6 +114,7 @@ void PhysicsWorld::SimulatePhysicsStep(float fixedDelta) {
     WriteBackBodies();
     CompareTriggerOverlaps();
     DeliverTriggerEvents();
+    _simulationSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 // Registration --------------------------------------------------------------------------------------------

@@ -31,6 +31,9 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     void SimulatePhysicsStep(float fixedDelta) override;
+    // Wall-clock seconds spent in SimulatePhysicsStep since the world was made, so a benchmark can set the
+    // physics against the whole frame of the same scene.
+    double SimulationSeconds() const { return _simulationSeconds; }
 
     Vector3 Gravity() const { return _gravity; }
     void SetGravity(Vector3 gravity);
@@ -114,4 +117,5 @@ private:
     std::vector<TriggerPair> _overlaps;   // sorted
     std::vector<TriggerPair> _stepPairs;  // sorted, this step
     std::vector<TriggerEvent> _events;
+    double _simulationSeconds = 0;
 };

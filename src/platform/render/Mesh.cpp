@@ -56,9 +56,30 @@ std::span<Vector2> Mesh::EditUv() {
     return _uv;
 }
 
+namespace {
+// Whether every triangle owns its three vertices, in order: a faceted mesh such as the sea.
+bool IsFaceted(std::span<const int> triangles, size_t vertexCount) {
+    if (triangles.size() != vertexCount || vertexCount % 3 != 0) return false;
+    for (size_t i = 0; i < triangles.size(); ++i)
+        if (triangles[i] != static_cast<int>(i)) return false;
+    return true;
+}
+}  // namespace
+
 void Mesh::RecalculateNormals() {
-    _normals.assign(_vertices.size(), Vector3{});
     const size_t count = _vertices.size();
+    if (IsFaceted(_triangles, count)) {
+        // The same result as below, a third of the square roots: each vertex has one face.
+        _normals.resize(count);
+        for (size_t t = 0; t < count; t += 3) {
+            Vector3 face =
+                Vector3::Cross(_vertices[t + 1] - _vertices[t], _vertices[t + 2] - _vertices[t]).Normalized();
+            _normals[t] = _normals[t + 1] = _normals[t + 2] = face;
+        }
+        Changed();
+        return;
+    }
+    _normals.assign(count, Vector3{});
     for (size_t t = 0; t + 2 < _triangles.size(); t += 3) {
         const auto a = static_cast<size_t>(_triangles[t]);
         const auto b = static_cast<size_t>(_triangles[t + 1]);

@@ -54,6 +54,20 @@ TEST(MeshTest, NormalsSkipBrokenAndDegenerateTriangles) {
     ExpectNear(mesh.Normals()[3], Vector3::Zero());  // used only by a zero-area triangle
 }
 
+TEST(MeshTest, FacetedMeshesGetTheSameNormalsAsAnyOther) {
+    // Two tilted facets that own their vertices; listing the second triangle first takes the general path.
+    const std::vector<Vector3> vertices{{0, 0, 0}, {0, 0.3f, 1}, {1, 0, 0}, {2, 0, 0}, {2, 1, 1}, {3, 0.5f, 0}};
+    Mesh faceted, general;
+    faceted.SetVertices(vertices);
+    general.SetVertices(vertices);
+    faceted.SetTriangles(std::vector<int>{0, 1, 2, 3, 4, 5});
+    general.SetTriangles(std::vector<int>{3, 4, 5, 0, 1, 2});
+    faceted.RecalculateNormals();
+    general.RecalculateNormals();
+    for (size_t i = 0; i < vertices.size(); ++i) ExpectNear(faceted.Normals()[i], general.Normals()[i]);
+    EXPECT_GT(faceted.Normals()[0].y, 0.9f);
+}
+
 TEST(MeshTest, TrianglesValidChecksCountAndRange) {
     Mesh mesh = GroundQuad();
     EXPECT_TRUE(mesh.TrianglesValid());
