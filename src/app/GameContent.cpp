@@ -6,6 +6,8 @@
 
 #include "app/ContentReader.h"
 #include "ground/GroundGenerator.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Primitives.h"
 
 namespace {
 
@@ -192,6 +194,10 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     content.hole.absorbForce = hole.FloatIn("absorbForce", 0, 1000);
     content.hole.triggerRadius = hole.FloatIn("triggerRadius", 0.1f, 5);
     content.hole.triggerHeight = hole.FloatIn("triggerHeight", 0.1f, 10);
+    // The walls are made from these numbers; their rim must suit the playgrounds' cut.
+    std::string rim =
+        GroundGenerator::CheckHoleMesh(*Primitives::HoleWall(content.hole.rimSegments, content.hole.depth));
+    if (!rim.empty()) hole.Fail("rimSegments", "give a wall mesh that cannot be used: " + rim);
 
     content.touchSens = root.Child("touch").FloatIn("touchSens", 0.05f, 20);
 

@@ -30,6 +30,38 @@ void AddOnce(std::vector<Vector3>& list, Vector3 v) {
     if (std::ranges::find(list, v) == list.end()) list.push_back(v);
 }
 
+// Sorts the hole mesh's rim vertices into the quadrant lists (BL, BR, TR, TL), each then running from one
+// axis point to the next, turning from -x through -z, +x and +z.
+void ClassifyRim(const Mesh& hole, const std::array<std::vector<Vector3>*, 4>& lists) {
+    for (std::vector<Vector3>* list : lists) list->clear();
+    const float t = QUADRANT_TOLERANCE;
+    for (Vector3 v : hole.Vertices()) {
+        if (v.y <= RIM_MIN_Y) continue;
+        if (v.x <= t && v.z <= t) AddOnce(*lists[0], v);
+        if (v.x >= -t && v.z <= t) AddOnce(*lists[1], v);
+        if (v.x >= -t && v.z >= -t) AddOnce(*lists[2], v);
+        if (v.x <= t && v.z >= -t) AddOnce(*lists[3], v);
+    }
+    std::ranges::sort(*lists[0], std::less{}, &Vector3::x);
+    std::ranges::sort(*lists[1], std::less{}, &Vector3::x);
+    std::ranges::sort(*lists[2], std::greater{}, &Vector3::x);
+    std::ranges::sort(*lists[3], std::greater{}, &Vector3::x);
+}
+
+// Why a rim cannot make the playgrounds' fans, or an empty text.
+std::string RimProblem(const std::array<const std::vector<Vector3>*, 4>& quadrants) {
+    for (size_t q = 0; q < quadrants.size(); ++q) {
+        const std::vector<Vector3>& list = *quadrants[q];
+        if (list.empty())
+            return std::string("the hole mesh's rim has no vertex in its ") + QUADRANT_NAMES[q] +
+                   " quadrant; the playgrounds cannot be generated";
+        if (std::ranges::adjacent_find(list, {}, &Vector3::x) != list.end())
+            return std::string("the hole mesh's rim has two vertices of equal x in its ") +
+                   QUADRANT_NAMES[q] + " quadrant; the fan around the hole there would be misordered";
+    }
+    return {};
+}
+
 int Count(const std::vector<Vector3>& list) {
     return static_cast<int>(list.size());
 }
@@ -187,6 +219,12 @@ bool GroundGenerator::RimComplete() const {
     return std::ranges::none_of(RimQuadrants(), [](const auto* list) { return list->empty(); });
 }
 
+std::string GroundGenerator::CheckHoleMesh(const Mesh& holeMesh) {
+    std::array<std::vector<Vector3>, 4> lists;
+    ClassifyRim(holeMesh, {&lists[0], &lists[1], &lists[2], &lists[3]});
+    return RimProblem({&lists[0], &lists[1], &lists[2], &lists[3]});
+}
+
 void GroundGenerator::InitGroundMesh() {
     needRecalculateNormals = true;
     for (std::vector<Vector3>* list : {&bottomLeftVerts, &bottomRightVerts, &topRightVerts, &topLeftVerts})
@@ -196,32 +234,9 @@ void GroundGenerator::InitGroundMesh() {
         return;
     }
 
-    const float t = QUADRANT_TOLERANCE;
-    for (Vector3 v : holeMesh->Vertices()) {
-        if (v.y <= RIM_MIN_Y) continue;
-        if (v.x <= t && v.z <= t) AddOnce(bottomLeftVerts, v);
-        if (v.x >= -t && v.z <= t) AddOnce(bottomRightVerts, v);
-        if (v.x >= -t && v.z >= -t) AddOnce(topRightVerts, v);
-        if (v.x <= t && v.z >= -t) AddOnce(topLeftVerts, v);
-    }
-    // Each list then runs from one axis point to the next, turning from -x through -z, +x and +z.
-    std::ranges::sort(bottomLeftVerts, std::less{}, &Vector3::x);
-    std::ranges::sort(bottomRightVerts, std::less{}, &Vector3::x);
-    std::ranges::sort(topRightVerts, std::greater{}, &Vector3::x);
-    std::ranges::sort(topLeftVerts, std::greater{}, &Vector3::x);
-
-    const auto quadrants = RimQuadrants();
-    for (size_t q = 0; q < quadrants.size(); ++q) {
-        const std::vector<Vector3>& list = *quadrants[q];
-        if (list.empty()) {
-            Debug::LogError(std::string("GroundGenerator: the hole mesh's rim has no vertex in its ") +
-                            QUADRANT_NAMES[q] + " quadrant; the playgrounds cannot be generated");
-        } else if (std::ranges::adjacent_find(list, {}, &Vector3::x) != list.end()) {
-            Debug::LogError(
-                std::string("GroundGenerator: the hole mesh's rim has two vertices of equal x in its ") +
-                QUADRANT_NAMES[q] + " quadrant; the fan around the hole there may be misordered");
-        }
-    }
+    ClassifyRim(*holeMesh, {&bottomLeftVerts, &bottomRightVerts, &topRightVerts, &topLeftVerts});
+    if (std::string problem = RimProblem(RimQuadrants()); !problem.empty())
+        Debug::LogError("GroundGenerator: " + problem);
 
     const int hv = holeMesh->VertexCount();
     const int ht = static_cast<int>(holeMesh->Triangles().size());

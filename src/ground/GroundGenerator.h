@@ -3,6 +3,7 @@
 // hole moves; the connecting path between them; and the animated sea behind the level.
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -57,6 +58,9 @@ public:
     Mesh& GeneratePlaygroundPart(Mesh& mesh, float zOffset, bool initialGeneration);
     int GetGroundPointForAroundHoleTriange(int triangleIndex) const;
     void InitGroundMesh();
+    // Why this hole mesh cannot be cut into the playgrounds (an empty rim quadrant, or two rim vertices of
+    // equal x in one quadrant), or an empty text when it can.
+    static std::string CheckHoleMesh(const Mesh& holeMesh);
 
     void GenerateConnectingPath();
     void IntitBackSea();

@@ -566,7 +566,11 @@ TEST_F(GroundGeneratorTest, HoleMeshRimFaultsAreReportedAndLeaveTheGroundUntouch
          },
          "two vertices of equal x in its top-right quadrant", true},
     };
+    EXPECT_EQ(GroundGenerator::CheckHoleMesh(*walls), "");
     for (const Case& c : cases) {
+        if (std::shared_ptr<Mesh> mesh = c.make()) {
+            EXPECT_NE(GroundGenerator::CheckHoleMesh(*mesh).find(c.error), std::string::npos) << c.name;
+        }
         LogCapture caseLog;
         Build(c.make());
         EXPECT_TRUE(caseLog.Contains(c.error)) << c.name;
