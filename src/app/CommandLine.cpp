@@ -28,9 +28,12 @@ std::string UsageText() {
            "  --content DIR      the game's content folder (default: the installed or source content/)\n"
            "  --log FILE         also append the log to FILE\n"
            "  --seed N           seed of the random generator\n"
-           "  --width W          screen width in pixels (headless default 1080)\n"
-           "  --height H         screen height in pixels (headless default 1920)\n"
-           "  --dpi D            screen density (headless default 420)\n"
+           "  --width W          screen width in pixels (headless 1080, window 540)\n"
+           "  --height H         screen height in pixels (headless 1920, window 960)\n"
+           "  --dpi D            screen density (headless 420; a window asks its display)\n"
+           "  --screenshot FILE  render a frame to a PNG file and exit (works without a display server)\n"
+           "  --screenshot-frame N  the frame to render (default 1)\n"
+           "  --stats            print frames per second, draw calls and triangles once a second\n"
            "  --autoplay         a bot plays through the pointer: taps, drags, declines revives\n"
            "  --levels N         with --autoplay: stop after N completed levels (default: every level once)\n"
            "  --max-seconds S    with --autoplay: give up after S simulated seconds (default 3600)\n"
@@ -68,6 +71,10 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
             o.help = true;
             continue;
         }
+        if (arg == "--stats") {
+            o.stats = true;
+            continue;
+        }
         if (arg == "--version") {
             o.version = true;
             continue;
@@ -103,6 +110,13 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
             std::uint64_t seed = 0;
             if (!ParseNumber(value, seed)) return fail("--seed takes a whole number of at least 0");
             o.seed = seed;
+        } else if (arg == "--screenshot") {
+            o.screenshot = value;
+        } else if (arg == "--screenshot-frame") {
+            std::int64_t n = 0;
+            if (!ParseNumber(value, n) || n < 1)
+                return fail("--screenshot-frame takes a whole number of at least 1");
+            o.screenshotFrame = n;
         } else if (arg == "--width" || arg == "--height") {
             int n = 0;
             if (!ParseNumber(value, n) || n < 1 || n > 16384)
@@ -117,6 +131,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
             return fail("unknown option " + arg);
         }
     }
+    if (o.screenshotFrame != 1 && !o.screenshot) return fail("--screenshot-frame goes with --screenshot");
+    if (o.screenshot && o.headless) return fail("--screenshot draws, so it cannot go with --headless");
     if ((o.levels || o.maxSeconds) && !o.autoplay)
         return fail("--levels and --max-seconds go with --autoplay");
     return result;

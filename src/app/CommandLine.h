@@ -23,9 +23,15 @@ struct Options {
     std::optional<std::filesystem::path> contentDir;
     std::optional<std::filesystem::path> logFile;
     std::optional<std::uint64_t> seed;
-    int width = 1080;
-    int height = 1920;
-    float dpi = 420;
+    // The screen: headless 1080 x 1920 at 420 dpi unless given; a window opens at 540 x 960 and takes its
+    // dpi from the display.
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<float> dpi;
+    // Render frame screenshotFrame (1 = the first) to this PNG and exit.
+    std::optional<std::filesystem::path> screenshot;
+    std::int64_t screenshotFrame = 1;
+    bool stats = false;  // print frames per second and draw calls while windowed
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
 };

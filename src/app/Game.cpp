@@ -17,9 +17,13 @@
 #include "platform/framework/Audio.h"
 #include "platform/framework/Localization.h"
 #include "platform/input/ScriptedPointer.h"
+#include "platform/input/sdl/SdlPointer.h"
 #include "platform/render/Screen.h"
+#include "platform/render/gl/Renderer3D.h"
+#include "platform/render/window/Window.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
+#include "platform/ui/gl/UiRenderer.h"
 
 namespace {
 
@@ -50,9 +54,33 @@ std::string StatusLine(const TimeState& t) {
            " absorbed";
 }
 
+// Frames per second and what the last frame drew, once a second of real time.
+class FrameStats {
+public:
+    void Frame(Engine& engine) {
+        ++_frames;
+        double now = engine.Clock().realTime;
+        if (now - _since < 1.0) return;
+        const Renderer3D* scene = engine.FindSystem<Renderer3D>();
+        const UiRenderer* ui = engine.FindSystem<UiRenderer>();
+        RenderStats drawn = scene != nullptr ? scene->LastFrameStats() : RenderStats{};
+        int uiCalls = ui != nullptr ? ui->LastFrame().drawCalls : 0;
+        Debug::Log("stats: " + std::to_string(std::lround(_frames / (now - _since))) + " fps, " +
+                   std::to_string(drawn.drawCalls) + " scene draw calls, " + std::to_string(uiCalls) +
+                   " interface draw calls, " + std::to_string(drawn.triangles) + " triangles");
+        _frames = 0;
+        _since = now;
+    }
+
+private:
+    int _frames = 0;
+    double _since = 0;
+};
+
 // The frame loop; returns the exit code.
-int Run(Engine& engine, const Options& options, const Autoplay* bot) {
+int Run(Engine& engine, const Options& options, const Autoplay* bot, Window* window) {
     const double botLimit = options.maxSeconds.value_or(Options::DEFAULT_AUTOPLAY_SECONDS);
+    FrameStats stats;
     for (;;) {
         const TimeState& t = engine.Clock();
         if (engine.QuitRequested() || g_interrupted) return 0;
@@ -68,8 +96,17 @@ int Run(Engine& engine, const Options& options, const Autoplay* bot) {
                             std::to_string(botLimit) + " simulated seconds");
             return 1;
         }
+        const bool capturing =
+            options.screenshot && static_cast<std::int64_t>(t.frameCount) + 1 == options.screenshotFrame;
+        if (capturing) window->RequestCapture(*options.screenshot);
         engine.Step();
+        if (capturing) {
+            if (window->Capture() != Window::CaptureState::Saved) return 1;
+            Debug::Log("Saved frame " + std::to_string(t.frameCount) + " to " + options.screenshot->string());
+            return 0;
+        }
         if (options.verbose && t.frameCount % 60 == 0) Debug::Log(StatusLine(t));
+        if (options.stats) stats.Frame(engine);
     }
 }
 
@@ -92,6 +129,26 @@ int RunGame(const Options& options) {
     auto store = KeyValueStore::Open(options.dataDir.value_or(DefaultDataDir()));
     Prefs::SetStore(store.get());
     GameSettings::Init();
+
+    // The window opens first: the drawing systems need its GL context.
+    std::unique_ptr<Window> window;
+    if (!options.headless) {
+        window = std::make_unique<Window>();
+        if (!window->Open({options.width.value_or(0), options.height.value_or(0)})) {
+            if (options.screenshot) return 1;
+            Debug::LogWarning("No window could be opened: the game runs headless");
+            window.reset();
+        }
+    }
+    if (window == nullptr) {
+        Screen::SetResolution(options.width.value_or(Screen::DEFAULT_WIDTH),
+                              options.height.value_or(Screen::DEFAULT_HEIGHT));
+    }
+    if (options.dpi)
+        Screen::SetDpi(*options.dpi);
+    else if (window == nullptr)
+        Screen::SetDpi(Screen::DEFAULT_DPI);
+
     NullAudioBackend silence;
     Audio::SetBackend(&silence);
     Audio::SetMusicTracks(scene.content.musicTracks);
@@ -99,25 +156,40 @@ int RunGame(const Options& options) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    if (!options.headless) Debug::LogWarning("There is no window yet: the game runs headless");
-    Screen::SetResolution(options.width, options.height);
-    Screen::SetDpi(options.dpi);
+    // A person at the window plays in real time; headless runs, screenshots and tests get a fixed 60 frames a
+    // second, so they come out the same every time.
+    const bool realTime = window != nullptr && !options.screenshot;
+    std::unique_ptr<FrameClock> clock;
+    if (realTime)
+        clock = std::make_unique<SteadyFrameClock>();
+    else
+        clock = std::make_unique<VirtualFrameClock>(1.0 / 60.0);
+
     int exitCode = 0;
     {
-        Engine engine(std::make_unique<VirtualFrameClock>(1.0 / 60.0));
-        ScriptedPointer& pointer = ScriptedPointer::Install();
+        Engine engine(std::move(clock));
+        if (window != nullptr) {
+            engine.System<Renderer3D>();
+            engine.System<UiRenderer>();
+            engine.System<WindowSystem>().Attach(window.get());
+        }
+        ScriptedPointer* script = nullptr;
+        if (options.autoplay || window == nullptr)
+            script = &ScriptedPointer::Install();
+        else
+            Input::SetSource(std::make_unique<SdlPointer>());
         engine.LoadScene([&] { BuildGameScene(scene); });
         Autoplay* bot = nullptr;
         if (options.autoplay) {
             int levels = options.levels.value_or(scene.content.levels.LevelsAmount());
-            bot = GameObject::Create("Autoplay")
-                      ->AddComponent<Autoplay>(&pointer, scene.screens, levels,
-                                               scene.content.hole.triggerRadius);
+            bot =
+                GameObject::Create("Autoplay")
+                    ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius);
         }
-        Debug::Log("Sinkhole started (" + std::to_string(options.width) + "x" +
-                   std::to_string(options.height) + ", content " + folder.string() + ", data " +
-                   store->Path().string() + ")");
-        exitCode = Run(engine, options, bot);
+        Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
+                   std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
+                   ", content " + folder.string() + ", data " + store->Path().string() + ")");
+        exitCode = Run(engine, options, bot, window.get());
         engine.SendApplicationQuit();
         Debug::Log("Sinkhole stopped after " + std::to_string(engine.Clock().frameCount) + " frames");
     }

@@ -1,5 +1,7 @@
 #include "app/GameScene.h"
 
+#include <algorithm>
+
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameController.h"
@@ -15,6 +17,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/HoleDarkness.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
@@ -88,6 +91,8 @@ void MakeMaterials(GameScene& scene) {
     scene.backSeaMaterial = std::make_shared<Material>("BackSea");
     scene.holeMaterial = std::make_shared<Material>("HoleWall");
     scene.holeMaterial->SetMainColor(Color::FromHex(0x15171F));
+    // Everything below the ground fades into the dark of the hole, except the sea behind the level.
+    scene.backSeaMaterial->EnableKeyword(HoleDarkness::NO_DEPTH_FADE_KEYWORD);
 }
 
 // The templates of the four shapes, each registered as the pool of its name.
@@ -174,6 +179,10 @@ GameObject* MakeHole(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
     trigger->SetCenter({0, c.triggerHeight / 2, 0});
     // The walls that travel with the hole along the path, while the ground leaves its own walls out.
     GameObject* around = Visual("AroundHole", wallMesh, scene.holeMaterial, &hole->transform());
+    // A dark floor inside the tube, above the sea's highest crest, so the sea never shows through the hole.
+    const SeaContent& sea = scene.content.sea;
+    HoleDarkness::CreateFloor(hole->transform(), scene.holeMaterial,
+                              std::min(c.depth, -(sea.position.y + sea.smoothScale) - 0.05f));
     auto* behaviour = hole->AddComponent<HoleBehabiour>();
     behaviour->absorbForce = c.absorbForce;
     behaviour->aroundHoleMeshObject = around;

@@ -26,8 +26,10 @@ constexpr float MATCH_WIDTH_OR_HEIGHT = 0.5f;
 constexpr float MENU_SLIDE = 260.0f;  // canvas units the menu sinks while it fades
 
 constexpr Color TEXT = Color::White();
+constexpr Color INK = Color::FromHex(0x1F2A44);  // for words straight on the ground, light in every preset
 constexpr Color DIM{0.04f, 0.05f, 0.12f, 0.65f};
 constexpr Color TRACK{1, 1, 1, 0.3f};
+constexpr Color BAR_TRACK{0.04f, 0.05f, 0.12f, 0.25f};  // dark, so that it shows over light ground too
 constexpr Color ORANGE = Color::FromHex(0xFF8A00);
 constexpr Color BLUE = Color::FromHex(0x2F80ED);
 constexpr Color GREEN = Color::FromHex(0x2ECC71);
@@ -128,7 +130,8 @@ public:
         AddImage(*object, "ui/button_rounded", color, true);
         auto* button = object->AddComponent<Button>();
         button->onClick.Bind(_controller, onClick);
-        if (!label.empty()) Label(name + "Label", *object, Fill(), label, fontSize);
+        // A little room either side, so that a caption shrunk to fit does not touch the edges.
+        if (!label.empty()) Label(name + "Label", *object, {{0, 0}, {1, 1}, {}, {-24, 0}}, label, fontSize);
         return button;
     }
 
@@ -153,16 +156,17 @@ private:
 void BuildHeader(const ScreenBuilder& ui, GameObject& root, UIController& controller) {
     GameObject* header = ui.Element("Header", root, {{0, 1}, {1, 1}, {0, -60}, {0, 150}, {0.5f, 1}});
     constexpr Vector2 BADGE{130, 130};
-    Image* current = ui.Picture("CurrentLevel", *header, At({0, 0.5f}, {130, 0}, BADGE), "ui/badge", ORANGE);
+    Image* current =
+        ui.Picture("CurrentLevel", *header, At({0, 0.5f}, {130, 0}, BADGE), "ui/badge_rounded", ORANGE);
     controller.currentLevelText = ui.Label("CurrentLevelText", current->gameObject(), Fill(), "1", 64);
-    Image* next = ui.Picture("NextLevel", *header, At({1, 0.5f}, {-130, 0}, BADGE), "ui/badge", BLUE);
+    Image* next = ui.Picture("NextLevel", *header, At({1, 0.5f}, {-130, 0}, BADGE), "ui/badge_rounded", BLUE);
     controller.nextLevelText = ui.Label("NextLevelText", next->gameObject(), Fill(), "2", 64);
 
     // Each bar fills its half of the strip between the badges, however wide the screen.
     auto bar = [&](std::string name, float anchorX, float x) {
         const Placement half{{anchorX, 0.5f}, {anchorX + 0.5f, 0.5f}, {x, 0}, {-220, 44}};
-        Image* track = ui.Picture(name, *header, half, "ui/bar", TRACK);
-        Image* fill = ui.Picture(name + "Fill", track->gameObject(), Fill(), "ui/bar", YELLOW);
+        Image* track = ui.Picture(name, *header, half, "ui/bar_rounded", BAR_TRACK);
+        Image* fill = ui.Picture(name + "Fill", track->gameObject(), Fill(), "ui/bar_rounded", YELLOW);
         fill->SetFillMethod(FillMethod::Horizontal);
         fill->SetFillOrigin(0);
         fill->SetFillAmount(0);
@@ -216,7 +220,7 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
     layout.tapArea = ui.Element("TapArea", *menu, Fill());
     ui.AddImage(*layout.tapArea, "ui/dim", CLEAR, true);
     layout.tapArea->AddComponent<TapToPlayButton>();
-    ui.Label("TapHint", *menu, {{0, 0.22f}, {1, 0.22f}, {}, {0, 140}}, "TAP TO PLAY", 84);
+    ui.Label("TapHint", *menu, {{0, 0.22f}, {1, 0.22f}, {}, {0, 140}}, "TAP TO PLAY", 84)->SetColor(INK);
 
     layout.settingsButton = ui.AddButton("SettingsButton", *menu, At({1, 1}, {-170, -300}, {260, 110}),
                                          INDIGO, "SETTINGS", 40, &UIController::SettingsButton);
@@ -245,7 +249,7 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
         const LevelButton& b = levelButtons[i];
         const float left = share * static_cast<float>(i);
         layout.*b.slot = ui.AddButton(b.name, *row, {{left, 0}, {left + share, 1}, {}, {-20, 0}}, b.color,
-                                      b.label, 40, b.onClick);
+                                      b.label, 36, b.onClick);
     }
 
     AnimateMenu(*menu, controller, settings.menuHideSeconds);
@@ -257,7 +261,8 @@ void BuildLevelCompleted(const ScreenBuilder& ui, GameObject& root, UIController
     Image* rays =
         ui.Picture("Rays", *panel, Centered({0, 160}, {820, 820}), "ui/rays", {1, 0.85f, 0.3f, 0.3f});
     rays->gameObject().AddComponent<UIRotate>();
-    ui.Label("Title", *panel, Centered({0, 160}, {1000, 180}), "LEVEL COMPLETED!", 96);
+    // As wide as the screen allows, so that tall narrow screens do not cut it off.
+    ui.Label("Title", *panel, {{0, 0.5f}, {1, 0.5f}, {0, 160}, {-80, 180}}, "LEVEL COMPLETED!", 96);
     panel->SetActive(false);
     controller.levelCompletedPanel = panel;
 
@@ -309,13 +314,13 @@ void BuildSettings(const ScreenBuilder& ui, GameObject& root, UIController& cont
         &ui.Picture("Card", *panel, Centered({0, 0}, {800, 980}), "ui/panel_rounded", BLUE)->gameObject();
     ui.Label("Title", *card, Centered({0, 380}, {700, 120}), "SETTINGS", 84);
     layout.soundButton =
-        ui.SwitchRow("SoundRow", *card, 190, "SOUND", "ui/icon_sound", &UIController::SoundToggle,
+        ui.SwitchRow("SoundRow", *card, 190, "SOUND", "ui/icon_sound_rounded", &UIController::SoundToggle,
                      controller.soundPanel, controller.soundImage);
     layout.musicButton =
-        ui.SwitchRow("MusicRow", *card, 20, "MUSIC", "ui/icon_music", &UIController::MusicToggle,
+        ui.SwitchRow("MusicRow", *card, 20, "MUSIC", "ui/icon_music_rounded", &UIController::MusicToggle,
                      controller.musicPanel, controller.musicImage);
     layout.vibrationButton =
-        ui.SwitchRow("VibrationRow", *card, -150, "VIBRATION", "ui/icon_vibration",
+        ui.SwitchRow("VibrationRow", *card, -150, "VIBRATION", "ui/icon_vibration_rounded",
                      &UIController::VibroToggle, controller.vibrationPanel, controller.vibroImage);
     layout.closeSettingsButton = ui.AddButton("CloseButton", *card, Centered({0, -370}, {420, 130}), ORANGE,
                                               "CLOSE", 56, &UIController::CloseSettinsPanel);

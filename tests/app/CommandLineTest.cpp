@@ -30,11 +30,13 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_FALSE(o.prefs);
 }
 
-TEST(CommandLineTest, DefaultsToAPortraitPhoneScreen) {
-    auto p = Parse({});
-    EXPECT_EQ(p.options.width, 1080);
-    EXPECT_EQ(p.options.height, 1920);
-    EXPECT_EQ(p.options.dpi, 420);
+TEST(CommandLineTest, ScreenshotsAndStats) {
+    auto p = Parse({"--screenshot", "menu.png", "--screenshot-frame", "90", "--autoplay", "--stats"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.screenshot, "menu.png");
+    EXPECT_EQ(p.options.screenshotFrame, 90);
+    EXPECT_TRUE(p.options.stats);
+    EXPECT_FALSE(p.options.width);  // the window's default applies
 }
 
 TEST(CommandLineTest, PrefsTakesTheRestOfTheLine) {
@@ -60,6 +62,10 @@ TEST(CommandLineTest, RejectsBadInput) {
         {"--bogus"},
         {"stray"},
         {"--width", "1e3"},
+        {"--screenshot-frame", "5"},
+        {"--headless", "--screenshot", "x.png"},
+        {"--levels", "2"},
+        {"--autoplay", "--max-seconds", "0"},
     };
     for (const auto& args : bad) EXPECT_NE(Parse(args).error, "") << args.front() << " " << args.back();
 }

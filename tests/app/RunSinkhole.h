@@ -11,8 +11,10 @@ struct ProgramRun {
     std::string output;  // standard output and standard error together
 };
 
-inline ProgramRun Sinkhole(const std::string& args) {
-    std::string command = std::string(SINKHOLE_BINARY) + " " + args + " 2>&1";
+// With prefixBinary false, `args` is the whole command (to run the program under another one).
+inline ProgramRun Sinkhole(const std::string& args, bool prefixBinary = true) {
+    std::string command =
+        (prefixBinary ? std::string(SINKHOLE_BINARY) + " " : std::string()) + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     std::array<char, 4096> buffer{};

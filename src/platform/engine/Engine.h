@@ -107,10 +107,17 @@ public:
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false, bool includeTemplates = false) const {
         std::vector<T*> out;
+        FindObjectsOfType(out, includeInactive, includeTemplates);
+        return out;
+    }
+    // Refills `out`, so that a caller keeping the vector allocates nothing once it is large enough.
+    template <class T>
+    void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false,
+                           bool includeTemplates = false) const {
+        out.clear();
         for (Component* c : _components)
             if (c != nullptr && Matches(*c, includeInactive, includeTemplates))
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
-        return out;
     }
     GameObject* FindObject(std::string_view name) const;
     size_t ObjectCount() const { return _objects.size(); }

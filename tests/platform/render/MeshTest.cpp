@@ -56,7 +56,8 @@ TEST(MeshTest, NormalsSkipBrokenAndDegenerateTriangles) {
 
 TEST(MeshTest, FacetedMeshesGetTheSameNormalsAsAnyOther) {
     // Two tilted facets that own their vertices; listing the second triangle first takes the general path.
-    const std::vector<Vector3> vertices{{0, 0, 0}, {0, 0.3f, 1}, {1, 0, 0}, {2, 0, 0}, {2, 1, 1}, {3, 0.5f, 0}};
+    const std::vector<Vector3> vertices{{0, 0, 0}, {0, 0.3f, 1}, {1, 0, 0},
+                                        {2, 0, 0}, {2, 1, 1},    {3, 0.5f, 0}};
     Mesh faceted, general;
     faceted.SetVertices(vertices);
     general.SetVertices(vertices);

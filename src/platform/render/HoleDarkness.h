@@ -1,0 +1,32 @@
+#pragma once
+// What makes the opening in the ground read as a pit. The 3D renderer darkens everything below the ground
+// with its depth, so walls and falling items sink into black; the sea lies below the ground too and must
+// keep its colour, and the floor here keeps the sea from showing through the opening.
+#include <memory>
+#include <string_view>
+
+class GameObject;
+class Material;
+class Mesh;
+class Transform;
+
+namespace HoleDarkness {
+
+// A material with this keyword keeps its colour at any depth.
+inline constexpr std::string_view NO_DEPTH_FADE_KEYWORD = "_NO_DEPTH_FADE";
+inline constexpr int FLOOR_SEGMENTS = 24;
+// How much wider than the wall tube (diameter 1) the floor is, so that no seam opens between them; the
+// excess lies under the ground, out of sight.
+inline constexpr float FLOOR_OVERLAP = 0.05f;
+
+// A disc facing up at y = -depth, centred on the hole's axis, wound clockwise seen from above. depth must
+// be positive and finite, and segments at least 3; other values fall back to 1 and FLOOR_SEGMENTS with an
+// error.
+std::shared_ptr<Mesh> FloorMesh(float depth, int segments = FLOOR_SEGMENTS);
+
+// Adds the floor as an active child of the hole, drawn with the material. It has no collider, so falling
+// items pass through it and out of sight. It must lie above whatever under the ground would show through the
+// opening: the sea's highest crest.
+GameObject* CreateFloor(Transform& hole, std::shared_ptr<Material> material, float depth);
+
+}  // namespace HoleDarkness

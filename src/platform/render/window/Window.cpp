@@ -1,0 +1,261 @@
+#include "platform/render/window/Window.h"
+
+#include <SDL2/SDL.h>
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/engine/Debug.h"
+#include "platform/render/Screen.h"
+#include "platform/render/window/Screenshot.h"
+
+namespace {
+constexpr const char* TITLE = "Sinkhole";
+constexpr int MULTISAMPLES = 4;
+constexpr float FALLBACK_DPI = 96.0f;
+constexpr const char* OFFSCREEN_DRIVER = "offscreen";
+
+bool DisplayServerNamed() {
+    auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0';
+    };
+    return named("DISPLAY") || named("WAYLAND_DISPLAY");
+}
+
+void SetContextAttributes(bool multisample) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    // macOS gives core profiles only to forward-compatible requests.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? MULTISAMPLES : 0);
+}
+
+// Adaptive vsync lets a late frame through at once instead of waiting a whole refresh.
+std::string EnableVsync() {
+    if (SDL_GL_SetSwapInterval(-1) == 0) return "adaptive vsync";
+    if (SDL_GL_SetSwapInterval(1) == 0) return "vsync";
+    return std::string("no vsync (") + SDL_GetError() + ")";
+}
+
+std::string GlString(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "?";
+}
+}  // namespace
+
+std::string_view ToString(Window::CaptureState state) {
+    switch (state) {
+        case Window::CaptureState::None:
+            return "None";
+        case Window::CaptureState::Pending:
+            return "Pending";
+        case Window::CaptureState::Saved:
+            return "Saved";
+        case Window::CaptureState::Failed:
+            return "Failed";
+    }
+    return "None";
+}
+
+Window::~Window() {
+    Close();
+}
+
+bool Window::Open(const WindowSettings& requested) {
+    Close();
+    WindowSettings settings = requested;
+    if (settings.width <= 0) settings.width = WindowSettings::DEFAULT_WIDTH;
+    if (settings.height <= 0) settings.height = WindowSettings::DEFAULT_HEIGHT;
+    if (settings.width != requested.width || settings.height != requested.height)
+        Debug::LogWarning("Window: ignoring the size " + std::to_string(requested.width) + "x" +
+                          std::to_string(requested.height) + ", opening " + std::to_string(settings.width) +
+                          "x" + std::to_string(settings.height));
+    std::string failure = TryOpen(settings);
+    if (!failure.empty() && !DisplayServerNamed()) {
+        Debug::Log("Window: no display server is named and the default video driver failed (" + failure +
+                   "), using SDL's offscreen video driver");
+        // Overrides SDL_VIDEODRIVER too, and holds for the rest of the run.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, OFFSCREEN_DRIVER, SDL_HINT_OVERRIDE);
+        failure = TryOpen(settings);
+    }
+    if (!failure.empty()) {
+        Debug::LogError("Window: cannot open a window with an OpenGL 3.3 context: " + failure);
+        return false;
+    }
+
+    _windowId = SDL_GetWindowID(_window);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &_samples);
+    std::string vsync = EnableVsync();
+    UpdateDrawableSize();
+    UpdateDpi();
+    Debug::Log("Window: " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
+               " (drawable " + std::to_string(Screen::Width()) + "x" + std::to_string(Screen::Height()) +
+               ") on SDL's " + SDL_GetCurrentVideoDriver() + " driver, OpenGL " + GlString(GL_VERSION) +
+               " on " + GlString(GL_RENDERER) + ", " +
+               (_samples > 0 ? std::to_string(_samples) + "x multisampling" : "no multisampling") + ", " +
+               vsync);
+    return true;
+}
+
+std::string Window::TryOpen(const WindowSettings& settings) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    std::string failure;
+    for (bool multisample : {true, false}) {
+        // The pixel format is chosen with the window, so a refused multisampled format needs a new window.
+        SetContextAttributes(multisample);
+        _window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                                   settings.height, flags);
+        if (_window != nullptr) _context = SDL_GL_CreateContext(_window);
+        if (_context != nullptr) return {};
+        failure = SDL_GetError();
+        if (_window != nullptr) SDL_DestroyWindow(_window);
+        _window = nullptr;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return failure;
+}
+
+void Window::Close() {
+    if (_window == nullptr) return;
+    SDL_GL_DeleteContext(_context);
+    SDL_DestroyWindow(_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    _window = nullptr;
+    _context = nullptr;
+    _windowId = 0;
+    _samples = 0;
+    _focused = true;
+    _minimized = false;
+    _paused = false;
+}
+
+void Window::ProcessEvents(Engine& engine) {
+    if (_window == nullptr) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) HandleEvent(event, engine);
+}
+
+void Window::HandleEvent(const SDL_Event& event, Engine& engine) {
+    switch (event.type) {
+        case SDL_QUIT:
+            engine.RequestQuit();
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID == _windowId) HandleWindowEvent(event, engine);
+            return;
+        case SDL_KEYDOWN: {
+            const SDL_KeyboardEvent& key = event.key;
+            if (key.windowID != _windowId || key.repeat != 0) return;
+            const SDL_Keycode code = key.keysym.sym;
+            const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+            if (code == SDLK_ESCAPE)
+                engine.RequestQuit();
+            else if (code == SDLK_F11 || (enter && (key.keysym.mod & KMOD_ALT) != 0))
+                ToggleFullscreen();
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void Window::HandleWindowEvent(const SDL_Event& event, Engine& engine) {
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            engine.RequestQuit();
+            return;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            _focused = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            UpdatePause(engine);
+            return;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            _minimized = event.window.event == SDL_WINDOWEVENT_MINIMIZED;
+            UpdatePause(engine);
+            return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateDrawableSize();
+            return;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            UpdateDrawableSize();
+            UpdateDpi();
+            return;
+        default:
+            return;
+    }
+}
+
+void Window::UpdatePause(Engine& engine) {
+    const bool paused = _minimized || !_focused;
+    if (paused == _paused) return;
+    _paused = paused;
+    engine.SendApplicationPause(paused);
+}
+
+void Window::UpdateDrawableSize() {
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(_window, &width, &height);
+    // A minimised window may report nothing; the last size stands.
+    if (width <= 0 || height <= 0) return;
+    Screen::SetResolution(width, height);
+    glViewport(0, 0, width, height);
+}
+
+void Window::UpdateDpi() {
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(_window), &dpi, nullptr, nullptr) == 0 && dpi > 0) {
+        Screen::SetDpi(dpi);
+        return;
+    }
+    Debug::Log(std::string("Window: the display reports no dpi (") + SDL_GetError() + "), using " +
+               std::to_string(static_cast<int>(FALLBACK_DPI)));
+    Screen::SetDpi(FALLBACK_DPI);
+}
+
+void Window::Present() {
+    if (_window == nullptr) return;
+    if (_capture == CaptureState::Pending)
+        _capture = SaveScreenshot(_captureFile) ? CaptureState::Saved : CaptureState::Failed;
+    SDL_GL_SwapWindow(_window);
+}
+
+void Window::RequestCapture(std::filesystem::path file) {
+    _captureFile = std::move(file);
+    _capture = CaptureState::Pending;
+    if (_window != nullptr) return;
+    Debug::LogError("Window: cannot capture " + _captureFile.string() + ", the window is not open");
+    _capture = CaptureState::Failed;
+}
+
+void Window::ToggleFullscreen() {
+    if (_window == nullptr) return;
+    const Uint32 mode = IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(_window, mode) != 0)
+        Debug::LogWarning(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
+}
+
+bool Window::IsFullscreen() const {
+    return _window != nullptr && (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void WindowSystem::PollEvents() {
+    if (_window != nullptr) _window->ProcessEvents(Engine::Current());
+}
+
+void WindowSystem::Draw() {
+    if (_window != nullptr) _window->Present();
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The game's window: an SDL window with an OpenGL 3.3 core context, and its part in the frame loop.
+//
+// The order of systems matters. The engine draws its systems in the order they were created, and the
+// window's Draw shows the finished frame, so the WindowSystem must be the last system that draws; the
+// drawing systems in turn need the GL context, so the window opens before them:
+//
+//   Window window;                                  // outlives the engine
+//   if (!window.Open({width, height})) return 1;
+//   Engine engine(...);
+//   engine.System<Renderer3D>();                    // the scene
+//   engine.System<UiRenderer>();                    // the canvases over it
+//   engine.System<WindowSystem>().Attach(&window);  // last: events in step 1, the swap in step 8
+//
+// When no display server is reachable the window is made with SDL's offscreen video driver (EGL), so frames
+// can still be drawn and captured.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/Engine.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+struct WindowSettings {
+    static constexpr int DEFAULT_WIDTH = 540;
+    static constexpr int DEFAULT_HEIGHT = 960;
+
+    // In window units (larger in pixels on HiDPI screens); a side that is not positive takes its default.
+    int width = DEFAULT_WIDTH;
+    int height = DEFAULT_HEIGHT;
+};
+
+class Window {
+public:
+    enum class CaptureState { None, Pending, Saved, Failed };
+
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Opens the window with its context current, vsync on where the driver allows it and 4x multisampling
+    // where available, and sets the Screen's size (the drawable size) and dpi. False, with the reason
+    // logged, when no window can be made. Opening an open window reopens it.
+    bool Open(const WindowSettings& settings = {});
+    void Close();
+    bool IsOpen() const { return _window != nullptr; }
+
+    // Handles every pending SDL event (step 1 of a frame): quit, close and Esc ask the engine to quit;
+    // losing focus or being minimised pauses the application, getting both back resumes it; a size change
+    // sets the Screen and the GL viewport to the drawable size; F11 and Alt+Enter toggle fullscreen.
+    void ProcessEvents(Engine& engine);
+    // Saves the frame if a capture was asked for, then shows it.
+    void Present();
+
+    // The next Present writes the frame to a PNG file before showing it; Capture() then says how it went
+    // (Failed at once when the window is not open).
+    void RequestCapture(std::filesystem::path file);
+    CaptureState Capture() const { return _capture; }
+
+    void ToggleFullscreen();
+    bool IsFullscreen() const;
+    bool ApplicationPaused() const { return _paused; }
+    // 0 without multisampling.
+    int Samples() const { return _samples; }
+
+private:
+    // Empty when the window opened; otherwise why it did not.
+    std::string TryOpen(const WindowSettings& settings);
+    void HandleEvent(const SDL_Event& event, Engine& engine);
+    void HandleWindowEvent(const SDL_Event& event, Engine& engine);
+    void UpdatePause(Engine& engine);
+    void UpdateDrawableSize();
+    void UpdateDpi();
+
+    SDL_Window* _window = nullptr;
+    void* _context = nullptr;
+    unsigned _windowId = 0;
+    int _samples = 0;
+    bool _focused = true;
+    bool _minimized = false;
+    bool _paused = false;
+    std::filesystem::path _captureFile;
+    CaptureState _capture = CaptureState::None;
+};
+
+std::string_view ToString(Window::CaptureState state);
+
+// The window's part in the frame loop; create it after every other drawing system.
+class WindowSystem final : public EngineSystem {
+public:
+    // The window must stay alive while it is attached; nullptr detaches it.
+    void Attach(Window* window) { _window = window; }
+
+    void PollEvents() override;
+    void Draw() override;
+
+private:
+    Window* _window = nullptr;
+};

@@ -1,0 +1,44 @@
+#include "platform/ui/gl/UiShapes.h"
+
+#include <algorithm>
+
+#include "platform/render/Sprite.h"
+
+std::string_view ToString(UiShape shape) {
+    switch (shape) {
+        case UiShape::Rectangle:
+            return "Rectangle";
+        case UiShape::RoundedRectangle:
+            return "RoundedRectangle";
+        case UiShape::Ring:
+            return "Ring";
+        case UiShape::Rays:
+            return "Rays";
+    }
+    return "Rectangle";
+}
+
+UiShape ShapeOf(const Sprite* sprite) {
+    if (sprite == nullptr) return UiShape::Rectangle;
+    const Texture2D* texture = sprite->texture.get();
+    if (texture != nullptr && texture->Width() * texture->Height() > 1) return UiShape::Rectangle;
+    const std::string_view name = sprite->name;
+    if (name.find("rounded") != std::string_view::npos) return UiShape::RoundedRectangle;
+    if (name == "ui/ring") return UiShape::Ring;
+    if (name == "ui/rays") return UiShape::Rays;
+    return UiShape::Rectangle;
+}
+
+float ShapeSizePx(UiShape shape, Vector2 sizePx, float pixelsPerUnit) {
+    const float shorter = std::max(0.0f, std::min(sizePx.x, sizePx.y));
+    switch (shape) {
+        case UiShape::RoundedRectangle:
+            return std::min(0.5f * shorter, CORNER_RADIUS * pixelsPerUnit);
+        case UiShape::Ring:
+            return RING_THICKNESS * shorter;
+        case UiShape::Rectangle:
+        case UiShape::Rays:
+            return 0;
+    }
+    return 0;
+}

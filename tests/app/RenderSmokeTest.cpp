@@ -1,0 +1,92 @@
+// A few frames of autoplay drawn in a real window (under Xvfb when there is no display) and saved to a PNG:
+// by its pixel statistics the picture must show a scene, not a blank or broken frame.
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "RunSinkhole.h"
+
+namespace {
+
+struct Pixel {
+    float r, g, b;
+    float Luma() const { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+    float Saturation() const {
+        float hi = std::max({r, g, b}), lo = std::min({r, g, b});
+        return hi <= 0 ? 0 : (hi - lo) / hi;
+    }
+};
+
+class Picture {
+public:
+    explicit Picture(const std::filesystem::path& file) {
+        unsigned char* data = stbi_load(file.c_str(), &width, &height, &channels, 3);
+        if (data == nullptr) return;
+        pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int i = 0; i < width * height; ++i)
+            pixels.push_back({data[3 * i] / 255.0f, data[3 * i + 1] / 255.0f, data[3 * i + 2] / 255.0f});
+        stbi_image_free(data);
+    }
+    // The share of pixels in rows [top, bottom) (0 = the top of the picture) that pass the test.
+    template <class Test>
+    float Share(Test test, float top = 0, float bottom = 1) const {
+        int first = static_cast<int>(top * height), last = static_cast<int>(bottom * height), hits = 0;
+        for (int y = first; y < last; ++y)
+            for (int x = 0; x < width; ++x) hits += test(pixels[static_cast<size_t>(y * width + x)]);
+        return static_cast<float>(hits) / static_cast<float>(std::max(1, (last - first) * width));
+    }
+    size_t DistinctColours() const {
+        std::set<int> colours;
+        for (const Pixel& p : pixels)
+            colours.insert(int(p.r * 15) * 256 + int(p.g * 15) * 16 + int(p.b * 15));
+        return colours.size();
+    }
+
+    int width = 0, height = 0, channels = 0;
+    std::vector<Pixel> pixels;
+};
+
+std::string DisplayPrefix() {
+    // CI has no display: the same code path as a desktop runs under Xvfb.
+    if (std::getenv("DISPLAY") != nullptr) return "";
+    return "xvfb-run -a -s '-screen 0 1280x1024x24' ";
+}
+
+TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "sinkhole-render-smoke";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::path shot = dir / "frame.png";
+    ProgramRun run =
+        Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --screenshot '" + shot.string() +
+                     "' --screenshot-frame 90 --autoplay --seed 3 --data-dir '" + dir.string() + "'",
+                 /*prefixBinary=*/false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Picture picture(shot);
+    ASSERT_EQ(picture.width, 540);
+    ASSERT_EQ(picture.height, 960);
+
+    // Not blank: a real scene has many colours.
+    EXPECT_GT(picture.DistinctColours(), 60u);
+    // The ground: a large pale, unsaturated area in the middle of the screen.
+    EXPECT_GT(picture.Share([](Pixel p) { return p.Luma() > 0.75f && p.Saturation() < 0.15f; }, 0.25f, 0.85f),
+              0.3f);
+    // The sea: saturated colour around the level, above the first playground.
+    EXPECT_GT(picture.Share([](Pixel p) { return p.Saturation() > 0.3f && p.Luma() < 0.75f; }, 0, 0.2f),
+              0.2f);
+    // The interface: the level badges and buttons are strongly saturated; their labels white.
+    EXPECT_GT(picture.Share([](Pixel p) { return p.Saturation() > 0.5f; }, 0.88f, 1), 0.1f);
+    // The hole: a patch of near black, several hundred pixels wide.
+    EXPECT_GT(picture.Share([](Pixel p) { return p.Luma() < 0.06f; }) * 540 * 960, 800);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

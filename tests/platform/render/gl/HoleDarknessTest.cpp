@@ -1,0 +1,68 @@
+#include "platform/render/HoleDarkness.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "support/EngineTest.h"
+
+namespace {
+
+using HoleDarknessTest = EngineTest;
+
+TEST_F(HoleDarknessTest, FloorFacesUpAndCoversTheTubeAtItsDepth) {
+    auto mesh = HoleDarkness::FloorMesh(0.95f, 12);
+    ASSERT_TRUE(mesh->TrianglesValid());
+    const auto v = mesh->Vertices();
+    const auto t = mesh->Triangles();
+    EXPECT_EQ(t.size(), 12u * 3);
+    for (size_t i = 0; i < t.size(); i += 3) {
+        // Clockwise seen from above: the cross product of the edges points up.
+        const Vector3 a = v[t[i]], b = v[t[i + 1]], c = v[t[i + 2]];
+        EXPECT_GT(Vector3::Cross(b - a, c - a).y, 0) << "triangle " << i / 3;
+    }
+    for (Vector3 p : v) EXPECT_FLOAT_EQ(p.y, -0.95f);
+    for (Vector3 n : mesh->Normals()) EXPECT_EQ(n, Vector3::Up());
+    // Even the middle of each rim edge lies outside the tube of radius 0.5.
+    for (size_t i = 0; i < t.size(); i += 3) {
+        const Vector3 mid = (v[t[i + 1]] + v[t[i + 2]]) * 0.5f;
+        EXPECT_GT((Vector3{mid.x, 0, mid.z}.Magnitude()), 0.5f);
+    }
+}
+
+TEST_F(HoleDarknessTest, BadShapesFallBackWithAnError) {
+    struct Case {
+        float depth;
+        int segments;
+        float expectedY;
+        size_t expectedTriangles;
+    };
+    for (Case c : {Case{0, 12, -1, 12}, Case{-2, 12, -1, 12}, Case{NAN, 12, -1, 12},
+                   Case{0.5f, 2, -0.5f, HoleDarkness::FLOOR_SEGMENTS}}) {
+        log.Clear();
+        auto mesh = HoleDarkness::FloorMesh(c.depth, c.segments);
+        EXPECT_EQ(mesh->Triangles().size(), c.expectedTriangles * 3) << c.depth << ", " << c.segments;
+        EXPECT_FLOAT_EQ(mesh->Vertices()[0].y, c.expectedY) << c.depth << ", " << c.segments;
+        EXPECT_EQ(log.Lines().size(), 1u) << c.depth << ", " << c.segments;
+    }
+}
+
+TEST_F(HoleDarknessTest, CreateFloorHangsADrawnFloorUnderTheHole) {
+    GameObject* hole = GameObject::Create("Hole");
+    hole->transform().SetPosition({2, 0, 3});
+    auto material = std::make_shared<Material>("HoleWall");
+    GameObject* floor = HoleDarkness::CreateFloor(hole->transform(), material, 0.95f);
+
+    EXPECT_EQ(floor->transform().Parent(), &hole->transform());
+    EXPECT_TRUE(floor->ActiveInHierarchy());
+    EXPECT_EQ(floor->transform().Position(), (Vector3{2, 0, 3}));
+    ASSERT_NE(floor->GetComponent<MeshRenderer>(), nullptr);
+    EXPECT_EQ(floor->GetComponent<MeshRenderer>()->SharedMaterial(), material);
+    ASSERT_NE(floor->GetComponent<MeshFilter>(), nullptr);
+    EXPECT_FLOAT_EQ(floor->GetComponent<MeshFilter>()->SharedMesh()->Bounds().max.y, -0.95f);
+    // Only the drawing parts: no collider stops the items falling through.
+    EXPECT_EQ(floor->Components().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include <SDL2/SDL.h>
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/engine/GameObject.h"
+#include "platform/render/Screen.h"
+#include "platform/render/window/Screenshot.h"
+#include "platform/render/window/Window.h"
+#include "support/EngineTest.h"
+
+// These tests need a real GL window: they run under a display server (Xvfb is enough) or, with none, on
+// SDL's offscreen driver, and are skipped when neither can make one.
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Stands in for the drawing systems: a frame of one colour with a band of another along the bottom.
+class BandedFrame final : public EngineSystem {
+public:
+    void Draw() override {
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, Screen::Width(), BAND_ROWS);
+        // Alpha below one must not leak into the picture.
+        glClearColor(1.0f, 0.5f, 0.0f, 0.25f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    static constexpr int BAND_ROWS = 5;
+};
+
+class PauseRecorder : public Copyable<PauseRecorder> {
+public:
+    void OnApplicationPause(bool paused) override { calls.push_back(paused); }
+    std::vector<bool> calls;
+};
+
+std::filesystem::path TempFile(const std::string& name) {
+    return std::filesystem::temp_directory_path() / ("sinkhole-window-test-" + name);
+}
+
+class WindowTest : public EngineTest {
+protected:
+    void SetUp() override {
+        // Odd sides catch row-stride mistakes in the capture.
+        if (!window.Open({WIDTH, HEIGHT})) GTEST_SKIP() << "neither a display nor SDL's offscreen driver";
+        windowId = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    }
+
+    void PushWindowEvent(SDL_WindowEventID id) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = windowId;
+        event.window.event = static_cast<Uint8>(id);
+        SDL_PushEvent(&event);
+    }
+    void PushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = windowId;
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+    }
+
+    static constexpr int WIDTH = 61;
+    static constexpr int HEIGHT = 47;
+    Window window;
+    Uint32 windowId = 0;
+};
+
+TEST_F(WindowTest, OpensACoreContextAndSetsTheScreen) {
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    EXPECT_GE(major * 10 + minor, 33);
+    EXPECT_EQ(Screen::Width(), WIDTH);
+    EXPECT_EQ(Screen::Height(), HEIGHT);
+    float reported = 0;
+    bool hasDpi = SDL_GetDisplayDPI(0, &reported, nullptr, nullptr) == 0 && reported > 0;
+    EXPECT_FLOAT_EQ(Screen::Dpi(), hasDpi ? reported : 96.0f);
+    EXPECT_TRUE(log.Contains("Window: 61x47"));
+}
+
+TEST_F(WindowTest, CapturesTheDrawnFrameTopRowFirstBeforeTheSwap) {
+    engine.System<BandedFrame>();
+    engine.System<WindowSystem>().Attach(&window);
+    std::filesystem::path file = TempFile("capture.png");
+    std::filesystem::remove(file);
+    window.RequestCapture(file);
+    EXPECT_EQ(window.Capture(), Window::CaptureState::Pending);
+    Frames(1);
+    ASSERT_EQ(window.Capture(), Window::CaptureState::Saved);
+
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(file.c_str(), &width, &height, &channels, 0),
+                                                     stbi_image_free);
+    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+    ASSERT_EQ(width, WIDTH);
+    ASSERT_EQ(height, HEIGHT);
+    ASSERT_EQ(channels, 3);
+    auto at = [&](int x, int row) {
+        const stbi_uc* p = pixels.get() + (static_cast<size_t>(row) * width + x) * 3;
+        return Rgb{p[0], p[1], p[2]};
+    };
+    auto expectNear = [](Rgb seen, Rgb expected, const char* where) {
+        EXPECT_NEAR(seen.r, expected.r, 2) << where;
+        EXPECT_NEAR(seen.g, expected.g, 2) << where;
+        EXPECT_NEAR(seen.b, expected.b, 2) << where;
+    };
+    const Rgb sky{51, 102, 153};
+    const Rgb band{255, 128, 0};
+    expectNear(at(0, 0), sky, "top left");
+    expectNear(at(WIDTH - 1, HEIGHT - 1 - BandedFrame::BAND_ROWS), sky, "right above the band");
+    expectNear(at(0, HEIGHT - BandedFrame::BAND_ROWS), band, "top of the band");
+    expectNear(at(WIDTH - 1, HEIGHT - 1), band, "bottom right");
+    std::filesystem::remove(file);
+
+    Frames(1);  // a capture is taken once
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(WindowTest, ACaptureThatCannotBeWrittenFailsAndIsLogged) {
+    std::filesystem::path file = TempFile("missing-folder") / "frame.png";
+    window.RequestCapture(file);
+    window.Present();
+    EXPECT_EQ(window.Capture(), Window::CaptureState::Failed);
+    EXPECT_TRUE(log.Contains("Screenshot: cannot write " + file.string()));
+}
+
+TEST_F(WindowTest, PausesWhileUnfocusedOrMinimisedAndResumesWhenBothAreBack) {
+    auto* recorder = GameObject::Create("recorder")->AddComponent<PauseRecorder>();
+    engine.System<WindowSystem>().Attach(&window);
+    Frames(1);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Frames(1);
+    EXPECT_EQ(recorder->calls, std::vector<bool>{true});
+    EXPECT_TRUE(window.ApplicationPaused());
+    PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Frames(1);
+    EXPECT_EQ(recorder->calls, (std::vector<bool>{true, false}));
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    Frames(1);
+    PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    Frames(1);
+    EXPECT_EQ(recorder->calls, (std::vector<bool>{true, false, true, false}));
+    EXPECT_FALSE(engine.QuitRequested());
+}
+
+TEST_F(WindowTest, OtherKeysAndOtherWindowsDoNotQuit) {
+    engine.System<WindowSystem>().Attach(&window);
+    PushKey(SDLK_q);
+    PushKey(SDLK_RETURN);
+    SDL_Event otherWindow{};
+    otherWindow.type = SDL_KEYDOWN;
+    otherWindow.key.windowID = windowId + 100;
+    otherWindow.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&otherWindow);
+    Frames(1);
+    EXPECT_FALSE(engine.QuitRequested());
+}
+
+enum class QuitEvent { Quit, Close, Escape };
+
+class WindowQuitTest : public WindowTest, public ::testing::WithParamInterface<QuitEvent> {};
+
+TEST_P(WindowQuitTest, AsksTheEngineToQuit) {
+    engine.System<WindowSystem>().Attach(&window);
+    Frames(1);
+    ASSERT_FALSE(engine.QuitRequested());
+    switch (GetParam()) {
+        case QuitEvent::Quit: {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            break;
+        }
+        case QuitEvent::Close:
+            PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+            break;
+        case QuitEvent::Escape:
+            PushKey(SDLK_ESCAPE);
+            break;
+    }
+    Frames(1);
+    EXPECT_TRUE(engine.QuitRequested());
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, WindowQuitTest,
+                         ::testing::Values(QuitEvent::Quit, QuitEvent::Close, QuitEvent::Escape));
+
+TEST_F(WindowTest, AResizeSetsTheScreenAndViewportToTheDrawableSize) {
+    engine.System<WindowSystem>().Attach(&window);
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 80, 120);
+    Frames(1);
+    EXPECT_EQ(Screen::Width(), 80);
+    EXPECT_EQ(Screen::Height(), 120);
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 80, 120}));
+}
+
+TEST_F(WindowTest, F11AndAltEnterToggleFullscreen) {
+    engine.System<WindowSystem>().Attach(&window);
+    PushKey(SDLK_F11);
+    Frames(1);
+    EXPECT_TRUE(window.IsFullscreen());
+    PushKey(SDLK_RETURN, KMOD_LALT);
+    Frames(1);
+    EXPECT_FALSE(window.IsFullscreen());
+    PushKey(SDLK_KP_ENTER, KMOD_RALT);
+    Frames(1);
+    EXPECT_TRUE(window.IsFullscreen());
+}
+
+TEST(WindowSizeTest, ASideThatIsNotPositiveTakesItsDefault) {
+    LogCapture log;
+    Window window;
+    bool opened = window.Open({200, 0});
+    EXPECT_TRUE(log.Contains("Window: ignoring the size 200x0, opening 200x960"));
+    if (!opened) GTEST_SKIP() << "neither a display nor SDL's offscreen driver";
+    EXPECT_EQ(Screen::Width(), 200);
+    EXPECT_EQ(Screen::Height(), 960);
+}
+
+TEST(ScreenshotTest, FailsWithoutAGlWindow) {
+    LogCapture log;
+    EXPECT_FALSE(SaveScreenshot(TempFile("no-window.png")));
+    EXPECT_TRUE(log.Contains("Screenshot: no current OpenGL window"));
+}
+
+TEST(WindowCaptureTest, ACaptureAskedOfAClosedWindowFailsAtOnce) {
+    LogCapture log;
+    Window window;
+    window.RequestCapture(TempFile("closed.png"));
+    EXPECT_EQ(window.Capture(), Window::CaptureState::Failed);
+    EXPECT_TRUE(log.Contains("the window is not open"));
+}
+
+}  // namespace
