@@ -37,17 +37,23 @@ float Gradient(int hash, float x, float y) {
     return GRADIENT_X[hash & 7] * x + GRADIENT_Y[hash & 7] * y;
 }
 
+// Cheaper than std::floor, which is a library call without SSE4.1; exact for the sea's small coordinates.
+int FastFloor(float v) {
+    const int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+}
+
 }  // namespace
 
 float Mathf::PerlinNoise(float x, float y) {
-    float fx = std::floor(x), fy = std::floor(y);
-    int xi = static_cast<int>(fx), yi = static_cast<int>(fy);
-    float dx = x - fx, dy = y - fy;
-    float u = Fade(dx), v = Fade(dy);
-    int aa = Hash(Hash(xi) + yi), ab = Hash(Hash(xi) + yi + 1);
-    int ba = Hash(Hash(xi + 1) + yi), bb = Hash(Hash(xi + 1) + yi + 1);
-    float bottom = LerpUnclamped(Gradient(aa, dx, dy), Gradient(ba, dx - 1, dy), u);
-    float top = LerpUnclamped(Gradient(ab, dx, dy - 1), Gradient(bb, dx - 1, dy - 1), u);
-    float n = LerpUnclamped(bottom, top, v);  // about -1..1
+    const int xi = FastFloor(x), yi = FastFloor(y);
+    const float dx = x - static_cast<float>(xi), dy = y - static_cast<float>(yi);
+    const float u = Fade(dx), v = Fade(dy);
+    const int a = Hash(xi), b = Hash(xi + 1);
+    const int aa = Hash(a + yi), ab = Hash(a + yi + 1);
+    const int ba = Hash(b + yi), bb = Hash(b + yi + 1);
+    const float bottom = LerpUnclamped(Gradient(aa, dx, dy), Gradient(ba, dx - 1, dy), u);
+    const float top = LerpUnclamped(Gradient(ab, dx, dy - 1), Gradient(bb, dx - 1, dy - 1), u);
+    const float n = LerpUnclamped(bottom, top, v);  // about -1..1
     return Clamp01(n * 0.5f + 0.5f);
 }
