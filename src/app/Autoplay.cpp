@@ -22,6 +22,7 @@ namespace {
 using State = GameController::LevelState;
 
 constexpr int REPLAN_FRAMES = 20;
+constexpr int GAME_OVER_READING_FRAMES = 90;
 constexpr float LEAD = 0.35f;  // how far ahead of the hole the steering target runs
 constexpr float WAYPOINT_REACHED = 0.2f;
 constexpr float SCREEN_MARGIN = 0.08f;  // share of the screen kept free at each edge before re-grabbing
@@ -71,9 +72,12 @@ void Autoplay::Update() {
     if (!_pointer->Finished()) return;  // let the step in flight play out
 
     if (Shown(ui->gameOverPanel)) {
-        if (_screens.noThanksButton != nullptr) Tap(_screens.noThanksButton->gameObject());
+        // Like a player, it reads the offer for a moment before it declines.
+        if (++_framesOnGameOver > GAME_OVER_READING_FRAMES && _screens.noThanksButton != nullptr)
+            Tap(_screens.noThanksButton->gameObject());
         return;
     }
+    _framesOnGameOver = 0;
     if (!GameController::WaitingForTap()) _tapped = false;
     if (GameController::WaitingForTap()) {
         if (!_tapped && _screens.tapArea != nullptr) {

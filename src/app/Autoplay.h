@@ -38,6 +38,7 @@ private:
     int _levelsCompleted = 0;
     bool _completionCounted = false;
     bool _tapped = false;
+    int _framesOnGameOver = 0;
     std::vector<Vector2> _route;
     size_t _leg = 0;
     Ref<LevelItemBehaviour> _targetItem;

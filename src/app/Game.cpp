@@ -134,7 +134,8 @@ int RunGame(const Options& options) {
     std::unique_ptr<Window> window;
     if (!options.headless) {
         window = std::make_unique<Window>();
-        if (!window->Open({options.width.value_or(0), options.height.value_or(0)})) {
+        if (!window->Open({options.width.value_or(WindowSettings::DEFAULT_WIDTH),
+                           options.height.value_or(WindowSettings::DEFAULT_HEIGHT)})) {
             if (options.screenshot) return 1;
             Debug::LogWarning("No window could be opened: the game runs headless");
             window.reset();

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots with the game's own --screenshot command, under Xvfb when there is no
+# display. Run from anywhere after a build: tools/screenshots.sh [path/to/sinkhole]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+game="${1:-$root/build/release/src/app/sinkhole}"
+out="$root/docs/screenshots"
+mkdir -p "$out"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+display=()
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+
+shot() {  # name frame [more options]
+    local name="$1" frame="$2"
+    shift 2
+    rm -rf "$work/data"
+    "${display[@]}" "$game" --data-dir "$work/data" --seed 3 --screenshot "$out/$name.png" \
+        --screenshot-frame "$frame" "$@" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+    echo "$out/$name.png"
+}
+
+shot menu 30
+shot first-stage 300 --autoplay
+shot second-stage 700 --autoplay
+shot level-completed 900 --autoplay
+
+# The game-over panel needs an obstacle swallowed; this content puts one right beside the hole's start.
+cp -r "$root/content" "$work/content"
+cp "$root/tools/screenshots/gameover/levels.json" "$work/content/levels.json"
+shot game-over 150 --content "$work/content"
