@@ -6,14 +6,18 @@ function(sinkhole_warnings target)
   endif()
 endfunction()
 
-# sinkhole_library(NAME [SOURCES ...] DEPS ...): the library of one source folder; without SOURCES it is
-# built from every .cpp in the folder.
+# The SOURCES given, or else every .cpp of the calling folder.
+macro(sinkhole_sources out)
+  set(${out} ${ARG_SOURCES})
+  if(NOT ${out})
+    file(GLOB ${out} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+endmacro()
+
+# sinkhole_library(NAME [SOURCES ...] DEPS ...): the library of one source folder.
 function(sinkhole_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  set(sources ${ARG_SOURCES})
-  if(NOT sources)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  endif()
+  sinkhole_sources(sources)
   if(NOT sources)
     message(WARNING "${name} has no sources yet; skipped")
     return()
@@ -24,14 +28,10 @@ function(sinkhole_library name)
   sinkhole_warnings(${name})
 endfunction()
 
-# sinkhole_test(NAME [SOURCES ...] DEPS ...): the GoogleTest program of one test folder; without SOURCES
-# it is built from every .cpp in the folder.
+# sinkhole_test(NAME [SOURCES ...] DEPS ...): the GoogleTest program of one test folder.
 function(sinkhole_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  set(sources ${ARG_SOURCES})
-  if(NOT sources)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  endif()
+  sinkhole_sources(sources)
   if(NOT sources)
     message(WARNING "${name} has no sources yet; skipped")
     return()

@@ -6,7 +6,12 @@
 
 namespace {
 
-constexpr std::string_view VERSION_LINE = "#version 330 core\n";
+// The bodies are GLSL 3.30 and GLSL ES 3.00 alike; only the version line tells them apart.
+std::string_view VersionLine() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const bool es = version != nullptr && std::string_view(version).starts_with("OpenGL ES");
+    return es ? "#version 300 es\n" : "#version 330 core\n";
+}
 
 std::string InfoLog(GLuint object, bool isProgram) {
     GLint length = 0;
@@ -26,8 +31,9 @@ std::string InfoLog(GLuint object, bool isProgram) {
 // 0 when the stage does not compile (logged).
 GLuint CompileStage(std::string_view name, GLenum stage, std::string_view body) {
     const GLuint shader = glCreateShader(stage);
-    const GLchar* parts[2] = {VERSION_LINE.data(), body.data()};
-    const GLint lengths[2] = {static_cast<GLint>(VERSION_LINE.size()), static_cast<GLint>(body.size())};
+    const std::string_view versionLine = VersionLine();
+    const GLchar* parts[2] = {versionLine.data(), body.data()};
+    const GLint lengths[2] = {static_cast<GLint>(versionLine.size()), static_cast<GLint>(body.size())};
     glShaderSource(shader, 2, parts, lengths);
     glCompileShader(shader);
     GLint ok = GL_FALSE;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/engine/Debug.h"
-#include "platform/ui/gl/GlUi.h"
+#include "platform/render/gl/GlApi.h"
 #include "platform/ui/gl/UiTextures.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/engine/Debug.h"
-#include "platform/ui/gl/GlUi.h"
+#include "platform/render/gl/GlApi.h"
 
 namespace {
 
@@ -14,13 +14,6 @@ static_assert(static_cast<int>(UiShape::RoundedRectangle) == 1 && static_cast<in
               static_cast<int>(UiShape::Rays) == 3);
 static_assert(static_cast<int>(FillMethod::Horizontal) == 1 && static_cast<int>(FillMethod::Vertical) == 2 &&
               static_cast<int>(FillMethod::Radial360) == 3);
-
-// The bodies are GLSL 3.30 and GLSL ES 3.00 alike; only the version line tells them apart.
-const char* ShaderVersion() {
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const bool es = version != nullptr && std::string_view(version).starts_with("OpenGL ES");
-    return es ? "#version 300 es\n" : "#version 330 core\n";
-}
 
 constexpr const char* VERTEX_SHADER = R"(
 layout(location = 0) in vec2 aCorner;
@@ -116,49 +109,6 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum stage, const char* body) {
-    const char* parts[] = {ShaderVersion(), body};
-    GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 2, parts, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE) return shader;
-    char info[1024] = {};
-    glGetShaderInfoLog(shader, sizeof(info), nullptr, info);
-    Debug::LogError(std::string("UiPainter: the interface shader does not compile: ") + info);
-    glDeleteShader(shader);
-    return 0;
-}
-
-unsigned Link(unsigned vertex, unsigned fragment) {
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok == GL_TRUE) return program;
-    char info[1024] = {};
-    glGetProgramInfoLog(program, sizeof(info), nullptr, info);
-    Debug::LogError(std::string("UiPainter: the interface shader does not link: ") + info);
-    glDeleteProgram(program);
-    return 0;
-}
-
-unsigned BuildProgram() {
-    unsigned vertex = Compile(GL_VERTEX_SHADER, VERTEX_SHADER);
-    unsigned fragment = Compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-    if (vertex == 0 || fragment == 0) {
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        return 0;
-    }
-    return Link(vertex, fragment);
-}
-
 float AxisLength(const Matrix4x4& m, int column) {
     return Vector2(m.m[column * 4], m.m[column * 4 + 1]).Magnitude();
 }
@@ -176,15 +126,12 @@ Matrix4x4 UnitToRect(const Rect& rect) {
 }  // namespace
 
 UiPainter::UiPainter() {
-    _program = BuildProgram();
-    if (_program == 0) return;
+    if (!_program.Build("the interface shader", VERTEX_SHADER, FRAGMENT_SHADER)) return;
     _uniforms = {
-        glGetUniformLocation(_program, "uToClip"),        glGetUniformLocation(_program, "uUvRect"),
-        glGetUniformLocation(_program, "uColor"),         glGetUniformLocation(_program, "uSizePx"),
-        glGetUniformLocation(_program, "uShape"),         glGetUniformLocation(_program, "uShapeSize"),
-        glGetUniformLocation(_program, "uFillMethod"),    glGetUniformLocation(_program, "uFillOrigin"),
-        glGetUniformLocation(_program, "uFillClockwise"), glGetUniformLocation(_program, "uFillAmount"),
-        glGetUniformLocation(_program, "uTexture")};
+        _program.Uniform("uToClip"),     _program.Uniform("uUvRect"),     _program.Uniform("uColor"),
+        _program.Uniform("uSizePx"),     _program.Uniform("uShape"),      _program.Uniform("uShapeSize"),
+        _program.Uniform("uFillMethod"), _program.Uniform("uFillOrigin"), _program.Uniform("uFillClockwise"),
+        _program.Uniform("uFillAmount"), _program.Uniform("uTexture")};
 
     const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
     glGenVertexArrays(1, &_vertexArray);
@@ -210,7 +157,6 @@ UiPainter::~UiPainter() {
     glDeleteTextures(1, &_whiteTexture);
     glDeleteBuffers(1, &_vertexBuffer);
     glDeleteVertexArrays(1, &_vertexArray);
-    glDeleteProgram(_program);
 }
 
 void UiPainter::Begin(int width, int height) {
@@ -222,7 +168,7 @@ void UiPainter::Begin(int width, int height) {
     glBlendEquation(GL_FUNC_ADD);
     // Straight alpha in, and the framebuffer's own alpha kept meaningful for screenshots.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(_program);
+    glUseProgram(_program.Id());
     glBindVertexArray(_vertexArray);
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(_uniforms.texture, 0);

@@ -4,6 +4,7 @@
 // call per quad; nothing is allocated once it is made.
 #include "platform/engine/Math.h"
 #include "platform/render/Rect.h"
+#include "platform/render/gl/GlProgram.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/gl/UiShapes.h"
 
@@ -28,7 +29,7 @@ public:
     UiPainter(const UiPainter&) = delete;
     UiPainter& operator=(const UiPainter&) = delete;
 
-    bool Ready() const { return _program != 0; }
+    bool Ready() const { return _program.Id() != 0; }
 
     // Sets the state for drawing over the framebuffer bound now, whose size this is: blending on, depth
     // test, culling and scissor off. End() unbinds the program and turns blending off again.
@@ -42,7 +43,7 @@ private:
             fillAmount, texture;
     };
 
-    unsigned _program = 0;
+    GlProgram _program;
     unsigned _vertexArray = 0;
     unsigned _vertexBuffer = 0;
     unsigned _whiteTexture = 0;

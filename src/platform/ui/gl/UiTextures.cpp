@@ -1,7 +1,7 @@
 #include "platform/ui/gl/UiTextures.h"
 
 #include "platform/render/Texture2D.h"
-#include "platform/ui/gl/GlUi.h"
+#include "platform/render/gl/GlApi.h"
 
 void UploadTexture(unsigned& texture, int width, int height, int bytesPerPixel, const std::uint8_t* pixels) {
     if (texture == 0) glGenTextures(1, &texture);

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/ui/gl/GlUi.h"
+#include "platform/render/gl/GlApi.h"
 
 namespace gltest {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "UiDrawFixture.h"
+#include "platform/render/gl/GlApi.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasScaler.h"
-#include "platform/ui/gl/GlUi.h"
 
 namespace {
 
