@@ -1,16 +1,19 @@
 #include "app/Game.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/Autoplay.h"
 #include "app/ContentDir.h"
 #include "app/GameScene.h"
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
+#include "platform/audio/sdl/SdlMixerBackend.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
@@ -105,6 +108,9 @@ int Run(Engine& engine, const Options& options, const Autoplay* bot, Window* win
             Debug::Log("Saved frame " + std::to_string(t.frameCount) + " to " + options.screenshot->string());
             return 0;
         }
+        // A minimised or unfocused window gets no vsync to wait on: don't spin a core meanwhile.
+        if (window != nullptr && window->ApplicationPaused() && !options.screenshot)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
         if (options.verbose && t.frameCount % 60 == 0) Debug::Log(StatusLine(t));
         if (options.stats) stats.Frame(engine);
     }
@@ -150,8 +156,11 @@ int RunGame(const Options& options) {
     else if (window == nullptr)
         Screen::SetDpi(Screen::DEFAULT_DPI);
 
+    // Sound only where a person listens: a window, not a screenshot.
     NullAudioBackend silence;
-    Audio::SetBackend(&silence);
+    std::unique_ptr<SdlMixerBackend> sound;
+    if (window != nullptr && !options.screenshot) sound = std::make_unique<SdlMixerBackend>();
+    Audio::SetBackend(sound != nullptr ? static_cast<AudioBackend*>(sound.get()) : &silence);
     Audio::SetMusicTracks(scene.content.musicTracks);
 
     std::signal(SIGINT, OnSignal);
