@@ -33,7 +33,9 @@ private:
 };
 
 std::string Quoted(std::string_view key) {
-    return "\"" + std::string(key) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(key).push_back('"');
+    return quoted;
 }
 
 void LogMalformed(std::string_view key, PrefKind kind) {
@@ -154,7 +156,8 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
     std::error_code error;
     std::string suffix;
     for (int attempt = 1;; ++attempt) {
-        suffix = ".broken-" + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        suffix.assign(".broken-").append(stamp);
+        if (attempt > 1) suffix.append(1, '-').append(std::to_string(attempt));
         bool taken = false;
         for (const std::string& name : names) taken = taken || std::filesystem::exists(name + suffix, error);
         if (!taken) break;

@@ -64,7 +64,9 @@ void Animator::SetTrigger(int id, std::string_view name) {
     auto it = std::find_if(_triggers.begin(), _triggers.end(), [&](const Trigger& t) { return t.id == id; });
     auto label = [&] {
         if (!name.empty()) return std::string(name);
-        return it != _triggers.end() ? it->name : "#" + std::to_string(id);
+        if (it != _triggers.end()) return it->name;
+        std::string number = std::to_string(id);
+        return number.insert(0, 1, '#');
     };
     if (!IsActiveAndEnabled()) {
         Debug::LogWarning("Animator on '" + Name() + "': the trigger '" + label() +
