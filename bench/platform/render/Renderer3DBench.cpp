@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "OffscreenGl.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
@@ -21,6 +20,7 @@
 #include "platform/render/gl/GlApi.h"
 #include "platform/render/gl/Renderer3D.h"
 #include "support/CountingAllocator.h"
+#include "support/gl/GlTestContext.h"
 
 namespace {
 
@@ -144,11 +144,11 @@ void BuildScene(int itemCount) {
 
 void BM_DrawFrame(benchmark::State& state) {
     Debug::SetStderrEnabled(false);
-    OffscreenGl gl(WIDTH, HEIGHT);
-    if (!gl.Ready()) {
-        state.SkipWithError(gl.Failure().c_str());
+    if (!gltest::MakeContextCurrent()) {
+        state.SkipWithError("no GL context can be made here");
         return;
     }
+    gltest::OffscreenTarget target(WIDTH, HEIGHT);
     Screen::SetResolution(WIDTH, HEIGHT);
     Random::InitState(7);
     {

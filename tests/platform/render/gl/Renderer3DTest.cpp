@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "OffscreenGl.h"
 #include "platform/render/Camera.h"
 #include "platform/render/HoleDarkness.h"
 #include "platform/render/Material.h"
@@ -18,6 +17,7 @@
 #include "platform/render/Screen.h"
 #include "platform/render/gl/GlApi.h"
 #include "support/EngineTest.h"
+#include "support/gl/GlTestContext.h"
 
 namespace {
 
@@ -49,11 +49,13 @@ Color Plus(Color a, Color b) {
     return {a.r + b.r, a.g + b.g, a.b + b.b};
 }
 
-::testing::AssertionResult Near(Rgba actual, Color expected, int tolerance = 3) {
+::testing::AssertionResult Near(Color actualColor, Color expected, int tolerance = 3) {
     const int e[3] = {static_cast<int>(std::lround(Mathf::Clamp01(expected.r) * 255)),
                       static_cast<int>(std::lround(Mathf::Clamp01(expected.g) * 255)),
                       static_cast<int>(std::lround(Mathf::Clamp01(expected.b) * 255))};
-    const int a[3] = {actual.r, actual.g, actual.b};
+    const int a[3] = {static_cast<int>(std::lround(actualColor.r * 255)),
+                      static_cast<int>(std::lround(actualColor.g * 255)),
+                      static_cast<int>(std::lround(actualColor.b * 255))};
     for (int i = 0; i < 3; ++i)
         if (std::abs(a[i] - e[i]) > tolerance)
             return ::testing::AssertionFailure()
@@ -85,14 +87,16 @@ std::shared_ptr<Mesh> GroundQuad(Vector2 min, float size) {
 
 class Renderer3DTest : public EngineTest {
 protected:
-    static void SetUpTestSuite() { gl = new OffscreenGl(SIZE, SIZE); }
+    static void SetUpTestSuite() {
+        if (gltest::MakeContextCurrent()) target = new gltest::OffscreenTarget(SIZE, SIZE);
+    }
     static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
+        delete target;
+        target = nullptr;
     }
 
     void SetUp() override {
-        if (!gl->Ready()) GTEST_SKIP() << "no GL: " << gl->Failure();
+        if (target == nullptr) GTEST_SKIP() << "no GL context can be made here";
         Screen::SetResolution(SIZE, SIZE);
         renderer = &engine.System<Renderer3D>();
         renderer->SetLighting(TestLighting());
@@ -124,16 +128,18 @@ protected:
 
     void Render() {
         Frames(1);
-        gl->ReadPixels();
+        pixels = target->Read();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
-    Rgba PixelOf(Vector3 world) const {
+    Color PixelOf(Vector3 world) const {
         const Vector3 p = camera->WorldToScreenPoint(world);
-        return gl->At(static_cast<int>(p.x), static_cast<int>(p.y));
+        return pixels.At(std::clamp(static_cast<int>(p.x), 0, SIZE - 1),
+                         std::clamp(static_cast<int>(p.y), 0, SIZE - 1));
     }
-    Rgba Centre() const { return gl->At(SIZE / 2, SIZE / 2); }
+    Color Centre() const { return pixels.At(SIZE / 2, SIZE / 2); }
 
-    static inline OffscreenGl* gl = nullptr;
+    static inline gltest::OffscreenTarget* target = nullptr;
+    gltest::Pixels pixels;
     Renderer3D* renderer = nullptr;
     Camera* camera = nullptr;
 };
@@ -147,7 +153,7 @@ TEST_F(Renderer3DTest, LightsEachFaceByItsNormalOverTheCameraBackground) {
     EXPECT_TRUE(Near(PixelOf({0, 1, 0}), Shade(albedo, 1))) << "top, facing the light";
     EXPECT_TRUE(Near(PixelOf({0, 0.5f, -0.5f}), Shade(albedo, 0))) << "front, lit by the ambient only";
     for (auto [x, y] : {std::pair{0, 0}, {SIZE - 1, 0}, {0, SIZE - 1}, {SIZE - 1, SIZE - 1}})
-        EXPECT_TRUE(Near(gl->At(x, y), BACKGROUND, 1)) << "corner " << x << ", " << y;
+        EXPECT_TRUE(Near(pixels.At(x, y), BACKGROUND, 1)) << "corner " << x << ", " << y;
     EXPECT_EQ(renderer->LastFrameStats().drawCalls, 1);
     EXPECT_EQ(renderer->LastFrameStats().triangles, 12);
 }

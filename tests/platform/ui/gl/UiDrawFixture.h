@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "GlTestContext.h"
+#include "support/gl/GlTestContext.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"

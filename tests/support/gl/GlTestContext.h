@@ -35,7 +35,7 @@ struct Pixels {
 
 bool Near(Color a, Color b, float tolerance = 0.04f);
 
-// An RGBA8 colour target bound for drawing and reading while it lives.
+// An RGBA8 colour target with a depth buffer, bound for drawing and reading while it lives.
 class OffscreenTarget {
 public:
     OffscreenTarget(int width, int height);
@@ -52,6 +52,7 @@ private:
     int _height;
     unsigned _framebuffer = 0;
     unsigned _colour = 0;
+    unsigned _depth = 0;
 };
 
 }  // namespace gltest

@@ -1,4 +1,4 @@
-#include "GlTestContext.h"
+#include "support/gl/GlTestContext.h"
 
 #define EGL_NO_X11 1
 #include <EGL/egl.h>
@@ -84,15 +84,20 @@ OffscreenTarget::OffscreenTarget(int width, int height) : _width(width), _height
     glGenRenderbuffers(1, &_colour);
     glBindRenderbuffer(GL_RENDERBUFFER, _colour);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, _depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glGenFramebuffers(1, &_framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depth);
 }
 
 OffscreenTarget::~OffscreenTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &_framebuffer);
     glDeleteRenderbuffers(1, &_colour);
+    glDeleteRenderbuffers(1, &_depth);
 }
 
 bool OffscreenTarget::Complete() const {
@@ -103,7 +108,7 @@ void OffscreenTarget::Clear(Color color) {
     glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
     glViewport(0, 0, _width, _height);
     glClearColor(color.r, color.g, color.b, color.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 Pixels OffscreenTarget::Read() const {
