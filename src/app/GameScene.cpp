@@ -270,6 +270,8 @@ GameObject* MakeCameraRig(const GameScene& scene) {
 
 GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pathSpheres) {
     GameObject* object = Inactive("Game");
+    // First, so the authored assets are ready before anyone reads them.
+    object->AddComponent<Initialiser>()->m_InitObjects = {&scene.itemsDatabase};
     auto* colors = object->AddComponent<ColorsController>();
     colors->presetsList = scene.content.presets;
     colors->itemMaterial = scene.itemMaterial.get();

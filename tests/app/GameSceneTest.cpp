@@ -1,0 +1,64 @@
+// The scene assembled from the shipped content is wired as the game expects before anyone taps.
+#include <gtest/gtest.h>
+
+#include "app/GameScene.h"
+#include "core/GameController.h"
+#include "core/HoleBehabiour.h"
+#include "core/LevelController.h"
+#include "ground/GroundGenerator.h"
+#include "platform/audio/NullAudioBackend.h"
+#include "platform/framework/Audio.h"
+#include "platform/framework/ObjectPool.h"
+#include "platform/input/ScriptedPointer.h"
+#include "platform/storage/GameSettings.h"
+#include "platform/storage/Prefs.h"
+#include "support/EngineTest.h"
+#include "support/ShippedContent.h"
+
+namespace {
+
+class GameSceneTest : public EngineTest {
+protected:
+    GameSceneTest() {
+        Prefs::SetStore(store.get());
+        GameSettings::Init();
+        Audio::SetBackend(&silence);
+        LoadedContent loaded = LoadGameContent(ShippedContentDir());
+        scene.content = std::move(loaded.content);
+        ScriptedPointer::Install();
+    }
+    ~GameSceneTest() override {
+        Audio::SetBackend(nullptr);
+        Prefs::SetStore(nullptr);
+    }
+
+    std::unique_ptr<KeyValueStore> store = KeyValueStore::InMemory();
+    NullAudioBackend silence;
+    GameScene scene;
+};
+
+TEST_F(GameSceneTest, StartsTheStoredLevelAndWaitsForATap) {
+    GameSettings::SetInt("current level", 99);  // more than the levels there are
+    engine.LoadScene([&] { BuildGameScene(scene); });
+    Frames(2);
+
+    EXPECT_EQ(GameController::CurrentState(), GameController::LevelState::First);
+    EXPECT_TRUE(GameController::WaitingForTap());
+    EXPECT_EQ(GameSettings::GetInt("current level"), 1);  // replaced and written back
+    int firstStage = 0;
+    for (const auto& p : scene.content.levels.levels.front().items)
+        firstStage += p.type == ItemKind::Normal && p.position.z < 9.5f;
+    EXPECT_EQ(GameController::FirstStageItemsAmount(), firstStage);
+    // Every shape has its pool, in shape order, and the initialiser filled the database's lookup.
+    ASSERT_EQ(LevelController::instance->itemsPools.size(), 4u);
+    EXPECT_EQ(LevelController::instance->itemsPools[1]->Name(), "Sphere");
+    EXPECT_EQ(scene.itemsDatabase.itemsLink.size(), 4u);
+    // The hole stands at its start with the opening cut under it, and nothing is in the log's error lines.
+    Vector3 hole = HoleBehabiour::Transform().Position();
+    EXPECT_NEAR(hole.x, 2.75f, 1e-5f);
+    EXPECT_NEAR(hole.z, 0.6f, 1e-5f);
+    EXPECT_NE(GroundGenerator::instance, nullptr);
+    for (const LogLine& line : log.Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+}  // namespace
