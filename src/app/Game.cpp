@@ -81,7 +81,7 @@ private:
 };
 
 // The frame loop; returns the exit code.
-int Run(Engine& engine, const Options& options, const Autoplay* bot, Window* window) {
+int Run(Engine& engine, const Options& options, const Autoplay* bot, Window* window, SdlMixerBackend* sound) {
     const double botLimit = options.maxSeconds.value_or(Options::DEFAULT_AUTOPLAY_SECONDS);
     FrameStats stats;
     for (;;) {
@@ -108,9 +108,10 @@ int Run(Engine& engine, const Options& options, const Autoplay* bot, Window* win
             Debug::Log("Saved frame " + std::to_string(t.frameCount) + " to " + options.screenshot->string());
             return 0;
         }
-        // A minimised or unfocused window gets no vsync to wait on: don't spin a core meanwhile.
-        if (window != nullptr && window->ApplicationPaused() && !options.screenshot)
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // A minimised or unfocused window holds the sound, and gets no vsync to wait on: don't spin a core.
+        const bool paused = window != nullptr && window->ApplicationPaused();
+        if (sound != nullptr) sound->SetPaused(paused);
+        if (paused && !options.screenshot) std::this_thread::sleep_for(std::chrono::milliseconds(30));
         if (options.verbose && t.frameCount % 60 == 0) Debug::Log(StatusLine(t));
         if (options.stats) stats.Frame(engine);
     }
@@ -199,7 +200,7 @@ int RunGame(const Options& options) {
         Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
                    std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
                    ", content " + folder.string() + ", data " + store->Path().string() + ")");
-        exitCode = Run(engine, options, bot, window.get());
+        exitCode = Run(engine, options, bot, window.get(), sound.get());
         engine.SendApplicationQuit();
         Debug::Log("Sinkhole stopped after " + std::to_string(engine.Clock().frameCount) + " frames");
     }

@@ -141,6 +141,19 @@ void SdlMixerBackend::SetMusicVolume(float volume) {
     if (IsOpen()) Mix_VolumeMusic(ToMixVolume(volume));
 }
 
+void SdlMixerBackend::SetPaused(bool paused) {
+    if (paused == _paused) return;
+    _paused = paused;
+    if (!IsOpen()) return;
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
+}
+
 // Once per name: the item sound may be asked for many times a second.
 void SdlMixerBackend::WarnUnknown(std::string_view name) {
     if (_unknown.contains(name)) return;

@@ -29,6 +29,9 @@ public:
     void PlayMusic(std::string_view track, float volume) override;
     void PlaySound(std::string_view clip, float volume) override;
     void SetMusicVolume(float volume) override;
+    // Holds every sound and the music where they are (a minimised window), and lets them go on.
+    void SetPaused(bool paused);
+    bool Paused() const { return _paused; }
 
 private:
     struct Device;  // the open mixer and the sounds loaded into it
@@ -37,4 +40,5 @@ private:
 
     std::unique_ptr<Device> _device;
     std::set<std::string, std::less<>> _unknown;
+    bool _paused = false;
 };

@@ -55,6 +55,21 @@ TEST(SdlMixerBackendTest, OpensOnTheDummyDriverAndPlaysAtTheVolumesItIsGiven) {
     EXPECT_EQ(log.Lines().size(), 1u);
 }
 
+TEST(SdlMixerBackendTest, PausingHoldsTheSoundsAndTheMusicWhereTheyAre) {
+    UseAudioDriver("dummy");
+    SdlMixerBackend backend;
+    ASSERT_TRUE(backend.IsOpen());
+    backend.PlayMusic("theme_evening", 1.0f);
+    backend.PlaySound("game_win", 1.0f);
+    backend.SetPaused(true);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    EXPECT_GT(Mix_Paused(-1), 0);
+    backend.SetPaused(false);
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
 TEST(SdlMixerBackendTest, UnknownNamesAreSilentWithOneWarningEach) {
     UseAudioDriver("dummy");
     SdlMixerBackend backend;
