@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "support/gl/GlTestContext.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/gl/UiRenderer.h"
+#include "support/gl/GlTestContext.h"
 
 // Brighter than the background in some channel.
 inline bool Lit(Color c) {
