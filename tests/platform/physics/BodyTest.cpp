@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "PhysicsTest.h"
@@ -19,6 +20,10 @@ struct ItemShape {
     float rest;
     bool fitsThroughOpening;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ItemShape& shape, std::ostream* out) {
+    *out << shape.name;
+}
 
 std::shared_ptr<Mesh> Pyramid(float base, float height) {
     auto mesh = std::make_shared<Mesh>();
@@ -229,6 +234,9 @@ struct ForceCase {
     bool everyStep;
     float expectedSpeed;  // along x after one second
 };
+void PrintTo(const ForceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ForceTest : public PhysicsTest, public ::testing::WithParamInterface<ForceCase> {};
 
