@@ -41,6 +41,18 @@ int ContentFault(const std::string& message) {
     return 3;
 }
 
+// Binds a facility's global for as long as the run lasts, whichever way it ends.
+template <class T, void (*Set)(T*)>
+class Binding {
+public:
+    explicit Binding(T* value) { Set(value); }
+    ~Binding() { Set(nullptr); }
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+};
+using PrefsBinding = Binding<KeyValueStore, &Prefs::SetStore>;
+using AudioBinding = Binding<AudioBackend, &Audio::SetBackend>;
+
 // What a newcomer watching a headless run wants to see once a second.
 std::string StatusLine(const TimeState& t) {
     std::string line = "t=" + std::to_string(std::lround(t.gameTime)) + "s";
@@ -134,7 +146,7 @@ int RunGame(const Options& options) {
     if (options.seed) Random::InitState(*options.seed);
 
     auto store = KeyValueStore::Open(options.dataDir.value_or(DefaultDataDir()));
-    Prefs::SetStore(store.get());
+    PrefsBinding prefs(store.get());
     GameSettings::Init();
 
     // The window opens first: the drawing systems need its GL context.
@@ -161,7 +173,7 @@ int RunGame(const Options& options) {
     NullAudioBackend silence;
     std::unique_ptr<SdlMixerBackend> sound;
     if (window != nullptr && !options.screenshot) sound = std::make_unique<SdlMixerBackend>();
-    Audio::SetBackend(sound != nullptr ? static_cast<AudioBackend*>(sound.get()) : &silence);
+    AudioBinding audio(sound != nullptr ? static_cast<AudioBackend*>(sound.get()) : &silence);
     Audio::SetMusicTracks(scene.content.musicTracks);
 
     std::signal(SIGINT, OnSignal);
@@ -204,7 +216,5 @@ int RunGame(const Options& options) {
         engine.SendApplicationQuit();
         Debug::Log("Sinkhole stopped after " + std::to_string(engine.Clock().frameCount) + " frames");
     }
-    Audio::SetBackend(nullptr);
-    Prefs::SetStore(nullptr);
     return exitCode;
 }
