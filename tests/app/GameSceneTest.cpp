@@ -11,8 +11,8 @@
 #include "platform/framework/ObjectPool.h"
 #include "platform/input/ScriptedPointer.h"
 #include "platform/storage/GameSettings.h"
-#include "platform/storage/Prefs.h"
 #include "support/EngineTest.h"
+#include "support/InMemorySettings.h"
 #include "support/ShippedContent.h"
 
 namespace {
@@ -20,19 +20,14 @@ namespace {
 class GameSceneTest : public EngineTest {
 protected:
     GameSceneTest() {
-        Prefs::SetStore(store.get());
-        GameSettings::Init();
         Audio::SetBackend(&silence);
         LoadedContent loaded = LoadGameContent(ShippedContentDir());
         scene.content = std::move(loaded.content);
         ScriptedPointer::Install();
     }
-    ~GameSceneTest() override {
-        Audio::SetBackend(nullptr);
-        Prefs::SetStore(nullptr);
-    }
+    ~GameSceneTest() override { Audio::SetBackend(nullptr); }
 
-    std::unique_ptr<KeyValueStore> store = KeyValueStore::InMemory();
+    InMemorySettings settings;
     NullAudioBackend silence;
     GameScene scene;
 };

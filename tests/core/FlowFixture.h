@@ -23,10 +23,9 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/storage/GameSettings.h"
-#include "platform/storage/KeyValueStore.h"
-#include "platform/storage/Prefs.h"
 #include "platform/ui/Image.h"
 #include "support/EngineTest.h"
+#include "support/InMemorySettings.h"
 
 // Readable positions in failure messages; internal to each test file that includes this header.
 [[maybe_unused]] static void PrintTo(const Vector3& v, std::ostream* out) {
@@ -41,8 +40,6 @@ protected:
     FlowFixture() {
         // The scenes leave out what the flow does not need, and those roles' errors would drown the output.
         Debug::SetStderrEnabled(false);
-        Prefs::SetStore(store.get());
-        GameSettings::Init();
         Audio::SetBackend(&audio);
         Audio::SetMusicTracks({"theme"});
         GroundGenerator::stopVerticalMeshGen = false;
@@ -55,7 +52,6 @@ protected:
     ~FlowFixture() override {
         Audio::SetBackend(nullptr);
         Audio::SetMusicTracks({});
-        Prefs::SetStore(nullptr);
         Debug::SetStderrEnabled(true);
     }
 
@@ -173,7 +169,7 @@ protected:
     static inline const Vector3 PATH_LAYOUT_POSITION{0, 0, 0.5f};
     static inline const Vector3 PATH_SPHERE_SCALE{0.4f, 0.4f, 0.4f};
 
-    std::unique_ptr<KeyValueStore> store = KeyValueStore::InMemory();
+    InMemorySettings settings;
     NullAudioBackend audio;
     AudioSettings sounds;
     GameSettingsAsset gameSettings;

@@ -1,4 +1,5 @@
 #include "core/UIController.h"
+#include "support/InMemorySettings.h"
 #include "support/ShippedContent.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@
 #include "platform/input/ScriptedPointer.h"
 #include "platform/render/Sprite.h"
 #include "platform/storage/GameSettings.h"
-#include "platform/storage/KeyValueStore.h"
-#include "platform/storage/Prefs.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -35,12 +34,9 @@ using State = GameController::LevelState;
 class UIControllerTest : public EngineTest {
 protected:
     UIControllerTest() {
-        Prefs::SetStore(store.get());
-        GameSettings::Init();
         Localization::Load(ShippedContentDir() / Localization::FILE_NAME);
         pointer = &ScriptedPointer::Install();
     }
-    ~UIControllerTest() override { Prefs::SetStore(nullptr); }
 
     void Build() {
         gameSettings.reviveCountDownTime = 5.0f;
@@ -67,7 +63,7 @@ protected:
         return count;
     }
 
-    std::unique_ptr<KeyValueStore> store = KeyValueStore::InMemory();
+    InMemorySettings settings;
     ScriptedPointer* pointer = nullptr;
     AudioSettings audioSettings;
     GameSettingsAsset gameSettings;
@@ -303,12 +299,6 @@ TEST_F(UIControllerTest, AControllerWithoutItsScreensNamesWhatIsMissingAndKeepsG
 
 class AudioToggleButtonTest : public EngineTest {
 protected:
-    AudioToggleButtonTest() {
-        Prefs::SetStore(store.get());
-        GameSettings::Init();
-    }
-    ~AudioToggleButtonTest() override { Prefs::SetStore(nullptr); }
-
     static std::shared_ptr<const Sprite> Icon(std::string name) {
         return std::make_shared<const Sprite>(Sprite{std::move(name), nullptr, {}});
     }
@@ -326,7 +316,7 @@ protected:
         return button;
     }
 
-    std::unique_ptr<KeyValueStore> store = KeyValueStore::InMemory();
+    InMemorySettings settings;
 };
 
 TEST_F(AudioToggleButtonTest, FirstActivationReadsTheVolumes) {

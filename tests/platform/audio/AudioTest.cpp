@@ -9,27 +9,23 @@
 #include "platform/engine/Random.h"
 #include "platform/framework/Audio.h"
 #include "platform/storage/GameSettings.h"
-#include "platform/storage/Prefs.h"
+#include "support/InMemorySettings.h"
 
 namespace {
 
 class AudioTest : public ::testing::Test {
 protected:
     AudioTest() {
-        Prefs::SetStore(store.get());
-        GameSettings::Init();
         Audio::SetBackend(&backend);
         Audio::SetMusicTracks({"calm", "drive", "sunset"});
     }
     ~AudioTest() override {
         Audio::SetBackend(nullptr);
         Audio::SetMusicTracks({});
-        Prefs::SetStore(nullptr);
-        GameSettings::Init();
     }
 
     LogCapture log;
-    std::unique_ptr<KeyValueStore> store = KeyValueStore::InMemory();
+    InMemorySettings settings;
     NullAudioBackend backend;
 };
 
@@ -38,8 +34,8 @@ TEST_F(AudioTest, VolumesSurviveAFreshSettingsStoreOnTheSameKeyValueStore) {
     EXPECT_EQ(Audio::MusicVolume(), 1.0f);
     Audio::SetSoundVolume(0.0f);
     Audio::SetMusicVolume(0.25f);
-    EXPECT_EQ(store->GetString("settings_sound"), "0");
-    EXPECT_EQ(store->GetString("settings_music"), "0.25");
+    EXPECT_EQ(settings.store->GetString("settings_sound"), "0");
+    EXPECT_EQ(settings.store->GetString("settings_music"), "0.25");
 
     GameSettings::Init();  // as at the next start: defaults first, then what the store holds
     EXPECT_EQ(Audio::SoundVolume(), 0.0f);
@@ -52,8 +48,8 @@ TEST_F(AudioTest, VolumesStayWithinZeroToOneFromCallersAndFromTheStore) {
     Audio::SetMusicVolume(-1.0f);
     EXPECT_EQ(Audio::MusicVolume(), 0.0f);
 
-    store->SetString("settings_sound", "7.5");
-    store->SetString("settings_music", "-2");
+    settings.store->SetString("settings_sound", "7.5");
+    settings.store->SetString("settings_music", "-2");
     GameSettings::Init();
     EXPECT_EQ(Audio::SoundVolume(), 1.0f);
     EXPECT_EQ(Audio::MusicVolume(), 0.0f);

@@ -13,8 +13,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/framework/Audio.h"
 #include "platform/storage/GameSettings.h"
-#include "platform/storage/KeyValueStore.h"
-#include "platform/storage/Prefs.h"
+#include "support/InMemorySettings.h"
 
 namespace {
 
@@ -117,8 +116,6 @@ class SdlMixerBackendFacilityTest : public ::testing::Test {
 protected:
     SdlMixerBackendFacilityTest() {
         UseAudioDriver("dummy");
-        Prefs::SetStore(store.get());
-        GameSettings::Init();
         backend = std::make_unique<SdlMixerBackend>();
         Audio::SetBackend(backend.get());
         Audio::SetMusicTracks({"theme_morning", "theme_evening"});
@@ -126,12 +123,10 @@ protected:
     ~SdlMixerBackendFacilityTest() override {
         Audio::SetBackend(nullptr);
         Audio::SetMusicTracks({});
-        Prefs::SetStore(nullptr);
-        GameSettings::Init();
     }
 
     LogCapture log;
-    std::unique_ptr<KeyValueStore> store = KeyValueStore::InMemory();
+    InMemorySettings settings;
     std::unique_ptr<SdlMixerBackend> backend;
 };
 
