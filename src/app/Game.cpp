@@ -14,6 +14,8 @@
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/audio/sdl/SdlMixerBackend.h"
+#include "platform/device/Http.h"
+#include "platform/device/OperatorSettings.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
@@ -52,6 +54,7 @@ public:
 };
 using PrefsBinding = Binding<KeyValueStore, &Prefs::SetStore>;
 using AudioBinding = Binding<AudioBackend, &Audio::SetBackend>;
+using HttpBinding = Binding<HttpClient, &Http::SetClient>;
 
 // What a newcomer watching a headless run wants to see once a second.
 std::string StatusLine(const TimeState& t) {
@@ -143,6 +146,13 @@ int RunGame(const Options& options) {
         if (!loaded.error.empty()) return ContentFault(loaded.error);
         scene.content = std::move(loaded.content);
     }
+    {
+        ParsedOperatorSettings settings = LoadOperatorSettings(folder);
+        if (!settings.error.empty()) return ContentFault(settings.error);
+        // The overrides were checked when the command line was read.
+        ApplySettingOverrides(settings.settings, options.settings);
+        OperatorSettings::SetCurrent(std::move(settings.settings));
+    }
     if (options.seed) Random::InitState(*options.seed);
 
     auto store = KeyValueStore::Open(options.dataDir.value_or(DefaultDataDir()));
@@ -187,6 +197,10 @@ int RunGame(const Options& options) {
         clock = std::make_unique<SteadyFrameClock>();
     else
         clock = std::make_unique<VirtualFrameClock>(1.0 / 60.0);
+
+    // Outlives the engine: at exit, what is still in flight gets a second to finish.
+    HttpClient http;
+    HttpBinding httpBinding(&http);
 
     int exitCode = 0;
     {
