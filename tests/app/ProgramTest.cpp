@@ -6,20 +6,15 @@
 #include <string>
 
 #include "RunSinkhole.h"
+#include "support/TempDir.h"
 
 namespace {
 
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("sinkhole-program-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dataDir); }
     std::string DataDir() const { return "--data-dir '" + dataDir.string() + "'"; }
-    std::filesystem::path dataDir;
+    TempDir temp;
+    std::filesystem::path dataDir = temp.path / "data";
 };
 
 TEST_F(ProgramTest, HeadlessRunStopsAfterTheAskedFrames) {
