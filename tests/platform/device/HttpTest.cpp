@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/storage/TempDir.h"
+#include "support/TempDir.h"
 #include "support/EngineTest.h"
 #include "support/http/TestHttpServer.h"
 
