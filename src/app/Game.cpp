@@ -16,6 +16,8 @@
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/audio/sdl/SdlMixerBackend.h"
+#include "platform/device/Http.h"
+#include "platform/device/OperatorSettings.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
@@ -54,6 +56,7 @@ public:
 };
 using PrefsBinding = Binding<KeyValueStore, &Prefs::SetStore>;
 using AudioBinding = Binding<AudioBackend, &Audio::SetBackend>;
+using HttpBinding = Binding<HttpClient, &Http::SetClient>;
 
 // What a newcomer watching a headless run wants to see once a second.
 std::string StatusLine(const TimeState& t) {
@@ -141,12 +144,17 @@ int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Windo
     }
 }
 
-// The localisation into its facility and the rest of the content folder into the scene, checked; returns
-// the fault, or nothing.
-std::string LoadContent(const std::filesystem::path& folder, GameScene& scene) {
+// The localisation into its facility, the operator settings (with the command line's overrides) into
+// theirs and the rest of the content folder into the scene, checked; returns the fault, or nothing.
+std::string LoadContent(const Options& options, const std::filesystem::path& folder, GameScene& scene) {
     if (!std::filesystem::is_directory(folder)) return "content folder not found: " + folder.string();
     if (std::string error = Localization::Load(folder / Localization::FILE_NAME); !error.empty())
         return error;
+    ParsedOperatorSettings settings = LoadOperatorSettings(folder);
+    if (!settings.error.empty()) return settings.error;
+    // The overrides were checked when the command line was read.
+    ApplySettingOverrides(settings.settings, options.settings);
+    OperatorSettings::SetCurrent(std::move(settings.settings));
     LoadedContent loaded = LoadGameContent(folder);
     if (!loaded.error.empty()) return loaded.error;
     scene.content = std::move(loaded.content);
@@ -238,7 +246,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
 int RunGame(const Options& options) {
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
-    if (std::string fault = LoadContent(folder, scene); !fault.empty()) return ContentFault(fault);
+    if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
     if (options.seed) Random::InitState(*options.seed);
 
     auto store = KeyValueStore::Open(options.dataDir.value_or(DefaultDataDir()));
@@ -257,5 +265,8 @@ int RunGame(const Options& options) {
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    // Outlives the engine: at exit, what is still in flight gets a second to finish.
+    HttpClient http;
+    HttpBinding httpBinding(&http);
     return PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
 }

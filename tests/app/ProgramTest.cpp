@@ -54,6 +54,24 @@ TEST_F(ProgramTest, MalformedContentExitsWithThreeNamingTheFile) {
     EXPECT_NE(run.output.find("game.stage"), std::string::npos) << run.output;
 }
 
+TEST_F(ProgramTest, SettingsFaultsNameTheSetting) {
+    ProgramRun usage = Sinkhole("--headless --frames 1 --setting app.identifier=x " + DataDir());
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_NE(usage.output.find("app.identifier"), std::string::npos) << usage.output;
+
+    std::filesystem::path content = dataDir / "content";
+    std::filesystem::create_directories(dataDir);
+    std::filesystem::copy(SINKHOLE_SHIPPED_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+    { std::ofstream(content / "settings.json") << R"({"ads.sdkKey": "secret", "stats.baseAddress": 7})"; }
+    ProgramRun file = Sinkhole("--headless --frames 1 --content '" + content.string() + "' " + DataDir());
+    EXPECT_EQ(file.exitCode, 3);
+    EXPECT_NE(file.output.find("settings.json: setting stats.baseAddress must be a text"), std::string::npos)
+        << file.output;
+
+    ProgramRun help = Sinkhole("--help");
+    EXPECT_NE(help.output.find("store.webAddress"), std::string::npos) << "--help lists the settings";
+}
+
 TEST_F(ProgramTest, PrefsToolEditsTheStoreTheGameReads) {
     ASSERT_EQ(Sinkhole(DataDir() + " prefs set 'settings_current level' text 4").exitCode, 0);
     ProgramRun get = Sinkhole(DataDir() + " prefs get 'settings_current level'");
