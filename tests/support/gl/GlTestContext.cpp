@@ -75,11 +75,6 @@ Color Pixels::At(int x, int y) const {
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
-bool Near(Color a, Color b, float tolerance) {
-    return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance &&
-           std::fabs(a.b - b.b) <= tolerance;
-}
-
 OffscreenTarget::OffscreenTarget(int width, int height) : _width(width), _height(height) {
     glGenRenderbuffers(1, &_colour);
     glBindRenderbuffer(GL_RENDERBUFFER, _colour);
