@@ -352,7 +352,8 @@ TEST_F(GroundGeneratorTest, HoleAtOrBeyondTheFarEdgeClosesTheCutThere) {
         float rows[4];
         bool closed;
     };
-    const Case cases[] = {{9.3f, {0, 8.8f, 9.5f, 9.5f}, false}, {10.2f, {0, 9.5f, 9.5f, 9.5f}, true}};
+    const Case cases[] = {{.holeZ = 9.3f, .rows = {0, 8.8f, 9.5f, 9.5f}, .closed = false},
+                          {.holeZ = 10.2f, .rows = {0, 9.5f, 9.5f, 9.5f}, .closed = true}};
     Build();
     for (const Case& c : cases) {
         hole->SetPosition({2.75f, 0, c.holeZ});
@@ -410,9 +411,9 @@ TEST_F(GroundGeneratorTest, PathIsOpenWhereTheHoleIsOnIt) {
         float rows[4];
         float area;
     };
-    const Case cases[] = {{0.6f, {9.5f, 9.5f, 9.5f, 15.5f}, 6},
-                          {12.5f, {9.5f, 12, 13, 15.5f}, 5},
-                          {16.1f, {9.5f, 15.5f, 15.5f, 15.5f}, 6}};
+    const Case cases[] = {{.holeZ = 0.6f, .rows = {9.5f, 9.5f, 9.5f, 15.5f}, .area = 6},
+                          {.holeZ = 12.5f, .rows = {9.5f, 12, 13, 15.5f}, .area = 5},
+                          {.holeZ = 16.1f, .rows = {9.5f, 15.5f, 15.5f, 15.5f}, .area = 6}};
     const std::vector<int> triangles{0, 1, 4, 1, 5, 4, 2, 3, 6, 3, 7, 6};
     Build();
     GroundGenerator::UpdateConnectingPath();

@@ -4,7 +4,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cmath>
 
 #include "platform/render/gl/GlApi.h"
 

@@ -47,7 +47,7 @@ private:
     sqlite3* _db = nullptr;
 };
 
-TEST(KeyValueStore, EveryKindSurvivesClosingAndReopening) {
+TEST(KeyValueStoreTest, EveryKindSurvivesClosingAndReopening) {
     TempDir dir;
     {
         auto store = KeyValueStore::Open(dir.path / "nested" / "data");
@@ -73,7 +73,7 @@ TEST(KeyValueStore, EveryKindSurvivesClosingAndReopening) {
     EXPECT_EQ(RawDatabase(store->Path()).Text("PRAGMA journal_mode"), "wal");
 }
 
-TEST(KeyValueStore, ReadsOnlyTheKindThatWasStored) {
+TEST(KeyValueStoreTest, ReadsOnlyTheKindThatWasStored) {
     auto store = KeyValueStore::InMemory();
     store->SetInt("an int", 3);
     store->SetFloat("a float", 2.5f);
@@ -93,7 +93,7 @@ TEST(KeyValueStore, ReadsOnlyTheKindThatWasStored) {
     EXPECT_EQ(store->Find("an int")->kind, "text");
 }
 
-TEST(KeyValueStore, HasKeyAndDeleteKeyLastAcrossReopening) {
+TEST(KeyValueStoreTest, HasKeyAndDeleteKeyLastAcrossReopening) {
     TempDir dir;
     {
         auto store = KeyValueStore::Open(dir.path);
@@ -111,7 +111,7 @@ TEST(KeyValueStore, HasKeyAndDeleteKeyLastAcrossReopening) {
     EXPECT_EQ(store->GetInt("kept", -1), 2);
 }
 
-TEST(KeyValueStore, KeysAndTextsWithSqlCharactersAreStoredVerbatim) {
+TEST(KeyValueStoreTest, KeysAndTextsWithSqlCharactersAreStoredVerbatim) {
     auto store = KeyValueStore::InMemory();
     const std::vector<std::string> keys = {
         "'); DROP TABLE prefs; --",
@@ -135,7 +135,7 @@ TEST(KeyValueStore, KeysAndTextsWithSqlCharactersAreStoredVerbatim) {
     }
 }
 
-TEST(KeyValueStore, RowsWhoseValueDoesNotFitTheirKindReadAsDefaultWithAWarning) {
+TEST(KeyValueStoreTest, RowsWhoseValueDoesNotFitTheirKindReadAsDefaultWithAWarning) {
     TempDir dir;
     KeyValueStore::Open(dir.path);
     RawDatabase(dir.path / "prefs.sqlite3")
@@ -155,7 +155,7 @@ TEST(KeyValueStore, RowsWhoseValueDoesNotFitTheirKindReadAsDefaultWithAWarning) 
     EXPECT_EQ(store->List().size(), 4u);
 }
 
-TEST(KeyValueStore, NotANumberIsRefusedRatherThanStoredAsNothing) {
+TEST(KeyValueStoreTest, NotANumberIsRefusedRatherThanStoredAsNothing) {
     auto store = KeyValueStore::InMemory();
     store->SetFloat("volume", 0.5f);
     LogCapture log;
@@ -164,7 +164,7 @@ TEST(KeyValueStore, NotANumberIsRefusedRatherThanStoredAsNothing) {
     EXPECT_EQ(store->GetFloat("volume"), 0.5f);
 }
 
-TEST(KeyValueStore, ConcurrentCallersLoseNothing) {
+TEST(KeyValueStoreTest, ConcurrentCallersLoseNothing) {
     auto store = KeyValueStore::InMemory();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -185,7 +185,7 @@ TEST(KeyValueStore, ConcurrentCallersLoseNothing) {
     EXPECT_EQ(store->List().size(), 801u);
 }
 
-TEST(KeyValueStoreBrokenFile, GarbageIsMovedAsideWithItsCompanionsAndAFreshStoreStarts) {
+TEST(KeyValueStoreBrokenFileTest, GarbageIsMovedAsideWithItsCompanionsAndAFreshStoreStarts) {
     TempDir dir;
     dir.Write("prefs.sqlite3", "this is no database, just some bytes\n");
     dir.Write("prefs.sqlite3-wal", "stale log");
@@ -225,7 +225,7 @@ void WriteCorruptDatabase(const std::filesystem::path& dir) {
     file << std::string(4096, '\xff');
 }
 
-TEST(KeyValueStoreBrokenFile, UnusableDatabasesAreMovedAsideToo) {
+TEST(KeyValueStoreBrokenFileTest, UnusableDatabasesAreMovedAsideToo) {
     auto withSchema = [](std::string sql) {
         return [sql](const std::filesystem::path& dir) { RawDatabase(dir / "prefs.sqlite3").Exec(sql); };
     };
@@ -250,7 +250,7 @@ TEST(KeyValueStoreBrokenFile, UnusableDatabasesAreMovedAsideToo) {
     }
 }
 
-TEST(KeyValueStoreBrokenFile, OurOwnLayoutAndOtherTablesAreKept) {
+TEST(KeyValueStoreBrokenFileTest, OurOwnLayoutAndOtherTablesAreKept) {
     TempDir dir;
     RawDatabase(dir.path / "prefs.sqlite3")
         .Exec(
@@ -263,7 +263,7 @@ TEST(KeyValueStoreBrokenFile, OurOwnLayoutAndOtherTablesAreKept) {
     EXPECT_EQ(dir.FileNames().count("prefs.sqlite3" + STAMP_SUFFIX), 0u);
 }
 
-TEST(KeyValueStoreBrokenFile, AFileHeldByAnotherProcessIsLeftAlone) {
+TEST(KeyValueStoreBrokenFileTest, AFileHeldByAnotherProcessIsLeftAlone) {
     TempDir dir;
     RawDatabase other(dir.path / "prefs.sqlite3");
     other.Exec(
@@ -282,7 +282,7 @@ TEST(KeyValueStoreBrokenFile, AFileHeldByAnotherProcessIsLeftAlone) {
     EXPECT_EQ(KeyValueStore::Open(dir.path)->GetInt("level"), 9);
 }
 
-TEST(KeyValueStoreFallback, AnUnusableDataDirectoryGivesAWorkingStoreInMemory) {
+TEST(KeyValueStoreFallbackTest, AnUnusableDataDirectoryGivesAWorkingStoreInMemory) {
     TempDir dir;
     dir.Write("a file", "");
     for (const std::filesystem::path& dataDir : {dir.path / "a file", std::filesystem::path()}) {
@@ -300,7 +300,7 @@ TEST(KeyValueStoreFallback, AnUnusableDataDirectoryGivesAWorkingStoreInMemory) {
 
 // A child process writes and reports each write once it returned; the parent kills it without warning
 // and checks that every reported write is in the file.
-TEST(KeyValueStoreDurability, EveryReportedWriteSurvivesAKill) {
+TEST(KeyValueStoreDurabilityTest, EveryReportedWriteSurvivesAKill) {
     constexpr int KILL_AFTER = 40;
     TempDir dir;
     int reports[2];

@@ -21,7 +21,7 @@ Outcome RunCommand(KeyValueStore& store, const std::vector<std::string>& args) {
     return {exitCode, out.str(), err.str()};
 }
 
-class PrefsCommand : public ::testing::Test {
+class PrefsCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         store->SetInt("alpha", 5);
@@ -33,7 +33,7 @@ protected:
 
 const std::string LISTING = "alpha\tint\t5\nbeta\tfloat\t0.1\ngamma\ttext\ttwo\\nlines\\tand a \\\\ tab\n";
 
-TEST_F(PrefsCommand, ReadsAndRefusals) {
+TEST_F(PrefsCommandTest, ReadsAndRefusals) {
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -78,7 +78,7 @@ TEST_F(PrefsCommand, ReadsAndRefusals) {
     }
 }
 
-TEST_F(PrefsCommand, SetAndDeleteChangeTheStore) {
+TEST_F(PrefsCommandTest, SetAndDeleteChangeTheStore) {
     EXPECT_EQ(RunCommand(*store, {"set", "alpha", "int", "-12"}).exitCode, 0);
     EXPECT_EQ(RunCommand(*store, {"set", "beta", "float", "2.5e-3"}).exitCode, 0);
     EXPECT_EQ(RunCommand(*store, {"set", "it's", "text", "'); DROP TABLE prefs; --"}).exitCode, 0);
@@ -92,7 +92,7 @@ TEST_F(PrefsCommand, SetAndDeleteChangeTheStore) {
               "alpha\tint\t-12\nbeta\tfloat\t0.0025\nit's\ttext\t'); DROP TABLE prefs; --\n");
 }
 
-TEST(PrefsCommandFallback, AStoreThatCouldNotOpenItsFileRefusesEveryVerb) {
+TEST(PrefsCommandFallbackTest, AStoreThatCouldNotOpenItsFileRefusesEveryVerb) {
     TempDir dir;
     dir.Write("a file", "");
     auto store = KeyValueStore::Open(dir.path / "a file");
