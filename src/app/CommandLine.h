@@ -13,6 +13,8 @@ struct Options {
     static constexpr double DEFAULT_AUTOPLAY_SECONDS = 3600;
 
     bool headless = false;
+    bool realtime = false;  // headless, paced to the wall clock
+    bool offline = false;   // the network counts as unreachable
     bool verbose = false;
     bool help = false;
     bool version = false;
@@ -34,6 +36,7 @@ struct Options {
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
     bool stats = false;  // print frames per second and draw calls while windowed
+    std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
 };

@@ -10,12 +10,14 @@
 #include "core/GameController.h"
 #include "ground/GroundGenerator.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/FrameTimer.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/render/Mesh.h"
 
 namespace {
+FrameTimer g_sea("sea");
 
 constexpr int PATH_VERTICES = 8;
 // Rows 0-3 along x = left (vertices 0-3) and x = right (4-7); the quad 1-2-5-6 under the hole is left out.
@@ -87,7 +89,7 @@ void GroundGenerator::IntitBackSea() {
         Debug::LogError("GroundGenerator: the sea has no mesh holder; there is no sea");
         return;
     }
-    const float e = seaEdgeSize, columns = backSeaSize.x, rowCount = backSeaSize.y;
+    const float e = sea.edgeSize, columns = sea.size.x, rowCount = sea.size.y;
     const float h = std::sqrt(e * e - e * e * 0.5f * 0.5f);
     std::vector<Vector3> vertices;
     std::vector<int> triangles;
@@ -133,13 +135,14 @@ void GroundGenerator::IntitBackSea() {
 Routine GroundGenerator::BackSeaAnimation() {
     float offset = 0;
     for (;;) {
-        offset += seaAnimationSpeed * Time::DeltaTime();
+        offset += sea.animationSpeed * Time::DeltaTime();
         GenerateBackSea(offset);
         co_await NextFrame{};
     }
 }
 
 void GroundGenerator::GenerateBackSea(float offset) {
+    TimedScope timed(g_sea);
     Mesh* mesh = backSeaMeshFilter != nullptr ? backSeaMeshFilter->SharedMesh().get() : nullptr;
     if (mesh == nullptr || mesh->Vertices().size() != initialVertsPos.size() ||
         _seaPointOfVertex.size() != initialVertsPos.size()) {
@@ -147,13 +150,13 @@ void GroundGenerator::GenerateBackSea(float offset) {
             "GroundGenerator: the sea mesh is missing or was not built by IntitBackSea; it stays still");
         return;
     }
-    const float s = seaSmooth;
+    const float s = sea.smooth;
     const std::span<const Vector3> current = mesh->Vertices();
     for (size_t k = 0; k < _seaPointVertex.size(); ++k) {
         // Sampled where the vertex is now, so the field is read through last step's sway.
         const auto vertex = static_cast<size_t>(_seaPointVertex[k]);
         const Vector3 p = current[vertex], rest = initialVertsPos[vertex];
-        const float height = Mathf::PerlinNoise(p.x * s + offset, p.z * s + offset) * seaSmoothScale;
+        const float height = Mathf::PerlinNoise(p.x * s + offset, p.z * s + offset) * sea.smoothScale;
         const float sway =
             Mathf::PerlinNoise(p.x * s - offset * SEA_SWAY_DRIFT, p.z * s - offset * SEA_SWAY_DRIFT);
         _nextSeaPoints[k] = {rest.x + SEA_SWAY * sway, height, rest.z - SEA_SWAY * sway};
