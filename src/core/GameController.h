@@ -44,6 +44,8 @@ public:
     int GetCurrentLevelNumber();
     static void OnTapPerformed();
     static void OnItemAbsorbed();
+    // An item that counts for no stage (the spheres along the path): it only sounds.
+    static void OnUncountedItemAbsorbed();
     static void OnObstacleAbsorbed();
     void OnFirstStageCompleted();
     static void OnSecondStageReached();
@@ -63,6 +65,8 @@ public:
     void Start() override;
 
 private:
+    void PlayAbsorbedSound();
+    void EndWaitingForTap();
     const AudioSettings& Sounds() const;
 };
 
