@@ -44,6 +44,8 @@ public:
     int GetCurrentLevelNumber();
     static void OnTapPerformed();
     static void OnItemAbsorbed();
+    // An item that counts for no stage (the spheres along the path): it only sounds.
+    static void OnUncountedItemAbsorbed();
     static void OnObstacleAbsorbed();
     void OnFirstStageCompleted();
     static void OnSecondStageReached();
@@ -65,6 +67,8 @@ private:
     friend class FlowFixture;
 
     void OnReviveRewarded(bool hasReward);
+    void PlayAbsorbedSound();
+    void EndWaitingForTap();
     const AudioSettings& Sounds() const;
 };
 
