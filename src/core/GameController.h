@@ -58,15 +58,13 @@ public:
     static void LoadNextLevel();
     static void ChangeColorPreset();
     static void SkipFirstStage();
+    // The answer of the revive's rewarded video: with a reward the run goes on, without one it restarts.
+    void OnReviveRewarded(bool hasReward);
 
     void Awake() override;
     void Start() override;
 
 private:
-    // Tests answer for the ads layer's rewarded video through OnReviveRewarded (the stand-in never rewards).
-    friend class FlowFixture;
-
-    void OnReviveRewarded(bool hasReward);
     void PlayAbsorbedSound();
     void EndWaitingForTap();
     const AudioSettings& Sounds() const;

@@ -80,8 +80,15 @@ TEST_F(LevelControllerTest, StageMembershipIsDecidedByZAlone) {
         int first, second;
         bool firstStageObstacle;
     };
-    const Case cases[] = {{0.6f, 1, 0, true},   {9.49f, 1, 0, true},   {9.5f, 0, 0, false}, {12, 0, 0, false},
-                          {15.5f, 0, 0, false}, {15.51f, 0, 1, false}, {24.4f, 0, 1, false}};
+    const Case cases[] = {
+        {.z = 0.6f, .first = 1, .second = 0, .firstStageObstacle = true},
+        {.z = 9.49f, .first = 1, .second = 0, .firstStageObstacle = true},
+        {.z = 9.5f, .first = 0, .second = 0, .firstStageObstacle = false},
+        {.z = 12, .first = 0, .second = 0, .firstStageObstacle = false},
+        {.z = 15.5f, .first = 0, .second = 0, .firstStageObstacle = false},
+        {.z = 15.51f, .first = 0, .second = 1, .firstStageObstacle = false},
+        {.z = 24.4f, .first = 0, .second = 1, .firstStageObstacle = false},
+    };
     for (const Case& c : cases) {
         AddLevel({Normal({2, 0, c.z}), Obstacle({3, 0, c.z})});
     }

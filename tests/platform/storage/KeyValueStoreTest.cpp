@@ -48,7 +48,7 @@ private:
     sqlite3* _db = nullptr;
 };
 
-TEST(KeyValueStore, EveryKindSurvivesClosingAndReopening) {
+TEST(KeyValueStoreTest, EveryKindSurvivesClosingAndReopening) {
     TempDir dir;
     {
         auto store = KeyValueStore::Open(dir.path / "nested" / "data");
@@ -74,7 +74,7 @@ TEST(KeyValueStore, EveryKindSurvivesClosingAndReopening) {
     EXPECT_EQ(RawDatabase(store->Path()).Text("PRAGMA journal_mode"), "wal");
 }
 
-TEST(KeyValueStore, ReadsOnlyTheKindThatWasStored) {
+TEST(KeyValueStoreTest, ReadsOnlyTheKindThatWasStored) {
     auto store = KeyValueStore::InMemory();
     store->SetInt("an int", 3);
     store->SetFloat("a float", 2.5f);
@@ -94,7 +94,7 @@ TEST(KeyValueStore, ReadsOnlyTheKindThatWasStored) {
     EXPECT_EQ(store->Find("an int")->kind, "text");
 }
 
-TEST(KeyValueStore, HasKeyAndDeleteKeyLastAcrossReopening) {
+TEST(KeyValueStoreTest, HasKeyAndDeleteKeyLastAcrossReopening) {
     TempDir dir;
     {
         auto store = KeyValueStore::Open(dir.path);
@@ -112,7 +112,7 @@ TEST(KeyValueStore, HasKeyAndDeleteKeyLastAcrossReopening) {
     EXPECT_EQ(store->GetInt("kept", -1), 2);
 }
 
-TEST(KeyValueStore, KeysAndTextsWithSqlCharactersAreStoredVerbatim) {
+TEST(KeyValueStoreTest, KeysAndTextsWithSqlCharactersAreStoredVerbatim) {
     auto store = KeyValueStore::InMemory();
     const std::vector<std::string> keys = {
         "'); DROP TABLE prefs; --",
@@ -136,7 +136,7 @@ TEST(KeyValueStore, KeysAndTextsWithSqlCharactersAreStoredVerbatim) {
     }
 }
 
-TEST(KeyValueStore, RowsWhoseValueDoesNotFitTheirKindReadAsDefaultWithAWarning) {
+TEST(KeyValueStoreTest, RowsWhoseValueDoesNotFitTheirKindReadAsDefaultWithAWarning) {
     TempDir dir;
     KeyValueStore::Open(dir.path);
     RawDatabase(dir.path / "prefs.sqlite3")
@@ -156,7 +156,7 @@ TEST(KeyValueStore, RowsWhoseValueDoesNotFitTheirKindReadAsDefaultWithAWarning) 
     EXPECT_EQ(store->List().size(), 4u);
 }
 
-TEST(KeyValueStore, NotANumberIsRefusedRatherThanStoredAsNothing) {
+TEST(KeyValueStoreTest, NotANumberIsRefusedRatherThanStoredAsNothing) {
     auto store = KeyValueStore::InMemory();
     store->SetFloat("volume", 0.5f);
     LogCapture log;
@@ -165,7 +165,7 @@ TEST(KeyValueStore, NotANumberIsRefusedRatherThanStoredAsNothing) {
     EXPECT_EQ(store->GetFloat("volume"), 0.5f);
 }
 
-TEST(KeyValueStore, ConcurrentCallersLoseNothing) {
+TEST(KeyValueStoreTest, ConcurrentCallersLoseNothing) {
     auto store = KeyValueStore::InMemory();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -186,7 +186,7 @@ TEST(KeyValueStore, ConcurrentCallersLoseNothing) {
     EXPECT_EQ(store->List().size(), 801u);
 }
 
-TEST(KeyValueStoreBrokenFile, GarbageIsMovedAsideWithItsCompanionsAndAFreshStoreStarts) {
+TEST(KeyValueStoreBrokenFileTest, GarbageIsMovedAsideWithItsCompanionsAndAFreshStoreStarts) {
     TempDir dir;
     dir.Write("prefs.sqlite3", "this is no database, just some bytes\n");
     dir.Write("prefs.sqlite3-wal", "stale log");
@@ -226,7 +226,7 @@ void WriteCorruptDatabase(const std::filesystem::path& dir) {
     file << std::string(4096, '\xff');
 }
 
-TEST(KeyValueStoreBrokenFile, UnusableDatabasesAreMovedAsideToo) {
+TEST(KeyValueStoreBrokenFileTest, UnusableDatabasesAreMovedAsideToo) {
     auto withSchema = [](std::string sql) {
         return [sql](const std::filesystem::path& dir) { RawDatabase(dir / "prefs.sqlite3").Exec(sql); };
     };
@@ -251,7 +251,7 @@ TEST(KeyValueStoreBrokenFile, UnusableDatabasesAreMovedAsideToo) {
     }
 }
 
-TEST(KeyValueStoreBrokenFile, OurOwnLayoutAndOtherTablesAreKept) {
+TEST(KeyValueStoreBrokenFileTest, OurOwnLayoutAndOtherTablesAreKept) {
     TempDir dir;
     RawDatabase(dir.path / "prefs.sqlite3")
         .Exec(
@@ -264,7 +264,7 @@ TEST(KeyValueStoreBrokenFile, OurOwnLayoutAndOtherTablesAreKept) {
     EXPECT_EQ(dir.FileNames().count("prefs.sqlite3" + STAMP_SUFFIX), 0u);
 }
 
-TEST(KeyValueStoreBrokenFile, AFileHeldByAnotherProcessIsLeftAlone) {
+TEST(KeyValueStoreBrokenFileTest, AFileHeldByAnotherProcessIsLeftAlone) {
     TempDir dir;
     RawDatabase other(dir.path / "prefs.sqlite3");
     other.Exec(
@@ -283,7 +283,7 @@ TEST(KeyValueStoreBrokenFile, AFileHeldByAnotherProcessIsLeftAlone) {
     EXPECT_EQ(KeyValueStore::Open(dir.path)->GetInt("level"), 9);
 }
 
-TEST(KeyValueStoreFallback, AnUnusableDataDirectoryGivesAWorkingStoreInMemory) {
+TEST(KeyValueStoreFallbackTest, AnUnusableDataDirectoryGivesAWorkingStoreInMemory) {
     TempDir dir;
     dir.Write("a file", "");
     for (const std::filesystem::path& dataDir : {dir.path / "a file", std::filesystem::path()}) {
@@ -301,7 +301,7 @@ TEST(KeyValueStoreFallback, AnUnusableDataDirectoryGivesAWorkingStoreInMemory) {
 
 // A child process writes and reports each write once it returned; the parent kills it without warning
 // and checks that every reported write is in the file.
-TEST(KeyValueStoreDurability, EveryReportedWriteSurvivesAKill) {
+TEST(KeyValueStoreDurabilityTest, EveryReportedWriteSurvivesAKill) {
     constexpr int KILL_AFTER = 40;
     TempDir dir;
     int reports[2];
@@ -353,7 +353,7 @@ std::string Bytes(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(KeyValueStoreReadOnly, AFileThatCanOnlyBeReadIsUsedAndLeftAsItWas) {
+TEST(KeyValueStoreReadOnlyTest, AFileThatCanOnlyBeReadIsUsedAndLeftAsItWas) {
     TempDir dir;
     KeyValueStore::Open(dir.path)->SetInt("settings_level", 7);
     const std::string before = Bytes(dir.path / "prefs.sqlite3");
@@ -381,7 +381,7 @@ TEST(KeyValueStoreReadOnly, AFileThatCanOnlyBeReadIsUsedAndLeftAsItWas) {
 }
 
 // Only a file that is no usable store is moved aside; that holds when it can only be read too.
-TEST(KeyValueStoreReadOnly, AnUnreadableDatabaseIsStillMovedAside) {
+TEST(KeyValueStoreReadOnlyTest, AnUnreadableDatabaseIsStillMovedAside) {
     TempDir dir;
     dir.Write("prefs.sqlite3", "no database at all");
     auto store = KeyValueStore::Open(dir.path, STAMP_TIME, &NeverWritable);
@@ -391,7 +391,7 @@ TEST(KeyValueStoreReadOnly, AnUnreadableDatabaseIsStillMovedAside) {
 
 // Looking at the store (prefs get, prefs list) changes nothing: no folder or file appears, a broken file
 // stays where it is, and a database in another journal mode is not converted.
-TEST(KeyValueStoreReadOnly, OpeningForReadingChangesNothing) {
+TEST(KeyValueStoreReadOnlyTest, OpeningForReadingChangesNothing) {
     TempDir dir;
     {
         auto missing = KeyValueStore::OpenForReading(dir.path / "new");
@@ -425,7 +425,7 @@ TEST(KeyValueStoreReadOnly, OpeningForReadingChangesNothing) {
 
 // A FIFO in the store's place would block the first read for ever; other special files are no store
 // either. None is opened, moved or waited on.
-TEST(KeyValueStoreSpecialFiles, APathThatIsNoRegularFileNeverBlocks) {
+TEST(KeyValueStoreSpecialFilesTest, APathThatIsNoRegularFileNeverBlocks) {
     TempDir dir;
     ASSERT_EQ(mkfifo((dir.path / "prefs.sqlite3").c_str(), 0600), 0);
     std::filesystem::create_directory(dir.path / "folder");
@@ -453,7 +453,7 @@ TEST(KeyValueStoreSpecialFiles, APathThatIsNoRegularFileNeverBlocks) {
 }
 
 // A later version may add columns to the table: its values are read, and its rows keep what they hold.
-TEST(KeyValueStoreLaterVersion, ExtraColumnsAreReadAndKept) {
+TEST(KeyValueStoreLaterVersionTest, ExtraColumnsAreReadAndKept) {
     TempDir dir;
     RawDatabase(dir.path / "prefs.sqlite3")
         .Exec(
@@ -474,7 +474,7 @@ TEST(KeyValueStoreLaterVersion, ExtraColumnsAreReadAndKept) {
 
 // Copies of the game started together on a new data folder: every one gets the file, none runs from
 // memory, and every write is there afterwards.
-TEST(KeyValueStoreConcurrency, CopiesStartingTogetherOnANewFolderAllKeepTheirWrites) {
+TEST(KeyValueStoreConcurrencyTest, CopiesStartingTogetherOnANewFolderAllKeepTheirWrites) {
     constexpr int COPIES = 12;
     for (int round = 0; round < 3; ++round) {
         TempDir dir;

@@ -21,7 +21,7 @@ Outcome RunCommand(KeyValueStore& store, const std::vector<std::string>& args) {
     return {exitCode, out.str(), err.str()};
 }
 
-class PrefsCommand : public ::testing::Test {
+class PrefsCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         store->SetInt("alpha", 5);
@@ -33,7 +33,7 @@ protected:
 
 const std::string LISTING = "alpha\tint\t5\nbeta\tfloat\t0.1\ngamma\ttext\ttwo\\nlines\\tand a \\\\ tab\n";
 
-TEST_F(PrefsCommand, ReadsAndRefusals) {
+TEST_F(PrefsCommandTest, ReadsAndRefusals) {
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -81,7 +81,7 @@ TEST_F(PrefsCommand, ReadsAndRefusals) {
     }
 }
 
-TEST_F(PrefsCommand, SetAndDeleteChangeTheStore) {
+TEST_F(PrefsCommandTest, SetAndDeleteChangeTheStore) {
     EXPECT_EQ(RunCommand(*store, {"set", "alpha", "int", "-12"}).exitCode, 0);
     EXPECT_EQ(RunCommand(*store, {"set", "beta", "float", "2.5e-3"}).exitCode, 0);
     EXPECT_EQ(RunCommand(*store, {"set", "it's", "text", "'); DROP TABLE prefs; --"}).exitCode, 0);
@@ -96,7 +96,7 @@ TEST_F(PrefsCommand, SetAndDeleteChangeTheStore) {
 }
 
 // A store file is outside input: nothing it holds may reach the terminal as a control sequence.
-TEST(PrefsCommandOutput, ControlCharactersAreEscaped) {
+TEST(PrefsCommandOutputTest, ControlCharactersAreEscaped) {
     auto store = KeyValueStore::InMemory();
     store->SetString("title\x1b]0;x\x07", "\x1b[2J\xc2\x9b" "31m \xff\x7f caf\xc3\xa9 \xe2\x82\xac");
     const std::string shown = "title\\x1b]0;x\\x07";
@@ -105,14 +105,14 @@ TEST(PrefsCommandOutput, ControlCharactersAreEscaped) {
     EXPECT_EQ(RunCommand(*store, {"get", "title\x1b]0;x\x07"}).out, value + "\n");
 }
 
-TEST(PrefsCommandSettings, ASettingStoredAsTextIsAccepted) {
+TEST(PrefsCommandSettingsTest, ASettingStoredAsTextIsAccepted) {
     auto store = KeyValueStore::InMemory();
     EXPECT_EQ(RunCommand(*store, {"set", "settings_current level", "text", "5"}).exitCode, 0);
     EXPECT_EQ(store->GetString("settings_current level"), "5");
 }
 
 // A store that can only be read answers get and list, and refuses set and delete with exit code 1.
-TEST(PrefsCommandReadOnly, ChangesAreRefusedAndReadsWork) {
+TEST(PrefsCommandReadOnlyTest, ChangesAreRefusedAndReadsWork) {
     TempDir dir;
     KeyValueStore::Open(dir.path)->SetString("settings_current level", "4");
     auto store = KeyValueStore::Open(dir.path, std::chrono::system_clock::now(),
@@ -128,7 +128,7 @@ TEST(PrefsCommandReadOnly, ChangesAreRefusedAndReadsWork) {
     EXPECT_EQ(KeyValueStore::Open(dir.path)->GetString("settings_current level"), "4");
 }
 
-TEST(PrefsCommandFallback, AStoreThatCouldNotOpenItsFileRefusesEveryVerb) {
+TEST(PrefsCommandFallbackTest, AStoreThatCouldNotOpenItsFileRefusesEveryVerb) {
     TempDir dir;
     dir.Write("a file", "");
     auto store = KeyValueStore::Open(dir.path / "a file");
