@@ -88,6 +88,9 @@ std::unique_ptr<btCollisionShape> CreateMeshShape(const MeshCollider& collider, 
                                                   Vector3 scale);
 // Whether the collider's shape can be part of a moving body (a surface cannot).
 bool CanJoinBody(const Collider& collider);
+// Whether Bullet takes its memory from our pool (BulletMemory.cpp), which it does from before main; asking
+// keeps the pool linked into every program that simulates.
+bool BulletMemoryInstalled();
 // Reworks the contacts of a body resting on a surface collider (SurfaceContacts.cpp).
 void SettleOnSurface(btPersistentManifold& manifold);
 // Whether a mesh collider's shape was made from its mesh as it is now; false for other colliders.

@@ -196,7 +196,9 @@ PhysicsWorld::State::~State() {
     for (RigidbodyRecord* body : bodies) body->world = nullptr;
 }
 
-PhysicsWorld::PhysicsWorld() : _state(std::make_unique<State>(*this)) {}
+PhysicsWorld::PhysicsWorld() : _state(std::make_unique<State>(*this)) {
+    if (!BulletMemoryInstalled()) Debug::LogWarning("Physics: Bullet allocates from the C heap");
+}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
