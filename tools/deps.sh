@@ -25,4 +25,4 @@ SINKHOLE_BUILD_PACKAGES=(
     libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgl-dev libegl-dev libstb-dev
     libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates
 )
-SINKHOLE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth)
+SINKHOLE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth appstream desktop-file-utils)

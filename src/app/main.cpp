@@ -35,7 +35,10 @@ int main(int argc, char** argv) {
         Debug::AddSink(std::move(sink));
     }
     if (options.prefs) {
-        auto store = KeyValueStore::Open(options.dataDir.value_or(DefaultDataDir()));
+        const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
+        // Looking never changes the store: only set and delete open it for writing.
+        auto store = PrefsCommandChangesStore(*options.prefs) ? KeyValueStore::Open(dataDir)
+                                                              : KeyValueStore::OpenForReading(dataDir);
         return RunPrefsCommand(*store, *options.prefs, std::cout, std::cerr);
     }
     return RunGame(options);
