@@ -11,6 +11,7 @@
 #include "core/TouchController.h"
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
+#include "platform/engine/Debug.h"
 #include "platform/framework/ObjectPool.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
@@ -22,6 +23,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
+#include "services/FirebaseRemoteConfigController.h"
 
 namespace {
 
@@ -281,6 +283,26 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     return object;
 }
 
+// The remote configuration controller with its authored settings; the service bootstrap comes with it.
+GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
+    GameObject* object = Inactive("FirebaseRemoteConfigController");
+    auto* controller = object->AddComponent<FirebaseRemoteConfigController>();
+    FirebaseRemoteConfigController::Settings& settings = controller->settings;
+    settings._isLog = content.isLog;
+    for (const auto& [key, value] : content.defaultData) settings.defaultData.push_back({key, value});
+    for (const RemoteConfigContent::ValueCheck& check : content.onUpdatedAct) {
+        OnInitAction& act = settings.onUpdatedAct.emplace_back();
+        act.key = check.key;
+        act.valueCheck = check.valueCheck;
+        for (const MessageContent& m : check.action)
+            act.action.Bind([m] {
+                if (!Engine::Current().SendMessageToObject(m.object, m.message, m.text))
+                    Debug::LogWarning("No object " + m.object + " takes the message " + m.message);
+            });
+    }
+    return object;
+}
+
 }  // namespace
 
 void BuildGameScene(GameScene& scene) {
@@ -297,8 +319,9 @@ void BuildGameScene(GameScene& scene) {
     GameObject* pathSpheres = MakePathSpheres(scene);
     GameObject* rig = MakeCameraRig(scene);
     GameObject* controllers = MakeControllers(scene, *gates, *pathSpheres);
+    GameObject* remoteConfig = MakeRemoteConfig(scene.content.remoteConfig);
     // Created in the order their creation steps rely on one another.
-    for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, controllers})
+    for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, controllers, remoteConfig})
         o->SetActive(true);
     scene.screens = BuildGameScreens({&scene.content.audio});
 }
