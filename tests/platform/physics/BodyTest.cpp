@@ -201,6 +201,30 @@ TEST_F(PhysicsTest, CollidersFollowTheWorldScale) {
     EXPECT_NEAR(ball->transform().Position().y, 0.5f, 0.02f);
 }
 
+// A static box scaled step by step (as the gates are opened) keeps carrying what rests on it at its new size,
+// down to a box flattened onto its base.
+TEST_F(PhysicsTest, StaticBoxFollowsItsScaleWhileBodiesRestOnIt) {
+    GameObject* pillar = MakeObject("pillar", {0, 0, 0});
+    GameObject* block = MakeObject("block", {0, 0.5f, 0}, &pillar->transform());
+    AddBoxTo(block, {2, 1, 2});
+    GameObject* ball = MakeObject("ball", {0, 1.25f, 0});
+    AddSphereTo(ball, 0.25f);
+    AddBody(ball, false);
+    Seconds(0.5f);
+    ASSERT_NEAR(ball->transform().Position().y, 1.25f, 0.02f);
+
+    for (float height = 1.0f; height > 0.45f; height -= 0.05f) {
+        pillar->transform().SetLocalScale({1, height, 1});
+        Steps(2);
+    }
+    Seconds(0.5f);
+    EXPECT_NEAR(ball->transform().Position().y, 0.5f + 0.25f, 0.02f);
+
+    pillar->transform().SetLocalScale({1, 0, 1});
+    Seconds(0.5f);
+    EXPECT_NEAR(ball->transform().Position().y, 0.25f, 0.05f);
+}
+
 TEST_F(PhysicsTest, DynamicBodyWritesItsPoseBackAndCanBeMovedByTheGame) {
     MakeGround(3, 8);
     GameObject* item = MakeObject("box", {1, 0.5f, 2});
