@@ -1,8 +1,14 @@
 #include "app/CommandLine.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <string_view>
+#include <cstddef>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#include "platform/device/OperatorSettings.h"
 
 namespace {
 
@@ -13,127 +19,181 @@ bool ParseNumber(std::string_view text, T& out) {
     return ec == std::errc{} && end == text.data() + text.size();
 }
 
+// The type an option fills: the T of an optional<T> field, else the field's own.
+template <class T>
+struct Filled {
+    using type = T;
+};
+template <class T>
+struct Filled<std::optional<T>> {
+    using type = T;
+};
+template <auto Member>
+using FilledBy = typename Filled<std::remove_cvref_t<decltype(std::declval<Options&>().*Member)>>::type;
+
+// The parsers the rows share.
+
+template <auto Member>
+std::string Flag(std::string_view, Options& o) {
+    o.*Member = true;
+    return {};
+}
+
+template <auto Member>
+std::string Path(std::string_view value, Options& o) {
+    o.*Member = std::filesystem::path(value);
+    return {};
+}
+
+template <auto Member, long long Min>
+std::string AtLeast(std::string_view value, Options& o) {
+    FilledBy<Member> n{};
+    if (!ParseNumber(value, n) || std::cmp_less(n, Min))
+        return "takes a whole number of at least " + std::to_string(Min);
+    o.*Member = n;
+    return {};
+}
+
+template <auto Member, long long Min, long long Max>
+std::string Between(std::string_view value, Options& o) {
+    FilledBy<Member> n{};
+    if (!ParseNumber(value, n) || std::cmp_less(n, Min) || std::cmp_greater(n, Max))
+        return "takes a whole number from " + std::to_string(Min) + " to " + std::to_string(Max);
+    o.*Member = n;
+    return {};
+}
+
+template <auto Member, double Max = std::numeric_limits<double>::infinity()>
+std::string Positive(std::string_view value, Options& o) {
+    FilledBy<Member> x{};
+    if (!ParseNumber(value, x) || !std::isfinite(x) || x <= 0 || x > Max) return "takes a positive number";
+    o.*Member = x;
+    return {};
+}
+
+std::string Setting(std::string_view value, Options& o) {
+    size_t equals = value.find('=');
+    if (equals == std::string_view::npos || equals == 0) return "takes NAME=VALUE";
+    if (std::string error = OperatorSettings{}.Set(value.substr(0, equals), value.substr(equals + 1));
+        !error.empty())
+        return error;
+    o.settings.emplace_back(value);
+    return {};
+}
+
+// The order of the rows is the order of the usage text.
+constexpr std::array OPTIONS = std::to_array<OptionRow>({
+    {"--headless", "", "no window: virtual clock at 60 frames a second, as fast as the CPU allows",
+     Flag<&Options::headless>},
+    {"--frames", "N", "stop after N frames", AtLeast<&Options::frames, 1>},
+    {"--seconds", "S", "stop after S seconds of simulated real time", Positive<&Options::seconds>},
+    {"--data-dir", "DIR", "where the saved progress lives (default $XDG_DATA_HOME/sinkhole)",
+     Path<&Options::dataDir>},
+    {"--content", "DIR", "the game's content folder (default: the installed or source content/)",
+     Path<&Options::contentDir>},
+    {"--log", "FILE", "also append the log to FILE", Path<&Options::logFile>},
+    {"--seed", "N", "seed of the random generator", AtLeast<&Options::seed, 0>},
+    {"--width", "W", "screen width in pixels (headless 1080, window 540)",
+     Between<&Options::width, 1, 16384>},
+    {"--height", "H", "screen height in pixels (headless 1920, window 960)",
+     Between<&Options::height, 1, 16384>},
+    {"--dpi", "D", "screen density (headless 420; a window asks its display)",
+     Positive<&Options::dpi, 10000.0>},
+    {"--screenshot", "FILE", "render a frame to a PNG file and exit (works without a display server)",
+     Path<&Options::screenshot>},
+    {"--screenshot-frame", "N", "the frame to render (default 1)", AtLeast<&Options::screenshotFrame, 1>},
+    {"--stats", "", "print frames per second, draw calls and triangles once a second", Flag<&Options::stats>},
+    {"--autoplay", "", "a bot plays through the pointer: taps, drags, declines revives",
+     Flag<&Options::autoplay>},
+    {"--levels", "N", "with --autoplay: stop after N completed levels (default: every level once)",
+     AtLeast<&Options::levels, 1>},
+    {"--max-seconds", "S", "with --autoplay: give up after S simulated seconds (default 3600)",
+     Positive<&Options::maxSeconds>},
+    {"--setting", "NAME=VALUE", "an operator setting for this run (repeatable; the names are listed below)",
+     Setting},
+    {"--verbose", "", "print a status line every simulated second", Flag<&Options::verbose>},
+    {"--help", "", "this text", Flag<&Options::help>, "-h"},
+    {"--version", "", "the version", Flag<&Options::version>},
+});
+
+constexpr std::array SUBCOMMANDS = std::to_array<SubcommandRow>({
+    {"prefs", "[--data-dir DIR] prefs list | get KEY | set KEY int|float|text VALUE | delete KEY",
+     &Options::prefs},
+});
+
+const OptionRow* FindOption(std::string_view arg) {
+    for (const OptionRow& row : OPTIONS)
+        if (arg == row.name || (!row.alias.empty() && arg == row.alias)) return &row;
+    return nullptr;
+}
+
+const SubcommandRow* FindSubcommand(std::string_view arg) {
+    for (const SubcommandRow& row : SUBCOMMANDS)
+        if (arg == row.word) return &row;
+    return nullptr;
+}
+
+// Reads the arguments in order into the options; returns the first fault, or nothing.
+std::string ReadArguments(std::span<const std::string> args, Options& o) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (const SubcommandRow* tool = FindSubcommand(arg)) {
+            o.*tool->rest =
+                std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            return {};
+        }
+        const OptionRow* row = FindOption(arg);
+        if (row == nullptr) return (arg.starts_with("-") ? "unknown option " : "unknown argument ") + arg;
+        std::string_view value;
+        if (!row->value.empty()) {
+            if (i + 1 >= args.size()) return arg + " needs a value";
+            value = args[++i];
+        }
+        if (std::string problem = row->parse(value, o); !problem.empty())
+            return std::string(row->name) + " " + problem;
+    }
+    return {};
+}
+
+// Options that only mean something together with another.
+std::string CheckCombinations(const Options& o) {
+    if (o.screenshotFrame != 1 && !o.screenshot) return "--screenshot-frame goes with --screenshot";
+    if (o.screenshot && o.headless) return "--screenshot draws, so it cannot go with --headless";
+    if ((o.levels || o.maxSeconds) && !o.autoplay) return "--levels and --max-seconds go with --autoplay";
+    return {};
+}
+
 }  // namespace
 
-std::string UsageText() {
-    return "usage: sinkhole [options]\n"
-           "       sinkhole [--data-dir DIR] prefs list | get KEY | set KEY int|float|text VALUE | delete "
-           "KEY\n"
-           "\n"
-           "options:\n"
-           "  --headless         no window: virtual clock at 60 frames a second, as fast as the CPU allows\n"
-           "  --frames N         stop after N frames\n"
-           "  --seconds S        stop after S seconds of simulated real time\n"
-           "  --data-dir DIR     where the saved progress lives (default $XDG_DATA_HOME/sinkhole)\n"
-           "  --content DIR      the game's content folder (default: the installed or source content/)\n"
-           "  --log FILE         also append the log to FILE\n"
-           "  --seed N           seed of the random generator\n"
-           "  --width W          screen width in pixels (headless 1080, window 540)\n"
-           "  --height H         screen height in pixels (headless 1920, window 960)\n"
-           "  --dpi D            screen density (headless 420; a window asks its display)\n"
-           "  --screenshot FILE  render a frame to a PNG file and exit (works without a display server)\n"
-           "  --screenshot-frame N  the frame to render (default 1)\n"
-           "  --stats            print frames per second, draw calls and triangles once a second\n"
-           "  --autoplay         a bot plays through the pointer: taps, drags, declines revives\n"
-           "  --levels N         with --autoplay: stop after N completed levels (default: every level once)\n"
-           "  --max-seconds S    with --autoplay: give up after S simulated seconds (default 3600)\n"
-           "  --verbose          print a status line every simulated second\n"
-           "  --help             this text\n"
-           "  --version          the version\n";
+std::span<const OptionRow> OptionTable() {
+    return OPTIONS;
+}
+
+std::span<const SubcommandRow> SubcommandTable() {
+    return SUBCOMMANDS;
 }
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
     ParsedCommandLine result;
-    Options& o = result.options;
-    auto fail = [&](std::string message) {
-        result.error = std::move(message);
-        return result;
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "prefs") {
-            o.prefs = std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-            return result;
-        }
-        if (arg == "--headless") {
-            o.headless = true;
-            continue;
-        }
-        if (arg == "--autoplay") {
-            o.autoplay = true;
-            continue;
-        }
-        if (arg == "--verbose") {
-            o.verbose = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-            continue;
-        }
-        if (arg == "--stats") {
-            o.stats = true;
-            continue;
-        }
-        if (arg == "--version") {
-            o.version = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            return fail(arg.starts_with("--") ? arg + " needs a value" : "unknown argument " + arg);
-        const std::string& value = args[++i];
-        if (arg == "--frames") {
-            std::int64_t n = 0;
-            if (!ParseNumber(value, n) || n < 1) return fail("--frames takes a whole number of at least 1");
-            o.frames = n;
-        } else if (arg == "--seconds") {
-            double s = 0;
-            if (!ParseNumber(value, s) || !std::isfinite(s) || s <= 0)
-                return fail("--seconds takes a positive number");
-            o.seconds = s;
-        } else if (arg == "--levels") {
-            int n = 0;
-            if (!ParseNumber(value, n) || n < 1) return fail("--levels takes a whole number of at least 1");
-            o.levels = n;
-        } else if (arg == "--max-seconds") {
-            double s = 0;
-            if (!ParseNumber(value, s) || !std::isfinite(s) || s <= 0)
-                return fail("--max-seconds takes a positive number");
-            o.maxSeconds = s;
-        } else if (arg == "--data-dir") {
-            o.dataDir = value;
-        } else if (arg == "--content") {
-            o.contentDir = value;
-        } else if (arg == "--log") {
-            o.logFile = value;
-        } else if (arg == "--seed") {
-            std::uint64_t seed = 0;
-            if (!ParseNumber(value, seed)) return fail("--seed takes a whole number of at least 0");
-            o.seed = seed;
-        } else if (arg == "--screenshot") {
-            o.screenshot = value;
-        } else if (arg == "--screenshot-frame") {
-            std::int64_t n = 0;
-            if (!ParseNumber(value, n) || n < 1)
-                return fail("--screenshot-frame takes a whole number of at least 1");
-            o.screenshotFrame = n;
-        } else if (arg == "--width" || arg == "--height") {
-            int n = 0;
-            if (!ParseNumber(value, n) || n < 1 || n > 16384)
-                return fail(arg + " takes a whole number from 1 to 16384");
-            (arg == "--width" ? o.width : o.height) = n;
-        } else if (arg == "--dpi") {
-            float d = 0;
-            if (!ParseNumber(value, d) || !std::isfinite(d) || d <= 0 || d > 10000)
-                return fail("--dpi takes a positive number");
-            o.dpi = d;
-        } else {
-            return fail("unknown option " + arg);
-        }
-    }
-    if (o.screenshotFrame != 1 && !o.screenshot) return fail("--screenshot-frame goes with --screenshot");
-    if (o.screenshot && o.headless) return fail("--screenshot draws, so it cannot go with --headless");
-    if ((o.levels || o.maxSeconds) && !o.autoplay)
-        return fail("--levels and --max-seconds go with --autoplay");
+    result.error = ReadArguments(args, result.options);
+    if (result.error.empty()) result.error = CheckCombinations(result.options);
     return result;
+}
+
+std::string UsageText() {
+    constexpr std::size_t COLUMN = 17;  // where the help texts start, after two spaces
+    std::string text = "usage: sinkhole [options]\n";
+    for (const SubcommandRow& tool : SUBCOMMANDS)
+        text += "       sinkhole " + std::string(tool.synopsis) + "\n";
+    text += "\noptions:\n";
+    for (const OptionRow& row : OPTIONS) {
+        std::string left(row.name);
+        if (!row.value.empty()) left += " " + std::string(row.value);
+        if (left.size() < COLUMN) left.resize(COLUMN, ' ');
+        text += "  " + left + "  " + std::string(row.help) + "\n";
+    }
+    text += "\nsettings (content/settings.json, or --setting NAME=VALUE):\n";
+    for (const SettingDescription& setting : OperatorSettingNames())
+        text += "  " + std::string(setting.name) + "  " + std::string(setting.meaning) + "\n";
+    return text;
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The sinkhole command line: options for a run of the game, or the prefs tool.
+// The sinkhole command line: options for a run of the game, or a tool such as prefs. One table of rows
+// drives the parsing, the usage text and the README's check, so an option is added as one row.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Options {
@@ -32,9 +34,33 @@ struct Options {
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
     bool stats = false;  // print frames per second and draw calls while windowed
+    std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
 };
+
+// One option. `value` is the placeholder of its value in the usage text, empty for a flag. `parse` reads
+// the value (empty for a flag) into the options and returns what is wrong with it, e.g. "takes a positive
+// number", or nothing; the parser puts the option's name in front. An option given twice is parsed twice:
+// a row whose parse collects (e.g. appends to a vector) is repeatable, the others keep the last value.
+// CommandLine.cpp has parsers for flags, paths and numbers; a captureless lambda serves any other value.
+struct OptionRow {
+    std::string_view name;
+    std::string_view value;
+    std::string_view help;
+    std::string (*parse)(std::string_view value, Options& options);
+    std::string_view alias = {};  // a second spelling, e.g. -h
+};
+
+// A word that hands the rest of the command line to a tool, e.g. `prefs set KEY int 5`.
+struct SubcommandRow {
+    std::string_view word;
+    std::string_view synopsis;  // its usage line after "sinkhole "
+    std::optional<std::vector<std::string>> Options::*rest;
+};
+
+std::span<const OptionRow> OptionTable();
+std::span<const SubcommandRow> SubcommandTable();
 
 struct ParsedCommandLine {
     Options options;

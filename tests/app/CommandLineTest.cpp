@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,60 @@ TEST(CommandLineTest, RejectsBadInput) {
         {"--autoplay", "--max-seconds", "0"},
     };
     for (const auto& args : bad) EXPECT_NE(Parse(args).error, "") << args.front() << " " << args.back();
+}
+
+TEST(CommandLineTest, ErrorsNameTheOptionAndWhatItTakes) {
+    EXPECT_EQ(Parse({"--frames", "0"}).error, "--frames takes a whole number of at least 1");
+    EXPECT_EQ(Parse({"--width", "0"}).error, "--width takes a whole number from 1 to 16384");
+    EXPECT_EQ(Parse({"--seconds"}).error, "--seconds needs a value");
+    EXPECT_EQ(Parse({"--bogus"}).error, "unknown option --bogus");
+    EXPECT_EQ(Parse({"stray"}).error, "unknown argument stray");
+}
+
+TEST(CommandLineTest, SettingsCollectInOrderAndAreCheckedAsTheyAreRead) {
+    auto p = Parse({"--setting", "remoteConfig.url=file:///c.json", "--setting", "ads.sdkKey=k=1"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.settings,
+              (std::vector<std::string>{"remoteConfig.url=file:///c.json", "ads.sdkKey=k=1"}));
+    EXPECT_EQ(Parse({"--setting", "ads.colour=red"}).error, "--setting unknown setting ads.colour");
+    EXPECT_EQ(Parse({"--setting", "ads.sdkKey=bad\tkey"}).error,
+              "--setting setting ads.sdkKey must not hold control characters");
+    EXPECT_EQ(Parse({"--setting", "nothing"}).error, "--setting takes NAME=VALUE");
+}
+
+TEST(CommandLineTest, AnOptionGivenTwiceKeepsTheLastValue) {
+    auto p = Parse({"--headless", "--frames", "5", "--headless", "--frames", "7", "-h"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.frames, 7);
+    EXPECT_TRUE(p.options.help);
+}
+
+// The README's table of options: the first cell of each row, e.g. "--frames N".
+std::vector<std::string> ReadmeOptions(const std::string& readme) {
+    std::vector<std::string> cells;
+    std::istringstream lines(readme.substr(readme.find("## Command line")));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("## ") && !line.starts_with("## Command line")) break;
+        if (!line.starts_with("| `-")) continue;
+        cells.push_back(line.substr(3, line.find('`', 3) - 3));
+    }
+    return cells;
+}
+
+TEST(CommandLineTest, TheReadmeListsExactlyTheOptionsOfTheTable) {
+    std::ifstream file(SINKHOLE_README);
+    ASSERT_TRUE(file) << SINKHOLE_README;
+    const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> listed = ReadmeOptions(readme);
+    std::vector<std::string> table;
+    for (const OptionRow& row : OptionTable())
+        table.push_back(std::string(row.name) + (row.value.empty() ? "" : " " + std::string(row.value)));
+    std::sort(listed.begin(), listed.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(listed, table) << "README.md's option table and the command line's option table differ";
+    for (const SubcommandRow& tool : SubcommandTable())
+        EXPECT_NE(readme.find("sinkhole " + std::string(tool.synopsis) + "\n"), std::string::npos)
+            << "README.md lacks the usage line of " << tool.word;
 }
 
 }  // namespace
