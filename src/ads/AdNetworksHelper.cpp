@@ -7,7 +7,7 @@
 #include "ads/AdNetworksManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
-#include "platform/sdk/ads/MaxSdk.h"
+#include "platform/sdk/ads/AdsSdk.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void StartOnManager(Routine routine) {
 }  // namespace
 
 bool AdNetworksHelper::isInternetConnectionAvailable() const {
-    return NetworkReachability() != Reachability::NotReachable;
+    return true;  // REACHABILITY: until the device facility lands
 }
 
 void AdNetworksHelper::WaitInternetConnection(std::function<void()> a) {
@@ -58,6 +58,6 @@ std::int32_t AdNetworksHelper::CurrentTime() {
 }
 
 void AdNetworksHelper::FindAndProtectMaxSdkCallbacks(AdNetworksManager& manager) {
-    if (GameObject* receiver = GameObject::Find(MaxSdk::CALLBACKS_OBJECT_NAME))
+    if (GameObject* receiver = GameObject::Find(AdsSdk::CALLBACKS_OBJECT_NAME))
         receiver->transform().SetParent(&manager.transform());
 }

@@ -39,6 +39,10 @@ std::string_view ToString(LoadStatus status) {
     return "unknown";
 }
 
+AdNetworksManager* AdUnit::_caller() const {
+    return c.caller.Get();
+}
+
 TandemMainThreadDispatcher* AdUnit::mainThreadDispatcher() const {
     AdNetworksManager* manager = _caller();
     return manager != nullptr ? manager->mainThreadDispatcher() : nullptr;
@@ -106,8 +110,8 @@ void AdUnit::SetLoadStatus(LoadStatus v) {
 bool AdUnit::AdsDisabledForThisUnit() const {
     if (_unitType != AdUnitType::interstitial) return false;
     const AdNetworksManager* manager = _caller();
-    const std::string& key =
-        manager != nullptr ? manager->settings.adsEnabledPlayerPrefString : AdNetworksManager::ADS_ENABLED_KEY;
+    const std::string_view key = manager != nullptr ? std::string_view(manager->settings.adsEnabledPlayerPrefString)
+                                                    : std::string_view(AdNetworksManager::ADS_ENABLED_KEY);
     return Prefs::GetInt(key, 1) != 1;
 }
 

@@ -45,7 +45,7 @@ public:
     Event<> OnShowed;
     static inline Event<AdUnitType> OnAdsTypeShowed;
 
-    AdNetworksManager* _caller() const { return c.caller.Get(); }
+    AdNetworksManager* _caller() const;
     TandemMainThreadDispatcher* mainThreadDispatcher() const;
     AdNetworksHelper* helper() const;
     const std::string& name() const { return _name; }

@@ -24,7 +24,10 @@ public:
     // Rounded to the nearest integer, a half to the even neighbour.
     int startingCount() const;
 
+    static constexpr const char* KEY_TIME_TO_SHOW = "ads_break_seconds";
+    static constexpr const char* KEY_STARTING_COUNT = "ads_break_count";
+
     // Authored.
-    AdsLoadingScreenRemoteTiming _timeToShow;
-    AdsLoadingScreenRemoteTiming _startingCount;
+    AdsLoadingScreenRemoteTiming _timeToShow{KEY_TIME_TO_SHOW};
+    AdsLoadingScreenRemoteTiming _startingCount{KEY_STARTING_COUNT};
 };

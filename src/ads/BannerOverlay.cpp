@@ -69,7 +69,7 @@ void BannerOverlay::Update() {
     if (timer < REFRESH_SECONDS) return;
     timer = 0;
     if (_panel == nullptr) return;
-    const AdNetworksManager* manager = AdNetworksManager::instance();
+    AdNetworksManager* manager = AdNetworksManager::instance();
     if (manager == nullptr) return;
     if (manager->IsShowBannerOverlayAlways()) {
         if (!_panel->ActiveSelf()) _panel->SetActive(true);

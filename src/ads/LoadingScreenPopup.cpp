@@ -50,15 +50,11 @@ LoadingScreenPopup* LoadingScreenPopup::instance() {
     return _instance.Get();
 }
 
-LoadingScreenPopup* LoadingScreenPopup::Build(const LoadingScreenSettings& settings) {
+LoadingScreenPopup* LoadingScreenPopup::Build(const Settings& settings) {
     GameObject* root = GameObject::Create("AdsLoadingScreen");
     root->SetActive(false);
     auto* screen = root->AddComponent<LoadingScreenPopup>();
-    screen->_timings = settings.timings;
-    screen->isSetLegacy = settings.isSetLegacy;
-    screen->_timeAdsBreakCounting = settings.timeAdsBreakCounting;
-    screen->_adsBreakCountingTicks = settings.adsBreakCountingTicks;
-    screen->_isTimeStop = settings.isTimeStop;
+    screen->settings = settings;
 
     const AdBreakLook& look = settings.look;
     GameObject* panel = GameObject::Create("AdsLoadingPanel", &root->transform());
@@ -88,11 +84,11 @@ LoadingScreenPopup* LoadingScreenPopup::Build(const LoadingScreenSettings& setti
 }
 
 float LoadingScreenPopup::timeAdsBreakCounting() const {
-    return isSetLegacy ? _timeAdsBreakCounting : timings().timeToShow();
+    return settings.isSetLegacy ? settings._timeAdsBreakCounting : timings().timeToShow();
 }
 
 int LoadingScreenPopup::_startingCount() const {
-    return isSetLegacy ? _adsBreakCountingTicks + 1 : timings().startingCount();
+    return settings.isSetLegacy ? settings._adsBreakCountingTicks + 1 : timings().startingCount();
 }
 
 void LoadingScreenPopup::Awake() {
@@ -187,7 +183,7 @@ void LoadingScreenPopup::SetState(bool v) {
 }
 
 void LoadingScreenPopup::_SetTime(bool isTime) {
-    if (!_isTimeStop) return;
+    if (!settings._isTimeStop) return;
     if (isTime) {
         Time::SetTimeScale(_timescale);
     } else {

@@ -26,38 +26,34 @@ struct AdBreakLook {
     int sortingOrder = 950;
 };
 
-struct LoadingScreenSettings {
-    AdsLoadingScreenTimings timings;
-    bool isSetLegacy = true;
-    float timeAdsBreakCounting = 2.5f;
-    int adsBreakCountingTicks = 3;
-    bool isTimeStop = false;
-    AdBreakLook look;
-};
-
 class LoadingScreenPopup : public Copyable<LoadingScreenPopup> {
 public:
     static constexpr float _timeToShow = 4.0f;
 
     // The registered screen, found in the scene if none is registered yet; null when there is none.
     static LoadingScreenPopup* instance();
-    // Builds the screen's object with its panel (switched off) in the current scene.
-    static LoadingScreenPopup* Build(const LoadingScreenSettings& settings);
-
     // Authored.
-    AdsLoadingScreenTimings _timings;
-    bool isSetLegacy = true;
-    float _timeAdsBreakCounting = 2.5f;
-    int _adsBreakCountingTicks = 3;
+    struct Settings {
+        AdsLoadingScreenTimings _timings;
+        bool isSetLegacy = true;  // count with the two values below instead of the timings
+        float _timeAdsBreakCounting = 2.5f;
+        int _adsBreakCountingTicks = 3;
+        bool _isTimeStop = false;  // freeze the game clock while the panel is up
+        AdBreakLook look;
+    };
+
+    // Builds the screen's object with its panel (switched off) in the current scene.
+    static LoadingScreenPopup* Build(const Settings& settings);
+
+    Settings settings;
     GameObject* _panel = nullptr;
     Text* _textCountdown = nullptr;
-    bool _isTimeStop = false;
 
     bool isAdsBreak = false;
     float timer = 0;
     float timeEnabled = 0;
 
-    const AdsLoadingScreenTimings& timings() const { return _timingsCurrent ? *_timingsCurrent : _timings; }
+    const AdsLoadingScreenTimings& timings() const { return _timingsCurrent ? *_timingsCurrent : settings._timings; }
     float timeAdsBreakCounting() const;
     int _startingCount() const;
     // Null restores the screen's own timings.
