@@ -79,6 +79,7 @@ set(SINKHOLE_MODULES
   platform/ui
   platform/audio
   platform/device
+  platform/sdk
   util
   core
   ground

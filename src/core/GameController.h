@@ -61,10 +61,12 @@ public:
     void Start() override;
 
 private:
-    // Tests answer for the ads layer's rewarded video through OnReviveRewarded (the stand-in never rewards).
+    // Tests answer for the ads layer's rewarded video through OnReviveRewarded.
     friend class FlowFixture;
 
     void OnReviveRewarded(bool hasReward);
+    // Moves the bar of the current stage and ends the stage once its items are all in.
+    void UpdateStageProgress();
     const AudioSettings& Sounds() const;
 };
 
