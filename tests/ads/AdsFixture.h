@@ -14,6 +14,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/sdk/ads/AdsSdk.h"
+#include "platform/ui/Button.h"
 #include "support/EngineTest.h"
 #include "support/InMemorySettings.h"
 #include "support/ShippedContent.h"
@@ -59,6 +60,8 @@ protected:
         network.bundledFeedPath = (ShippedContentDir() / "ads" / "house.json").string();
         network.initializeSeconds = 0.2f;
         network.loadSeconds = 0.1f;
+        network.closeButtonSeconds = 0.5f;
+        network.rewardedCloseSeconds = 0.5f;
         AdsSdk::Get().Configure(network);
         AdsSdk::Get().SetLinkOpener([](std::string_view) {});
     }
@@ -114,6 +117,22 @@ protected:
     }
 
     void Seconds(float seconds) { Frames(static_cast<int>(seconds * 60.0f + 0.5f)); }
+
+    // Steps until the network has a full-screen ad on screen with its close button, at most 10 s.
+    const FullscreenAdOnScreen* AdWithCloseButton() {
+        for (int frame = 0; frame < 600; ++frame) {
+            const FullscreenAdOnScreen* ad = AdsSdk::Get().FullscreenAd();
+            if (ad != nullptr && ad->close != nullptr) return ad;
+            Frames(1);
+        }
+        return nullptr;
+    }
+    // As a player's press on the close button does.
+    void PressClose() {
+        const FullscreenAdOnScreen* ad = AdWithCloseButton();
+        ASSERT_NE(ad, nullptr) << "no full-screen ad with a close button came";
+        ad->close->onClick.Invoke();
+    }
 
     InMemorySettings store;
     AdNetworksManager* manager = nullptr;
