@@ -149,7 +149,8 @@ MaxAdsRewardedAdUnit* AdNetworksManager::GetRewardedVideo(std::string_view name)
 TandemMainThreadDispatcher* AdNetworksManager::mainThreadDispatcher() {
     if (_mainThreadDispatcher == nullptr) {
         TandemMainThreadDispatcher* found = gameObject().GetComponent<TandemMainThreadDispatcher>();
-        _mainThreadDispatcher = found != nullptr ? found : gameObject().AddComponent<TandemMainThreadDispatcher>();
+        _mainThreadDispatcher =
+            found != nullptr ? found : gameObject().AddComponent<TandemMainThreadDispatcher>();
     }
     return _mainThreadDispatcher.Get();
 }
@@ -250,7 +251,8 @@ void AdNetworksManager::_ShowInterstitial(std::function<void()> onAdClosed, std:
 }
 
 bool AdNetworksManager::IsShowingInterstitial() {
-    return IsInitialized && _adsSettingsToUse != nullptr && _adsSettingsToUse->interstitialUnits().isShowing();
+    return IsInitialized && _adsSettingsToUse != nullptr &&
+           _adsSettingsToUse->interstitialUnits().isShowing();
 }
 
 bool AdNetworksManager::IsInterstitialLoaded(std::string_view identifier) {

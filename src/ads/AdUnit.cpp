@@ -110,8 +110,9 @@ void AdUnit::SetLoadStatus(LoadStatus v) {
 bool AdUnit::AdsDisabledForThisUnit() const {
     if (_unitType != AdUnitType::interstitial) return false;
     const AdNetworksManager* manager = _caller();
-    const std::string_view key = manager != nullptr ? std::string_view(manager->settings.adsEnabledPlayerPrefString)
-                                                    : std::string_view(AdNetworksManager::ADS_ENABLED_KEY);
+    const std::string_view key = manager != nullptr
+                                     ? std::string_view(manager->settings.adsEnabledPlayerPrefString)
+                                     : std::string_view(AdNetworksManager::ADS_ENABLED_KEY);
     return Prefs::GetInt(key, 1) != 1;
 }
 
@@ -134,7 +135,8 @@ bool AdUnit::isCanLoad() {
 bool AdUnit::IsLoaded() const {
     if (identifier.empty()) {
         const AdUnit* fallback = GetDefaultUnitSameType();
-        return fallback != nullptr && fallback != this && !fallback->identifier.empty() && fallback->IsLoaded();
+        return fallback != nullptr && fallback != this && !fallback->identifier.empty() &&
+               fallback->IsLoaded();
     }
     return _isInitialized && !isNotReadyDebug && _loadStatus == LoadStatus::loaded;
 }

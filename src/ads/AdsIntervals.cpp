@@ -41,7 +41,8 @@ void AdsIntervals::CheckInit() {
 void AdsIntervals::Initialize() {
     // The app started when the game clock did, however late the first question comes.
     const auto sinceStart = std::chrono::duration<double>(Time::GameTime());
-    _initTime = WallClock::Now() - std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceStart);
+    _initTime =
+        WallClock::Now() - std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceStart);
     _lashShowTime = _initTime;
 }
 

@@ -39,10 +39,18 @@ public:
         ForEach([&](const T& unit) { showing = showing || unit.loadStatus() == LoadStatus::showing; });
         return showing;
     }
-    std::int32_t countersShow() const { return Sum([](const T& u) { return u.counterShow(); }); }
-    std::int32_t countersClick() const { return Sum([](const T& u) { return u.counterClick(); }); }
-    std::int32_t countersShowTotal() const { return Sum([](const T& u) { return u.counterShowTotal(); }); }
-    std::int32_t countersClickTotal() const { return Sum([](const T& u) { return u.counterClickTotal(); }); }
+    std::int32_t countersShow() const {
+        return Sum([](const T& u) { return u.counterShow(); });
+    }
+    std::int32_t countersClick() const {
+        return Sum([](const T& u) { return u.counterClick(); });
+    }
+    std::int32_t countersShowTotal() const {
+        return Sum([](const T& u) { return u.counterShowTotal(); });
+    }
+    std::int32_t countersClickTotal() const {
+        return Sum([](const T& u) { return u.counterClickTotal(); });
+    }
 
     void SetIsNotReadyDebug(bool value) {
         _isNotReadyDebug = value;
@@ -76,7 +84,9 @@ class AdUnitsBanners : public AdUnits<MaxAdsBannerUnit> {};
 class AdUnitsInterstitials : public AdUnits<MaxAdsInterstitialAdUnit> {};
 class AdUnitsRewardeds : public AdUnits<MaxAdsRewardedAdUnit> {
 public:
-    std::int32_t countersReward() const { return Sum([](const MaxAdsRewardedAdUnit& u) { return u.counterReward(); }); }
+    std::int32_t countersReward() const {
+        return Sum([](const MaxAdsRewardedAdUnit& u) { return u.counterReward(); });
+    }
 };
 
 class AdsSettings {

@@ -20,7 +20,8 @@ namespace {
 constexpr float SAFETY_MARGIN = 0.2f;
 constexpr float NO_BREAK_SECONDS = 0.001f;
 
-RectTransform* Layout(GameObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 position, Vector2 size) {
+RectTransform* Layout(GameObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 position,
+                      Vector2 size) {
     auto* rect = object.AddComponent<RectTransform>();
     rect->SetAnchorMin(anchorMin);
     rect->SetAnchorMax(anchorMax);
@@ -131,7 +132,8 @@ Routine LoadingScreenPopup::Showing(float preShowingTime, bool adsBreak) {
         if (adsBreak && _textCountdown != nullptr) {
             const int shown = static_cast<int>(
                 std::floor(static_cast<float>(_startingCount() + 1) * (1.0f - timer / preShowingTime)));
-            auto [end, error] = std::to_chars(_countdownDigits, _countdownDigits + sizeof _countdownDigits, shown);
+            auto [end, error] =
+                std::to_chars(_countdownDigits, _countdownDigits + sizeof _countdownDigits, shown);
             if (error == std::errc()) _textCountdown->SetText({_countdownDigits, end});
         }
         co_await NextFrame{};

@@ -53,7 +53,9 @@ public:
     float timer = 0;
     float timeEnabled = 0;
 
-    const AdsLoadingScreenTimings& timings() const { return _timingsCurrent ? *_timingsCurrent : settings._timings; }
+    const AdsLoadingScreenTimings& timings() const {
+        return _timingsCurrent ? *_timingsCurrent : settings._timings;
+    }
     float timeAdsBreakCounting() const;
     int _startingCount() const;
     // Null restores the screen's own timings.

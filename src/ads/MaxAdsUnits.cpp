@@ -58,7 +58,8 @@ void MaxAdsBannerUnit::Load() {
 void MaxAdsBannerUnit::_BannerCreate() {
     if (!isCanLoad()) return;
     if (AdNetworksHelper* h = helper())
-        h->ActionDelayedMaxDepends([id = identifier, at = position()] { AdsSdk::Get().CreateBanner(id, at); });
+        h->ActionDelayedMaxDepends(
+            [id = identifier, at = position()] { AdsSdk::Get().CreateBanner(id, at); });
     SetLoadStatus(LoadStatus::loading);
     _isBannerCreated = true;
 }

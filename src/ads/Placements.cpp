@@ -56,7 +56,8 @@ void Placements::AddPlacementCustom(const std::string& placement, std::string id
     if (!_placementsCustom) _placementsCustom.emplace();
     auto& entries = *_placementsCustom;
     if (identifier.empty()) identifier = "plc_" + std::to_string(entries.size());
-    auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == identifier; });
+    auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == identifier; });
     if (found != entries.end())
         found->second = placement;
     else

@@ -10,7 +10,8 @@ namespace {
 constexpr float MAX_DELAY = 24 * 3600;
 constexpr float MAX_COUNTDOWN = 60;
 
-AdsLoadingScreenRemoteTiming ReadTiming(const ContentRecord& r, AdsLoadingScreenRemoteTiming timing, float max) {
+AdsLoadingScreenRemoteTiming ReadTiming(const ContentRecord& r, AdsLoadingScreenRemoteTiming timing,
+                                        float max) {
     timing._timing = r.FloatIn("timing", 0, max, timing._timing);
     timing._isRemote = r.Bool("isRemote", false);
     timing._keyRemote = r.Text("keyRemote", "");
@@ -20,8 +21,7 @@ AdsLoadingScreenRemoteTiming ReadTiming(const ContentRecord& r, AdsLoadingScreen
 AdsLoadingScreenTimings ReadTimings(const ContentRecord& r) {
     AdsLoadingScreenTimings t;
     if (r.Has("timeToShow")) t._timeToShow = ReadTiming(r.Child("timeToShow"), t._timeToShow, MAX_COUNTDOWN);
-    if (r.Has("startingCount"))
-        t._startingCount = ReadTiming(r.Child("startingCount"), t._startingCount, 99);
+    if (r.Has("startingCount")) t._startingCount = ReadTiming(r.Child("startingCount"), t._startingCount, 99);
     return t;
 }
 
@@ -37,8 +37,10 @@ void ReadUnit(const ContentRecord& r, AdUnit& unit, bool isDefault) {
 void ReadDelayed(const ContentRecord& r, AdUnitDelayed& unit) {
     unit._isShowAdsBreakPopup = r.Bool("isShowAdsBreakPopup", false);
     unit._isAdsBreakCustomTimings = r.Bool("isAdsBreakCustomTimings", false);
-    if (r.Has("adsBreakTimings")) unit._adsBreakTimings = ReadTimings(r.Child("adsBreakTimings"));
-    else if (unit._isAdsBreakCustomTimings) r.Fail("adsBreakTimings", "must be given with isAdsBreakCustomTimings");
+    if (r.Has("adsBreakTimings"))
+        unit._adsBreakTimings = ReadTimings(r.Child("adsBreakTimings"));
+    else if (unit._isAdsBreakCustomTimings)
+        r.Fail("adsBreakTimings", "must be given with isAdsBreakCustomTimings");
 }
 
 void Read(const ContentRecord& r, MaxAdsBannerUnit& unit, bool isDefault) {
@@ -107,9 +109,10 @@ LoadingScreenPopup::Settings ReadAdBreak(const ContentRecord& root) {
     LoadingScreenPopup::Settings s;
     const ContentRecord b = root.Child("adBreak");
     s.isSetLegacy = b.Bool("isSetLegacy", s.isSetLegacy);
-    s._timeAdsBreakCounting = b.FloatIn("timeAdsBreakCounting", 0.01f, MAX_COUNTDOWN, s._timeAdsBreakCounting);
-    s._adsBreakCountingTicks = b.Has("adsBreakCountingTicks") ? b.Int("adsBreakCountingTicks", 0, 99)
-                                                              : s._adsBreakCountingTicks;
+    s._timeAdsBreakCounting =
+        b.FloatIn("timeAdsBreakCounting", 0.01f, MAX_COUNTDOWN, s._timeAdsBreakCounting);
+    s._adsBreakCountingTicks =
+        b.Has("adsBreakCountingTicks") ? b.Int("adsBreakCountingTicks", 0, 99) : s._adsBreakCountingTicks;
     s._isTimeStop = b.Bool("isTimeStop", s._isTimeStop);
     if (b.Has("timings")) s._timings = ReadTimings(b.Child("timings"));
 

@@ -42,7 +42,8 @@ protected:
 
     void Start(LoadingScreenPopup& screen) {
         screen.isAdsBreak = true;
-        screen.Show(&unit, [this] { ++shown; }, [this] { ++failed; });
+        screen.Show(
+            &unit, [this] { ++shown; }, [this] { ++failed; });
     }
 
     AdNetworksManager& ads;
@@ -113,7 +114,8 @@ TEST_F(AdBreakTest, TheSafetyTimeoutHidesThePanelBeforeEitherActionRuns) {
 
 TEST_F(AdBreakTest, WithoutABreakAnAdThatNeverLoadsFailsAfterFourSeconds) {
     LoadingScreenPopup& screen = Screen();
-    screen.Show(&unit, [this] { ++shown; }, [this] { ++failed; });
+    screen.Show(
+        &unit, [this] { ++shown; }, [this] { ++failed; });
     Seconds(3.9f);
     EXPECT_EQ(failed, 0);
     Seconds(0.2f);
@@ -128,7 +130,8 @@ TEST_F(AdBreakTest, ANewShowReplacesTheActionsOfTheOneUnderWay) {
     Start(screen);
     Seconds(1);
     int newer = 0;
-    screen.Show(&unit, [&] { ++newer; }, [&] { ++newer; });
+    screen.Show(
+        &unit, [&] { ++newer; }, [&] { ++newer; });
     unit.Initialize(true, &ads);
     unit.OnLoaded();
     Seconds(3);

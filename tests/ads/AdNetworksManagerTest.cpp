@@ -22,7 +22,8 @@ TEST_F(AdNetworksManagerTest, StartsUpConsentFirstThenTheNetworkThenTheUnits) {
     EXPECT_TRUE(log.Contains("### [ADS]: INIT max init sdk"));
 
     int frames = 0;
-    while (!log.Contains("MaxSdk initialized! Consent: DoesNotApply Init AdUnits!") && frames++ < 60) Frames(1);
+    while (!log.Contains("MaxSdk initialized! Consent: DoesNotApply Init AdUnits!") && frames++ < 60)
+        Frames(1);
     const float readyAt = Time::RealTime();
     while (!ads.IsInitialized && frames++ < 120) Frames(1);
     EXPECT_NEAR(Time::RealTime() - readyAt, 0.1f, 1.0f / 60 + 1e-3f);
@@ -73,7 +74,8 @@ TEST_F(AdNetworksManagerTest, ReadinessAnswersForTheNamedUnitAndTheBlockSwitchHi
     extra.isNotReadyDebug = true;
     settings.settingsDefault._rewardedVideoUnits._adUnitsCustom.push_back(extra);
     AdNetworksManager& ads = MakeManager(std::move(settings));
-    for (int frame = 0; frame < 300 && !(ads.IsRewardedVideoReady("") && ads.IsInterstitialLoaded("")); ++frame)
+    for (int frame = 0; frame < 300 && !(ads.IsRewardedVideoReady("") && ads.IsInterstitialLoaded(""));
+         ++frame)
         Frames(1);
     ASSERT_TRUE(ads.IsRewardedVideoReady(""));
     EXPECT_FALSE(ads.IsRewardedVideoReady("bonus")) << "that unit reports loaded as loading";

@@ -36,7 +36,8 @@ TEST_F(AdUnitKindsTest, TheInterstitialClosedCallbackRunsInTheNextDrainAfterTheU
     ASSERT_NE(hiddenInFrame, 0u);
     EXPECT_EQ(closedInFrame, hiddenInFrame + 1);
     // Back to none, then loading the next ad, both before the requester hears of the close.
-    EXPECT_EQ(statusesBeforeCallback, (std::vector{LoadStatus::showing, LoadStatus::none, LoadStatus::loading}));
+    EXPECT_EQ(statusesBeforeCallback,
+              (std::vector{LoadStatus::showing, LoadStatus::none, LoadStatus::loading}));
     EXPECT_TRUE(log.Contains("@@@ HIDDEN ADS AT "));
     EXPECT_TRUE(IntervalsSettings::isShowedOnce());
 }

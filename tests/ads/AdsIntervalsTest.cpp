@@ -14,9 +14,9 @@ struct PacingCase {
     const char* name;
     float delayFirst;
     float delayBetweenAds;
-    float askAt;            // seconds after the start
-    bool shownBefore;       // an interstitial has been shown in this run
-    float lastCloseAt;      // seconds after the start a full-screen ad closed, or negative for none
+    float askAt;        // seconds after the start
+    bool shownBefore;   // an interstitial has been shown in this run
+    float lastCloseAt;  // seconds after the start a full-screen ad closed, or negative for none
     bool allowed;
 };
 

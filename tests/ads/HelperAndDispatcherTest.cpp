@@ -53,7 +53,6 @@ TEST_F(HelperTest, DelayedActionsCountRealTimeAndTheFirstLoadsWaitASecond) {
     Seconds(0.2f);
     EXPECT_EQ(ran, 1) << "a frozen game clock does not hold it";
     Time::SetTimeScale(1);
-
 }
 
 TEST_F(HelperTest, TheFirstLoadsWaitASecondAndLaterOnesBarelyAtAll) {
