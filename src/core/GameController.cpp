@@ -139,22 +139,35 @@ int GameController::GetCurrentLevelNumber() {
     return 1;
 }
 
+void GameController::EndWaitingForTap() {
+    waitingForTap = false;
+    if (UIController* screens = Screens()) screens->HideMenu();
+}
+
 void GameController::OnTapPerformed() {
     GameController* self = Self();
     if (self == nullptr || !self->waitingForTap) return;
-    self->waitingForTap = false;
-    ActivateTouch();
-    if (UIController* screens = Screens()) screens->HideMenu();
+    self->EndWaitingForTap();
+    // Only the first stage is steered from the start menu; a tap that lands during the transition (after
+    // SKIP) must not steer against the hole being carried, nor in a run that has already ended.
+    if (self->levelState == LevelState::First) ActivateTouch();
+}
+
+void GameController::PlayAbsorbedSound() {
+    const AudioSettings& sounds = Sounds();
+    if (Time::GameTime() < soundTime + sounds.soundCooldown) return;
+    Audio::PlaySound(sounds.itemAbsorbedClip, 1.0f);
+    soundTime = Time::GameTime();
+}
+
+void GameController::OnUncountedItemAbsorbed() {
+    if (GameController* self = Self()) self->PlayAbsorbedSound();
 }
 
 void GameController::OnItemAbsorbed() {
     GameController* self = Self();
     if (self == nullptr) return;
-    const AudioSettings& sounds = self->Sounds();
-    if (Time::GameTime() >= self->soundTime + sounds.soundCooldown) {
-        Audio::PlaySound(sounds.itemAbsorbedClip, 1.0f);
-        self->soundTime = Time::GameTime();
-    }
+    self->PlayAbsorbedSound();
     // Items that fall while the hole is carried to the second playground belong to no stage.
     if (self->levelState == LevelState::Changing) return;
     ++self->currentItemsAbsorbed;
@@ -181,6 +194,9 @@ void GameController::UpdateStageProgress() {
 }
 
 void GameController::OnFirstStageCompleted() {
+    // The stage may end before the first tap (SKIP on the start menu); the second stage must not begin
+    // with the menu still waiting for it.
+    if (waitingForTap) EndWaitingForTap();
     firstStageCompleted = true;
     levelState = LevelState::Changing;
     if (LevelController* levels = SceneRole(LevelController::instance, SELF)) levels->OnFirstStageCompleted();
@@ -304,5 +320,8 @@ void GameController::ChangeColorPreset() {
 }
 
 void GameController::SkipFirstStage() {
-    if (GameController* self = Self()) self->OnFirstStageCompleted();
+    GameController* self = Self();
+    // Only a first stage can be skipped: during the transition a second press would start another one, and
+    // after a run has ended the transition would switch steering on under the game-over panel.
+    if (self != nullptr && self->levelState == LevelState::First) self->OnFirstStageCompleted();
 }

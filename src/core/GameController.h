@@ -44,6 +44,8 @@ public:
     int GetCurrentLevelNumber();
     static void OnTapPerformed();
     static void OnItemAbsorbed();
+    // An item that counts for no stage (the spheres along the path): it only sounds.
+    static void OnUncountedItemAbsorbed();
     static void OnObstacleAbsorbed();
     void OnFirstStageCompleted();
     static void OnSecondStageReached();
@@ -56,15 +58,15 @@ public:
     static void LoadNextLevel();
     static void ChangeColorPreset();
     static void SkipFirstStage();
+    // The answer of the revive's rewarded video: with a reward the run goes on, without one it restarts.
+    void OnReviveRewarded(bool hasReward);
 
     void Awake() override;
     void Start() override;
 
 private:
-    // Tests answer for the ads layer's rewarded video through OnReviveRewarded.
-    friend class FlowFixture;
-
-    void OnReviveRewarded(bool hasReward);
+    void PlayAbsorbedSound();
+    void EndWaitingForTap();
     // Moves the bar of the current stage and ends the stage once its items are all in.
     void UpdateStageProgress();
     const AudioSettings& Sounds() const;

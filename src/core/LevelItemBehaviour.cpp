@@ -60,8 +60,10 @@ void LevelItemBehaviour::Update() {
     if (!(transformRef->Position().y < REPORT_BELOW_Y)) return;
     if (type == ItemType::Obstacle)
         GameController::OnObstacleAbsorbed();
-    else
+    else if (countsForStage)
         GameController::OnItemAbsorbed();
+    else
+        GameController::OnUncountedItemAbsorbed();
     if (rigidbodyRef != nullptr) {
         rigidbodyRef->SetVelocity(Vector3::Zero());
         rigidbodyRef->SetAngularVelocity(Vector3::Zero());

@@ -26,6 +26,10 @@ public:
     std::shared_ptr<Material> itemMaterial;
     std::shared_ptr<Material> obstacleMaterial;
 
+    // False for the path spheres and other items outside both stages: their fall sounds but counts for no
+    // stage, whenever it happens. Set by the level controller at every placement.
+    bool countsForStage = true;
+
     ::Transform* transformRef = nullptr;
     int defaultLayer = 0;
     int absorbingLayer = 0;

@@ -32,6 +32,25 @@ TEST_F(LevelControllerTest, PoolsFollowTheShapeOrderWhateverTheDatabaseOrder) {
     }
 }
 
+// A database without the Sphere: every other shape still takes its own pool, and the Sphere has none.
+TEST_F(LevelControllerTest, AMissingShapeLeavesOnlyItsOwnPoolEmpty) {
+    AddLevel({Normal({1, 0, 1}, Level::Item::Cylinder), Normal({2, 0, 2}, Level::Item::Piramide),
+              Normal({1, 0, 20})});
+    BuildLevels();
+    std::erase_if(itemsDatabase.items, [](const LevelItem& e) { return e.partType == Level::Item::Sphere; });
+    itemsDatabase.itemsLink.clear();
+    levels->Awake();
+    ASSERT_EQ(levels->itemsPools.size(), 4u);
+    EXPECT_EQ(levels->itemsPools[1], nullptr);
+    for (int shape : {0, 2, 3}) {
+        ASSERT_NE(levels->itemsPools[static_cast<size_t>(shape)], nullptr);
+        EXPECT_EQ(levels->itemsPools[static_cast<size_t>(shape)]->Name(), SHAPE_NAMES[shape]);
+    }
+    EXPECT_TRUE(log.Contains("shape Sphere has no template"));
+    levels->LoadLevel(1);
+    for (const LevelItemBehaviour* item : ActiveItems()) EXPECT_NE(item->Item(), Level::Item::Sphere);
+}
+
 TEST_F(LevelControllerTest, ASecondLevelReplacesTheFirstEntirely) {
     AddLevel({Normal({1, 0, 1}), Normal({2, 0, 2}, Level::Item::Cylinder), Obstacle({3, 0, 3}),
               Obstacle({4, 0, 4}, Level::Item::Piramide), Normal({1, 0, 20})});
@@ -61,8 +80,15 @@ TEST_F(LevelControllerTest, StageMembershipIsDecidedByZAlone) {
         int first, second;
         bool firstStageObstacle;
     };
-    const Case cases[] = {{0.6f, 1, 0, true},   {9.49f, 1, 0, true},   {9.5f, 0, 0, false}, {12, 0, 0, false},
-                          {15.5f, 0, 0, false}, {15.51f, 0, 1, false}, {24.4f, 0, 1, false}};
+    const Case cases[] = {
+        {.z = 0.6f, .first = 1, .second = 0, .firstStageObstacle = true},
+        {.z = 9.49f, .first = 1, .second = 0, .firstStageObstacle = true},
+        {.z = 9.5f, .first = 0, .second = 0, .firstStageObstacle = false},
+        {.z = 12, .first = 0, .second = 0, .firstStageObstacle = false},
+        {.z = 15.5f, .first = 0, .second = 0, .firstStageObstacle = false},
+        {.z = 15.51f, .first = 0, .second = 1, .firstStageObstacle = false},
+        {.z = 24.4f, .first = 0, .second = 1, .firstStageObstacle = false},
+    };
     for (const Case& c : cases) {
         AddLevel({Normal({2, 0, c.z}), Obstacle({3, 0, c.z})});
     }
@@ -195,6 +221,27 @@ TEST_F(LevelControllerTest, ALevelLoadedDuringTheTransitionStaysAtItsStart) {
     EXPECT_FALSE(touch->isTouchActive);
     EXPECT_EQ(hole->transform().Position(), holeAfterLoad);
     EXPECT_EQ(gates->LocalScale(), Vector3::One());
+}
+
+// SKIP pressed twice, and the transition asked for again: one routine carries the hole, and loading a
+// level stops it, so nothing drives the new level's hole.
+TEST_F(LevelControllerTest, OneTransitionAtATimeAndALevelLoadStopsIt) {
+    AddLevel({Normal({1, 0, 2}), Normal({3, 0, 21})});
+    AddLevel({Normal({1, 0, 2}), Normal({3, 0, 21})});
+    BuildGame();
+    GameController::OnTapPerformed();
+    hole->transform().SetPosition({1.0f, 0, 4});
+    GameController::SkipFirstStage();
+    GameController::SkipFirstStage();
+    levels->OnFirstStageCompleted();
+    EXPECT_NEAR(hole->transform().Position().x, 1.04f, 1e-5f) << "one centring step, not three";
+    Frames(30);
+
+    GameController::LoadNextLevel();
+    const Vector3 holeAfterLoad = hole->transform().Position();
+    Frames(300);
+    EXPECT_EQ(hole->transform().Position(), holeAfterLoad);
+    EXPECT_EQ(GameController::CurrentState(), GameController::LevelState::First);
 }
 
 }  // namespace

@@ -38,8 +38,13 @@ TEST_F(HoleDarknessTest, BadShapesFallBackWithAnError) {
         float expectedY;
         size_t expectedTriangles;
     };
-    for (Case c : {Case{0, 12, -1, 12}, Case{-2, 12, -1, 12}, Case{NAN, 12, -1, 12},
-                   Case{0.5f, 2, -0.5f, HoleDarkness::FLOOR_SEGMENTS}}) {
+    for (Case c : {Case{.depth = 0, .segments = 12, .expectedY = -1, .expectedTriangles = 12},
+                   Case{.depth = -2, .segments = 12, .expectedY = -1, .expectedTriangles = 12},
+                   Case{.depth = NAN, .segments = 12, .expectedY = -1, .expectedTriangles = 12},
+                   Case{.depth = 0.5f,
+                   .segments = 2,
+                   .expectedY = -0.5f,
+                   .expectedTriangles = HoleDarkness::FLOOR_SEGMENTS}}) {
         log.Clear();
         auto mesh = HoleDarkness::FloorMesh(c.depth, c.segments);
         EXPECT_EQ(mesh->Triangles().size(), c.expectedTriangles * 3) << c.depth << ", " << c.segments;
