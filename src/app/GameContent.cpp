@@ -278,6 +278,7 @@ LoadedContent LoadGameContent(const std::filesystem::path& folder) {
         loaded.content.presets = ReadPresets(folder);
         ReadGame(folder, loaded.content);
         loaded.content.remoteConfig = ReadRemoteConfig(folder);
+        loaded.content.ads = ReadAdsContent(folder);
     } catch (const ContentError& e) {
         loaded.error = e.what();
     } catch (const nlohmann::json::exception& e) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AdsContent.h"
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameAssets.h"
@@ -93,10 +94,11 @@ struct GameContent {
     GatesContent gates;
     PhysicsContent physics;
     RemoteConfigContent remoteConfig;
+    AdsContent ads;
 };
 
-// Reads levels.json, items.json, presets.json, game.json and remote_config.json from the folder. On a fault,
-// `error` names the file, the record and the field, and the content is not to be used.
+// Reads levels.json, items.json, presets.json, game.json, remote_config.json and ads.json from the folder.
+// On a fault, `error` names the file, the record and the field, and the content is not to be used.
 struct LoadedContent {
     GameContent content;
     std::string error;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ads/AdNetworksManager.h"
+#include "ads/LoadingScreenPopup.h"
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameController.h"
@@ -11,6 +13,7 @@
 #include "core/TouchController.h"
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
+#include "platform/device/OperatorSettings.h"
 #include "platform/engine/Debug.h"
 #include "platform/framework/ObjectPool.h"
 #include "platform/physics/Collider.h"
@@ -23,6 +26,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
+#include "platform/sdk/ads/AdsSdk.h"
 #include "services/FirebaseRemoteConfigController.h"
 
 namespace {
@@ -303,9 +307,29 @@ GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
     return object;
 }
 
+// The ad network on the operator's feed (or the bundled one), the ad-break screen and the ads manager,
+// which starts the network's initialisation as it is created.
+GameObject* MakeAds(const GameScene& scene) {
+    const OperatorSettings& operatorSettings = OperatorSettings::Current();
+    AdsSdkSettings network = AdsSdk::Get().Settings();
+    network.feedUrl = operatorSettings.adsServerUrl;
+    network.bundledFeedPath = (scene.content.folder / "ads" / "house.json").string();
+    network.sdkKey = operatorSettings.adsSdkKey;
+    AdsSdk::Get().Configure(std::move(network));
+
+    LoadingScreenPopup::Build(scene.content.ads.adBreak);
+    GameObject* object = Inactive("AdNetworksManager");
+    auto* manager = object->AddComponent<AdNetworksManager>();
+    manager->settings = scene.content.ads.manager;
+    manager->settings.maxSdkKey = operatorSettings.adsSdkKey;
+    return object;
+}
+
 }  // namespace
 
 void BuildGameScene(GameScene& scene) {
+    // Before anything else: the others may register their remote defaults with it as they are made.
+    MakeRemoteConfig(scene.content.remoteConfig)->SetActive(true);
     DefineLayers(scene.content.physics);
     MakeMaterials(scene);
     MakeItemPools(scene);
@@ -318,10 +342,10 @@ void BuildGameScene(GameScene& scene) {
     GameObject* gates = MakeGates(scene);
     GameObject* pathSpheres = MakePathSpheres(scene);
     GameObject* rig = MakeCameraRig(scene);
+    GameObject* ads = MakeAds(scene);
     GameObject* controllers = MakeControllers(scene, *gates, *pathSpheres);
-    GameObject* remoteConfig = MakeRemoteConfig(scene.content.remoteConfig);
     // Created in the order their creation steps rely on one another.
-    for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, controllers, remoteConfig})
+    for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, ads, controllers})
         o->SetActive(true);
     scene.screens = BuildGameScreens({&scene.content.audio});
 }
