@@ -120,6 +120,10 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      Positive<&Options::maxSeconds>},
     {"--setting", "NAME=VALUE", "an operator setting for this run (repeatable; the names are listed below)",
      Setting},
+    {"--record", "FILE", "write the run's inputs to FILE (JSON lines; docs/record-replay.md)",
+     Path<&Options::record>},
+    {"--replay", "FILE", "play a recorded run back headless; ends with its state digest",
+     Path<&Options::replay>},
     {"--verbose", "", "print a status line every simulated second", Flag<&Options::verbose>},
     {"--help", "", "this text", Flag<&Options::help>, "-h"},
     {"--version", "", "the version", Flag<&Options::version>},
@@ -171,6 +175,11 @@ std::string CheckCombinations(const Options& o) {
     if (o.screenshot && o.headless) return "--screenshot draws, so it cannot go with --headless";
     if ((o.levels || o.maxSeconds || o.revive) && !o.autoplay)
         return "--levels, --max-seconds and --revive go with --autoplay";
+    // A replay's file says what it plays: the pointer, the screen, the seed, the settings and its length.
+    if (o.replay && (o.record || o.autoplay || o.screenshot || o.frames || o.seconds || o.realtime ||
+                     o.seed || o.width || o.height || o.dpi || !o.settings.empty() || o.dataDir))
+        return "--replay takes the pointer, screen, seed, settings, store and length from its file, so it "
+               "goes with none of the options that set them";
     return {};
 }
 

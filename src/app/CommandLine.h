@@ -38,6 +38,8 @@ struct Options {
     std::int64_t screenshotFrame = 1;
     bool stats = false;                 // print frames per second and draw calls while windowed
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
+    std::optional<std::filesystem::path> record;  // write the run's inputs to this file
+    std::optional<std::filesystem::path> replay;  // play a recorded run's inputs back, headless
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
     // `events VERB`: everything after the word events.

@@ -13,6 +13,7 @@
 #include "app/Autoplay.h"
 #include "app/ContentDir.h"
 #include "app/GameScene.h"
+#include "app/RunRecording.h"
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/audio/sdl/SdlMixerBackend.h"
@@ -236,7 +237,8 @@ Autoplay* StartAutoplay(const Options& options, const GameScene& scene, Scripted
     if (!options.autoplay) return nullptr;
     int levels = options.levels.value_or(scene.content.levels.LevelsAmount());
     return GameObject::Create("Autoplay")
-        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius, options.revive);
+        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius,
+                                 options.revive);
 }
 
 // Where a run reads and keeps its data.
@@ -272,22 +274,25 @@ void StopOutsideServices() {
 
 // Builds the scene in a new engine, runs the frames and shuts the engine down; returns the exit code.
 int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places, Window* window,
-              SdlMixerBackend* sound) {
-    Engine engine(MakeClock(options, window != nullptr));
+              SdlMixerBackend* sound, RunRecording& recording) {
+    Engine engine(recording.Clock(MakeClock(options, window != nullptr)));
     if (window != nullptr) {
         engine.System<Renderer3D>();
         engine.System<UiRenderer>();
         engine.System<WindowSystem>().Attach(window);
     }
-    ScriptedPointer* script = ConnectPointer(options, window != nullptr);
+    ScriptedPointer* script =
+        recording.ConnectPointer() ? nullptr : ConnectPointer(options, window != nullptr);
     engine.LoadScene([&] { BuildGameScene(scene); });
     const Autoplay* bot = StartAutoplay(options, scene, script);
     Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
                std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
                ", content " + places.content.string() + ", data " + places.data.string() + ")");
     const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
-    if (endless) Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
+    if (endless)
+        Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound);
+    recording.Capture(*Prefs::Store());
     engine.SendApplicationQuit();
     StopOutsideServices();
     Debug::Log("Sinkhole stopped after " + std::to_string(engine.Clock().frameCount) + " frames");
@@ -296,7 +301,14 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
 
 }  // namespace
 
-int RunGame(const Options& options) {
+int RunGame(const Options& given) {
+    Options options = given;
+    RunRecording recording;
+    if (std::string fault = recording.Prepare(options); !fault.empty()) {
+        std::fprintf(stderr, "sinkhole: %s\n", fault.c_str());
+        // A replay file is input like content; a recording that cannot be written is a plain failure.
+        return options.replay ? 3 : 1;
+    }
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
@@ -311,6 +323,7 @@ int RunGame(const Options& options) {
     std::unique_ptr<Window> window = OpenWindow(options);
     if (options.screenshot && window == nullptr) return 1;
     SetUpScreen(options, window != nullptr);
+    recording.Begin(options, folder, *store);
 
     NullAudioBackend silence;
     std::unique_ptr<SdlMixerBackend> sound = OpenSound(options, window != nullptr);
@@ -324,5 +337,6 @@ int RunGame(const Options& options) {
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
     AnalyticsBinding analyticsBinding(&analytics);
-    return PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
+    return recording.End(
+        PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get(), recording));
 }
