@@ -108,6 +108,8 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      Path<&Options::screenshot>},
     {"--screenshot-frame", "N", "the frame to render (default 1)", AtLeast<&Options::screenshotFrame, 1>},
     {"--stats", "", "print frames per second, draw calls and triangles once a second", Flag<&Options::stats>},
+    {"--dev", "", "show the developer row on the start menu: level, colour and skip buttons",
+     Flag<&Options::dev>},
     {"--autoplay", "", "a bot plays through the pointer: taps, drags, declines revives",
      Flag<&Options::autoplay>},
     {"--levels", "N", "with --autoplay: stop after N completed levels (default: every level once)",
