@@ -63,10 +63,12 @@ std::string Between(std::string_view value, Options& o) {
     return {};
 }
 
-template <auto Member, double Max = std::numeric_limits<double>::infinity()>
+// A whole Max, as clang 14 takes no floating-point template arguments.
+template <auto Member, long long Max = std::numeric_limits<long long>::max()>
 std::string Positive(std::string_view value, Options& o) {
     FilledBy<Member> x{};
-    if (!ParseNumber(value, x) || !std::isfinite(x) || x <= 0 || x > Max) return "takes a positive number";
+    if (!ParseNumber(value, x) || !std::isfinite(x) || x <= 0 || x > static_cast<double>(Max))
+        return "takes a positive number";
     o.*Member = x;
     return {};
 }
@@ -103,7 +105,7 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--height", "H", "screen height in pixels (headless 1920, window 960)",
      Between<&Options::height, 1, 16384>},
     {"--dpi", "D", "screen density (headless 420; a window asks its display)",
-     Positive<&Options::dpi, 10000.0>},
+     Positive<&Options::dpi, 10000>},
     {"--screenshot", "FILE", "render a frame to a PNG file and exit (works without a display server)",
      Path<&Options::screenshot>},
     {"--screenshot-frame", "N", "the frame to render (default 1)", AtLeast<&Options::screenshotFrame, 1>},

@@ -59,21 +59,41 @@ using PrefsBinding = Binding<KeyValueStore, &Prefs::SetStore>;
 using AudioBinding = Binding<AudioBackend, &Audio::SetBackend>;
 using HttpBinding = Binding<HttpClient, &Http::SetClient>;
 
-// What a newcomer watching a headless run wants to see once a second.
+// What a newcomer watching a headless run wants to see, in the game's words.
 std::string StatusLine(const TimeState& t) {
-    std::string line = "t=" + std::to_string(std::lround(t.gameTime)) + "s";
+    std::string line = "t=" + std::to_string(std::lround(t.realTime)) + "s";
     const GameController* game = GameController::instance.Get();
     if (game == nullptr) return line;
-    line += " level " + std::to_string(game->currentLevel) + ", " + std::string(ToString(game->levelState));
-    if (game->waitingForTap) return line + ", waiting for a tap";
-    if (game->levelState == GameController::LevelState::Changing)
-        return line + ", carried to the second playground";
-    if (game->levelState == GameController::LevelState::GameNotActive) return line;
-    int amount = game->levelState == GameController::LevelState::Second ? game->secondStageItemsAmount
-                                                                        : game->firstStageItemsAmount;
-    return line + ", " + std::to_string(game->currentItemsAbsorbed) + " of " + std::to_string(amount) +
-           " absorbed";
+    line += " level " + std::to_string(game->currentLevel) + ": ";
+    using State = GameController::LevelState;
+    if (game->waitingForTap) return line + "start menu, waiting for a tap";
+    switch (game->levelState) {
+        case State::Changing:
+            return line + "carried along the path to the second stage";
+        case State::GameNotActive:
+            return line + "run over, waiting for the next start";
+        case State::First:
+        case State::Second:
+            break;
+    }
+    const bool second = game->levelState == State::Second;
+    const int amount = second ? game->secondStageItemsAmount : game->firstStageItemsAmount;
+    return line + (second ? "second" : "first") + " stage, " + std::to_string(game->currentItemsAbsorbed) +
+           " of " + std::to_string(amount) + " absorbed";
 }
+
+// The status line once a second of simulated time, however long the frames take.
+class StatusLines {
+public:
+    void Frame(const TimeState& t) {
+        if (t.realTime + 1e-9 < _due) return;
+        Debug::Log(StatusLine(t));
+        _due = std::floor(t.realTime + 1e-9) + 1;
+    }
+
+private:
+    double _due = 1;
+};
 
 // Frames per second and what the last frame drew, once a second of real time.
 class FrameStats {
@@ -124,6 +144,7 @@ std::optional<int> RunOver(const Engine& engine, const Options& options, const A
 int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Window* window,
               SdlMixerBackend* sound) {
     FrameStats stats;
+    StatusLines status;
     for (;;) {
         if (std::optional<int> exitCode = RunOver(engine, options, bot)) return *exitCode;
         const TimeState& t = engine.Clock();
@@ -140,7 +161,7 @@ int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Windo
         const bool paused = window != nullptr && window->ApplicationPaused();
         if (sound != nullptr) sound->SetPaused(paused);
         if (paused && !options.screenshot) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        if (options.verbose && t.frameCount % 60 == 0) Debug::Log(StatusLine(t));
+        if (options.verbose) status.Frame(t);
         if (options.stats) stats.Frame(engine);
     }
 }
@@ -237,6 +258,8 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
                std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
                ", content " + places.content.string() + ", data " + places.data.string() + ")");
+    const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
+    if (endless) Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound);
     engine.SendApplicationQuit();
     Debug::Log("Sinkhole stopped after " + std::to_string(engine.Clock().frameCount) + " frames");

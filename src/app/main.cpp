@@ -1,4 +1,6 @@
 // sinkhole: the game, or with `prefs` the tool that reads and edits its saved values.
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -27,7 +29,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.logFile) {
-        auto sink = FileLogSink::Open(options.logFile->string());
+        std::string command = "sinkhole";
+        for (const std::string& arg : args) command += " " + arg;
+        auto sink = FileLogSink::Open(options.logFile->string(), command + " (process " +
+                                                                      std::to_string(getpid()) + ")");
         if (!sink) {
             std::cerr << "sinkhole: cannot open the log file " << options.logFile->string() << "\n";
             return 1;

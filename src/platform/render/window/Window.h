@@ -73,7 +73,8 @@ private:
     void HandleWindowEvent(const SDL_Event& event, Engine& engine);
     void UpdatePause(Engine& engine);
     void UpdateDrawableSize();
-    void UpdateDpi();
+    // Sets the Screen's dpi from the display; returns it as text for the log.
+    std::string UpdateDpi();
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;

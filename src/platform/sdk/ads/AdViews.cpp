@@ -89,6 +89,26 @@ GameObject* CanvasObject(std::string name, GameObject& parent, int sortingOrder,
     return object;
 }
 
+// Labels break lines only where the text says, so a creative's text is broken at words here.
+std::string WrapWords(std::string_view text, size_t lineLength) {
+    std::string wrapped;
+    size_t lineStart = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) end = text.size();
+        if (wrapped.size() > lineStart && wrapped.size() - lineStart + 1 + (end - at) > lineLength) {
+            wrapped += '\n';
+            lineStart = wrapped.size();
+        } else if (wrapped.size() > lineStart) {
+            wrapped += ' ';
+        }
+        wrapped.append(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return wrapped;
+}
+
 float RowAnchor(BannerPosition position) {
     switch (position) {
         case BannerPosition::TopLeft:
@@ -130,8 +150,8 @@ FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& 
     AddImage(*picture, creative.sprite ? creative.sprite : _rounded,
              creative.sprite ? Color::White() : creative.buttonColor, false);
     Label("Title", *card, Span({0.06f, 0.28f}, {0.94f, 0.37f}), creative.title, 72, creative.titleColor);
-    Text* body =
-        Label("Text", *card, Span({0.08f, 0.16f}, {0.92f, 0.28f}), creative.text, 42, creative.textColor);
+    Text* body = Label("Text", *card, Span({0.08f, 0.15f}, {0.92f, 0.28f}), WrapWords(creative.text, 36), 42,
+                       creative.textColor);
     body->SetFontName(REGULAR_FONT);
     GameObject* action = Element("Action", *card, Span({0.22f, 0.06f}, {0.78f, 0.13f}));
     AddImage(*action, _rounded, creative.buttonColor, false);
