@@ -136,7 +136,7 @@ void Autoplay::Plan(Vector2 hole) {
     for (LevelItemBehaviour* item : Engine::Current().FindObjectsOfType<LevelItemBehaviour>()) {
         Vector3 at = item->transform().Position();
         if (at.z < start - 0.5f || at.z > end + 0.5f || at.y < -0.3f) continue;
-        if (item->Type() == ItemKind::Obstacle) {
+        if (item->type == ItemKind::Obstacle) {
             if (item->gameObject().Layer() == absorbing)
                 keepOut.push_back({Flat(at), _holeReach + Reach(*item)});
         } else {

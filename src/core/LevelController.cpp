@@ -89,13 +89,13 @@ void LevelController::LoadLevel(int levelNumber) {
     for (const Level::ItemSave& placement : level->items) {
         LevelItemBehaviour* item = TakeItem(placement.item, placement.position);
         if (item == nullptr) continue;
-        item->Transform().SetEulerAngles(placement.rotation);
-        item->Transform().SetLocalScale(placement.scale);
+        item->transform().SetEulerAngles(placement.rotation);
+        item->transform().SetLocalScale(placement.scale);
         item->Init(placement.type);
         const float z = placement.position.z;
         // A normal item on the path is in neither count, so it must not count whenever it falls either.
         item->countsForStage = z < FIRST_STAGE_END_Z || z > SECOND_STAGE_START_Z;
-        if (item->Type() == LevelItemBehaviour::ItemType::Obstacle) {
+        if (item->type == LevelItemBehaviour::ItemType::Obstacle) {
             if (z < FIRST_STAGE_END_Z) firstStageObstaclesList.push_back(item);
         } else if (z < FIRST_STAGE_END_Z) {
             ++first;
@@ -119,8 +119,8 @@ void LevelController::PlacePathSpheres() {
     for (const Transform* marker : pathSpheresLayoutTransform->Children()) {
         LevelItemBehaviour* sphere = TakeItem(Level::Item::Sphere, marker->LocalPosition() + origin);
         if (sphere == nullptr) continue;
-        sphere->Transform().SetLocalScale(scale);
-        sphere->Transform().SetRotation(Quaternion::Identity());
+        sphere->transform().SetLocalScale(scale);
+        sphere->transform().SetRotation(Quaternion::Identity());
         sphere->Init(LevelItemBehaviour::ItemType::Normal);
         // The last sphere may land after the second stage has begun; it still belongs to no stage.
         sphere->countsForStage = false;

@@ -10,7 +10,6 @@
 class Material;
 class MeshRenderer;
 class Rigidbody;
-class Transform;
 
 class LevelItemBehaviour : public Copyable<LevelItemBehaviour> {
 public:
@@ -30,13 +29,9 @@ public:
     // stage, whenever it happens. Set by the level controller at every placement.
     bool countsForStage = true;
 
-    ::Transform* transformRef = nullptr;
     int defaultLayer = 0;
     int absorbingLayer = 0;
 
-    Level::Item Item() const { return item; }
-    ::Transform& Transform() const { return *transformRef; }
-    ItemType Type() const { return type; }
     void SetType(ItemType value);
 
     void Init(ItemType value);

@@ -157,8 +157,8 @@ TEST_F(GameControllerTest, PathSpheresCountForNoStageWheneverTheyFall) {
     GameController::SkipFirstStage();
     ASSERT_TRUE(FramesUntil(State::Second));
     for (LevelItemBehaviour* item : ActiveItems()) {
-        const float z = item->Transform().Position().z;
-        if (z >= 9.5f && z <= 15.5f) item->Transform().SetPosition({2.75f, -2, z});  // fallen into the hole
+        const float z = item->transform().Position().z;
+        if (z >= 9.5f && z <= 15.5f) item->transform().SetPosition({2.75f, -2, z});  // fallen into the hole
     }
     Frames(1);
     EXPECT_EQ(game->currentItemsAbsorbed, 0);

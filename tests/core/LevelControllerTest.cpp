@@ -15,7 +15,7 @@ protected:
     }
     static std::vector<Vector3> Positions(const std::vector<LevelItemBehaviour*>& items) {
         std::vector<Vector3> positions;
-        for (const LevelItemBehaviour* item : items) positions.push_back(item->Transform().Position());
+        for (const LevelItemBehaviour* item : items) positions.push_back(item->transform().Position());
         return Sorted(std::move(positions));
     }
 
@@ -48,7 +48,7 @@ TEST_F(LevelControllerTest, AMissingShapeLeavesOnlyItsOwnPoolEmpty) {
     }
     EXPECT_TRUE(log.Contains("shape Sphere has no template"));
     levels->LoadLevel(1);
-    for (const LevelItemBehaviour* item : ActiveItems()) EXPECT_NE(item->Item(), Level::Item::Sphere);
+    for (const LevelItemBehaviour* item : ActiveItems()) EXPECT_NE(item->item, Level::Item::Sphere);
 }
 
 TEST_F(LevelControllerTest, ASecondLevelReplacesTheFirstEntirely) {
@@ -67,8 +67,8 @@ TEST_F(LevelControllerTest, ASecondLevelReplacesTheFirstEntirely) {
     EXPECT_EQ(Positions(ActiveItems()), Sorted(secondLevelAndSpheres));
 
     ASSERT_EQ(levels->firstStageObstaclesList.size(), 1u);
-    EXPECT_EQ(levels->firstStageObstaclesList[0]->Transform().Position(), (Vector3{1, 0, 6}));
-    EXPECT_EQ(levels->firstStageObstaclesList[0]->Item(), Level::Item::Cylinder);
+    EXPECT_EQ(levels->firstStageObstaclesList[0]->transform().Position(), (Vector3{1, 0, 6}));
+    EXPECT_EQ(levels->firstStageObstaclesList[0]->item, Level::Item::Cylinder);
 
     Frames(60);
     EXPECT_EQ(gates->LocalScale(), Vector3::One()) << "the first level's gate tween must not reopen them";
@@ -114,22 +114,22 @@ TEST_F(LevelControllerTest, PlacementsTakeTheirPoseTypeAndTheSpheresTheLayout) {
     std::vector<LevelItemBehaviour*> items = ActiveItems();
     ASSERT_EQ(items.size(), 3u);
     const auto placed =
-        std::ranges::find_if(items, [](auto* i) { return i->Item() == Level::Item::Piramide; });
+        std::ranges::find_if(items, [](auto* i) { return i->item == Level::Item::Piramide; });
     ASSERT_NE(placed, items.end());
     LevelItemBehaviour& item = **placed;
-    EXPECT_EQ(item.Type(), ItemKind::Obstacle);
+    EXPECT_EQ(item.type, ItemKind::Obstacle);
     EXPECT_EQ(item.gameObject().GetComponent<MeshRenderer>()->SharedMaterial(), obstacleMaterial);
     EXPECT_EQ(item.gameObject().Layer(), Absorbing());
     EXPECT_TRUE(item.gameObject().GetComponent<Rigidbody>()->IsKinematic());
-    EXPECT_NEAR(item.Transform().EulerAngles().y, 90, 1e-3);
-    EXPECT_EQ(item.Transform().LocalScale(), (Vector3{0.5f, 2, 0.5f}));
+    EXPECT_NEAR(item.transform().EulerAngles().y, 90, 1e-3);
+    EXPECT_EQ(item.transform().LocalScale(), (Vector3{0.5f, 2, 0.5f}));
 
     for (LevelItemBehaviour* sphere : items) {
         if (sphere == &item) continue;
-        EXPECT_EQ(sphere->Item(), Level::Item::Sphere);
-        EXPECT_EQ(sphere->Type(), ItemKind::Normal);
-        EXPECT_EQ(sphere->Transform().LocalScale(), PATH_SPHERE_SCALE);
-        EXPECT_EQ(sphere->Transform().Rotation(), Quaternion::Identity());
+        EXPECT_EQ(sphere->item, Level::Item::Sphere);
+        EXPECT_EQ(sphere->type, ItemKind::Normal);
+        EXPECT_EQ(sphere->transform().LocalScale(), PATH_SPHERE_SCALE);
+        EXPECT_EQ(sphere->transform().Rotation(), Quaternion::Identity());
     }
     EXPECT_EQ(Positions(items)[1], (Vector3{1, 0, 11.5f}));
     EXPECT_EQ(Positions(items)[2], (Vector3{4, 0.2f, 13.5f}));
@@ -158,7 +158,7 @@ TEST_F(LevelControllerTest, TheTransitionCarriesTheHoleToTheSecondPlayground) {
     LevelItemBehaviour* firstStageObstacle = levels->firstStageObstaclesList[0];
     const std::vector<LevelItemBehaviour*> items = ActiveItems();
     const auto secondStageObstacle = std::ranges::find_if(items, [](auto* i) {
-        return i->Type() == ItemKind::Obstacle && i->Transform().Position().z > 15.5f;
+        return i->type == ItemKind::Obstacle && i->transform().Position().z > 15.5f;
     });
     ASSERT_NE(secondStageObstacle, items.end());
 

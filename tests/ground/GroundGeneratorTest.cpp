@@ -204,8 +204,8 @@ TEST_F(GroundGeneratorTest, LevelStartCutsTheFirstPlaygroundAroundTheHole) {
     EXPECT_NEAR(Area(mesh, FirstFanTriangle(), 24), 1 - ringArea, 1e-4f);
     EXPECT_NEAR(Area(mesh, 0, GroundGenerator::GRID_TRIANGLE_COUNT), 5.5f * 9.5f - 1, 1e-3f);
     EXPECT_TRUE(Near(mesh.Normals()[0], Vector3::Up()));
-    EXPECT_TRUE(Near(mesh.Bounds().min, {0, -Primitives::HOLE_WALL_DEPTH, 0}));
-    EXPECT_TRUE(Near(mesh.Bounds().max, {5.5f, 0, 9.5f}));
+    EXPECT_TRUE(Near(mesh.bounds().min, {0, -Primitives::HOLE_WALL_DEPTH, 0}));
+    EXPECT_TRUE(Near(mesh.bounds().max, {5.5f, 0, 9.5f}));
     // The hole's own wall mesh meets the rim rules: nothing to complain about.
     EXPECT_FALSE(LoggedError());
 }
@@ -318,12 +318,12 @@ TEST_F(GroundGeneratorTest, NormalsAreRecomputedOnlyWhenFlaggedAndForBothPlaygro
     GroundGenerator::UpdateGround();
     EXPECT_EQ(first.mesh().Normals()[wallVertex], inward);
     EXPECT_EQ(second.mesh().Normals()[wallVertex], Vector3::Zero());
-    EXPECT_NEAR(first.mesh().Bounds().min.y, -Primitives::HOLE_WALL_DEPTH, 1e-6f);
+    EXPECT_NEAR(first.mesh().bounds().min.y, -Primitives::HOLE_WALL_DEPTH, 1e-6f);
 
     GroundGenerator::RecalculateNormals();
     GroundGenerator::UpdateGround();
     EXPECT_EQ(first.mesh().Normals()[wallVertex], Vector3::Zero());
-    EXPECT_NEAR(first.mesh().Bounds().min.y, 0, 1e-6f);
+    EXPECT_NEAR(first.mesh().bounds().min.y, 0, 1e-6f);
 }
 
 TEST_F(GroundGeneratorTest, UpdateGroundRegeneratesWhatTheHoleCanTouchInEachState) {

@@ -25,7 +25,6 @@ public:
     ~GameObject() override;
 
     const std::string& Name() const { return _name; }
-    void SetName(std::string name) { _name = std::move(name); }
     Transform& transform() { return _transform; }
     const Transform& transform() const { return _transform; }
 
@@ -49,13 +48,6 @@ public:
         for (const auto& c : _components)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
-    }
-    template <class T>
-    std::vector<T*> GetComponents() const {
-        std::vector<T*> out;
-        for (const auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        return out;
     }
     // This object first, then its descendants depth first.
     template <class T>

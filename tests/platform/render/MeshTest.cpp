@@ -78,18 +78,18 @@ TEST(MeshTest, TrianglesValidChecksCountAndRange) {
 
 TEST(MeshTest, BoundsChangeOnlyOnRequest) {
     Mesh mesh = GroundQuad();
-    EXPECT_TRUE(Near(mesh.Bounds().max, Vector3::Zero()));
+    EXPECT_TRUE(Near(mesh.bounds().max, Vector3::Zero()));
     mesh.RecalculateBounds();
-    EXPECT_TRUE(Near(mesh.Bounds().min, {0, 0, 0}));
-    EXPECT_TRUE(Near(mesh.Bounds().max, {1, 0, 1}));
-    EXPECT_TRUE(Near(mesh.Bounds().Center(), {0.5f, 0, 0.5f}));
+    EXPECT_TRUE(Near(mesh.bounds().min, {0, 0, 0}));
+    EXPECT_TRUE(Near(mesh.bounds().max, {1, 0, 1}));
+    EXPECT_TRUE(Near(mesh.bounds().Center(), {0.5f, 0, 0.5f}));
 
     mesh.EditVertices()[3] = {4, -2, 1};
-    EXPECT_TRUE(Near(mesh.Bounds().max, {1, 0, 1}));
+    EXPECT_TRUE(Near(mesh.bounds().max, {1, 0, 1}));
     mesh.RecalculateBounds();
-    EXPECT_TRUE(Near(mesh.Bounds().min, {0, -2, 0}));
-    EXPECT_TRUE(Near(mesh.Bounds().max, {4, 0, 1}));
-    EXPECT_TRUE(Near(mesh.Bounds().Size(), {4, 2, 1}));
+    EXPECT_TRUE(Near(mesh.bounds().min, {0, -2, 0}));
+    EXPECT_TRUE(Near(mesh.bounds().max, {4, 0, 1}));
+    EXPECT_TRUE(Near(mesh.bounds().Size(), {4, 2, 1}));
 }
 
 TEST(MeshTest, RewritesAtTheSameSizeKeepStorageAndBumpTheVersion) {
@@ -158,7 +158,7 @@ TEST(MeshTest, ClearEmptiesEverything) {
     EXPECT_EQ(mesh.VertexCount(), 0);
     EXPECT_TRUE(mesh.Triangles().empty());
     EXPECT_TRUE(mesh.Normals().empty());
-    EXPECT_TRUE(Near(mesh.Bounds().max, Vector3::Zero()));
+    EXPECT_TRUE(Near(mesh.bounds().max, Vector3::Zero()));
     EXPECT_TRUE(mesh.TrianglesValid());
 }
 

@@ -64,7 +64,6 @@ public:
     bool IsFullscreen() const;
     bool ApplicationPaused() const { return _paused; }
     // 0 without multisampling.
-    int Samples() const { return _samples; }
 
 private:
     // Empty when the window opened; otherwise why it did not.

@@ -65,7 +65,7 @@ TEST_F(HoleDarknessTest, CreateFloorHangsADrawnFloorUnderTheHole) {
     ASSERT_NE(floor->GetComponent<MeshRenderer>(), nullptr);
     EXPECT_EQ(floor->GetComponent<MeshRenderer>()->SharedMaterial(), material);
     ASSERT_NE(floor->GetComponent<MeshFilter>(), nullptr);
-    EXPECT_FLOAT_EQ(floor->GetComponent<MeshFilter>()->SharedMesh()->Bounds().max.y, -0.95f);
+    EXPECT_FLOAT_EQ(floor->GetComponent<MeshFilter>()->SharedMesh()->bounds().max.y, -0.95f);
     // Only the drawing parts: no collider stops the items falling through.
     EXPECT_EQ(floor->Components().size(), 2u);
 }
