@@ -110,8 +110,10 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      Path<&Options::screenshot>},
     {"--screenshot-frame", "N", "the frame to render (default 1)", AtLeast<&Options::screenshotFrame, 1>},
     {"--stats", "", "print frames per second, draw calls and triangles once a second", Flag<&Options::stats>},
-    {"--autoplay", "", "a bot plays through the pointer: taps, drags, declines revives",
+    {"--autoplay", "", "a bot plays through the pointer: taps, drags, closes ads, declines revives",
      Flag<&Options::autoplay>},
+    {"--revive", "", "with --autoplay: accept the revive and watch the rewarded ad to its end",
+     Flag<&Options::revive>},
     {"--levels", "N", "with --autoplay: stop after N completed levels (default: every level once)",
      AtLeast<&Options::levels, 1>},
     {"--max-seconds", "S", "with --autoplay: give up after S simulated seconds (default 3600)",
@@ -166,7 +168,8 @@ std::string ReadArguments(std::span<const std::string> args, Options& o) {
 std::string CheckCombinations(const Options& o) {
     if (o.screenshotFrame != 1 && !o.screenshot) return "--screenshot-frame goes with --screenshot";
     if (o.screenshot && o.headless) return "--screenshot draws, so it cannot go with --headless";
-    if ((o.levels || o.maxSeconds) && !o.autoplay) return "--levels and --max-seconds go with --autoplay";
+    if ((o.levels || o.maxSeconds || o.revive) && !o.autoplay)
+        return "--levels, --max-seconds and --revive go with --autoplay";
     return {};
 }
 

@@ -19,6 +19,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool autoplay = false;
+    bool revive = false;               // autoplay accepts the revive and watches the rewarded ad
     std::optional<int> levels;         // levels autoplay completes before it stops; default all of them once
     std::optional<double> maxSeconds;  // simulated time autoplay may take before it gives up
     std::optional<std::int64_t> frames;

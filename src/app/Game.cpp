@@ -234,7 +234,7 @@ Autoplay* StartAutoplay(const Options& options, const GameScene& scene, Scripted
     if (!options.autoplay) return nullptr;
     int levels = options.levels.value_or(scene.content.levels.LevelsAmount());
     return GameObject::Create("Autoplay")
-        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius);
+        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius, options.revive);
 }
 
 // Where a run reads and keeps its data.

@@ -250,6 +250,7 @@ LoadedContent LoadGameContent(const std::filesystem::path& folder) {
         ReadLevels(folder, loaded.content);
         loaded.content.presets = ReadPresets(folder);
         ReadGame(folder, loaded.content);
+        loaded.content.ads = ReadAdsContent(folder);
     } catch (const ContentError& e) {
         loaded.error = e.what();
     } catch (const nlohmann::json::exception& e) {

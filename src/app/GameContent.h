@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AdsContent.h"
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameAssets.h"
@@ -73,9 +74,10 @@ struct GameContent {
     CameraContent camera;
     GatesContent gates;
     PhysicsContent physics;
+    AdsContent ads;
 };
 
-// Reads levels.json, items.json, presets.json and game.json from the folder. On a fault, `error` names the
+// Reads levels.json, items.json, presets.json, game.json and ads.json from the folder. On a fault, `error` names the
 // file, the record and the field, and the content is not to be used.
 struct LoadedContent {
     GameContent content;

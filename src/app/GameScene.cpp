@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ads/AdNetworksManager.h"
+#include "ads/LoadingScreenPopup.h"
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameController.h"
@@ -11,6 +13,7 @@
 #include "core/TouchController.h"
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
+#include "platform/device/OperatorSettings.h"
 #include "platform/framework/ObjectPool.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
@@ -22,6 +25,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
+#include "platform/sdk/ads/AdsSdk.h"
 
 namespace {
 
@@ -281,6 +285,24 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     return object;
 }
 
+// The ad network on the operator's feed (or the bundled one), the ad-break screen and the ads manager,
+// which starts the network's initialisation as it is created.
+GameObject* MakeAds(const GameScene& scene) {
+    const OperatorSettings& operatorSettings = OperatorSettings::Current();
+    AdsSdkSettings network = AdsSdk::Get().Settings();
+    network.feedUrl = operatorSettings.adsServerUrl;
+    network.bundledFeedPath = (scene.content.folder / "ads" / "house.json").string();
+    network.sdkKey = operatorSettings.adsSdkKey;
+    AdsSdk::Get().Configure(std::move(network));
+
+    LoadingScreenPopup::Build(scene.content.ads.adBreak);
+    GameObject* object = Inactive("AdNetworksManager");
+    auto* manager = object->AddComponent<AdNetworksManager>();
+    manager->settings = scene.content.ads.manager;
+    manager->settings.maxSdkKey = operatorSettings.adsSdkKey;
+    return object;
+}
+
 }  // namespace
 
 void BuildGameScene(GameScene& scene) {
@@ -296,9 +318,10 @@ void BuildGameScene(GameScene& scene) {
     GameObject* gates = MakeGates(scene);
     GameObject* pathSpheres = MakePathSpheres(scene);
     GameObject* rig = MakeCameraRig(scene);
+    GameObject* ads = MakeAds(scene);
     GameObject* controllers = MakeControllers(scene, *gates, *pathSpheres);
     // Created in the order their creation steps rely on one another.
-    for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, controllers})
+    for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, ads, controllers})
         o->SetActive(true);
     scene.screens = BuildGameScreens({&scene.content.audio});
 }

@@ -173,21 +173,23 @@ void GameController::OnItemAbsorbed() {
     ++self->currentItemsAbsorbed;
     // Counted while the game-over panel is up, so a revive carries them over.
     if (self->levelState == LevelState::GameNotActive) return;
+    self->UpdateStageProgress();
+}
 
-    const bool first = self->levelState == LevelState::First;
-    const int stageAmount = first ? self->firstStageItemsAmount : self->secondStageItemsAmount;
+void GameController::UpdateStageProgress() {
+    const bool first = levelState == LevelState::First;
+    const int stageAmount = first ? firstStageItemsAmount : secondStageItemsAmount;
     // A stage without counted items is complete with its first absorbed item, so its bar is full.
     const float progress =
-        stageAmount > 0 ? static_cast<float>(self->currentItemsAbsorbed) / static_cast<float>(stageAmount)
-                        : 1.0f;
-    if (UIController* screens = Screens()) screens->UpdateLevelProgress(self->levelState, progress);
+        stageAmount > 0 ? static_cast<float>(currentItemsAbsorbed) / static_cast<float>(stageAmount) : 1.0f;
+    if (UIController* screens = Screens()) screens->UpdateLevelProgress(levelState, progress);
 
-    if (self->currentItemsAbsorbed < stageAmount) return;
+    if (currentItemsAbsorbed < stageAmount) return;
     if (first) {
-        self->OnFirstStageCompleted();
-        self->currentItemsAbsorbed = 0;
+        OnFirstStageCompleted();
+        currentItemsAbsorbed = 0;
     } else {
-        self->LevelComplete();
+        LevelComplete();
     }
 }
 
@@ -238,6 +240,13 @@ void GameController::OnReviveUsed() {
         OnGameOverPanelClosed();
         return;
     }
+    // The ads layer drops a request it cannot serve without answering; with the panel gone the run would
+    // never end, so an ad that is not ready now declines the revive.
+    if (!ads->IsRewardedVideoReady("")) {
+        Debug::LogWarning("GameController: no rewarded video is ready; the revive is declined");
+        OnGameOverPanelClosed();
+        return;
+    }
     // The answer may come after a scene reload, when this controller is gone.
     ads->ShowRewardedVideo(
         [controller = Ref<GameController>(self)](bool hasReward) {
@@ -254,6 +263,8 @@ void GameController::OnReviveRewarded(bool hasReward) {
     reviveUsed = true;
     levelState = firstStageCompleted ? LevelState::Second : LevelState::First;
     ActivateTouch();
+    // The stage's last items may have fallen while the run was over: they count now.
+    if (currentItemsAbsorbed > 0) UpdateStageProgress();
 }
 
 void GameController::OnGameOverPanelClosed() {

@@ -67,6 +67,8 @@ public:
 private:
     void PlayAbsorbedSound();
     void EndWaitingForTap();
+    // Moves the bar of the current stage and ends the stage once its items are all in.
+    void UpdateStageProgress();
     const AudioSettings& Sounds() const;
 };
 

@@ -7,7 +7,7 @@ namespace {
 
 using State = GameController::LevelState;
 
-constexpr const char* INTERSTITIAL = "### [ADS]: ShowInterstitial";
+constexpr const char* INTERSTITIAL = "### [ADS]: Show Interstitial ...";
 
 class GameControllerTest : public FlowFixture {
 protected:
@@ -200,6 +200,23 @@ TEST_F(GameControllerTest, ItemsAfterAnObstacleCountTowardsTheStageOnceRevived) 
     EXPECT_EQ(GameController::CurrentState(), State::Changing);
 }
 
+TEST_F(GameControllerTest, AStageWhoseLastItemFellAfterTheObstacleEndsWithTheRevive) {
+    AddLevel({Normal({1, 0, 2}), Normal({2, 0, 3}), Normal({3, 0, 20})});
+    BuildGame();
+    GameController::OnTapPerformed();
+    Absorb(1);
+    GameController::OnObstacleAbsorbed();
+    Absorb(1);  // the stage's last item, while the run is over
+    Wait(1.1f);
+    ASSERT_TRUE(gameOverPanel->ActiveSelf());
+    gameOverPanel->SetActive(false);
+
+    AnswerRevive(true);
+    EXPECT_EQ(GameController::CurrentState(), State::Changing) << "no item is left to end the stage later";
+    EXPECT_FLOAT_EQ(firstBar->FillAmount(), 1.0f);
+    EXPECT_EQ(game->currentItemsAbsorbed, 0);
+}
+
 TEST_F(GameControllerTest, ARevivedRunEndsByRestartingTheLevelWithoutThePanel) {
     BuildTwoLevels();
     GameController::OnTapPerformed();
@@ -235,9 +252,10 @@ TEST_F(GameControllerTest, AReviveWithoutRewardRestartsTheLevel) {
     GameController::OnObstacleAbsorbed();
     Wait(1.1f);
 
-    // The ads stand-in never rewards: the continue button ends in a restart.
+    // No ad network answers in this scene, so no rewarded video is ready: continue ends in a restart.
     GameController::OnReviveUsed();
-    EXPECT_TRUE(log.Contains("### [ADS]: ShowRewardedVideo ''"));
+    EXPECT_TRUE(log.Contains("no rewarded video is ready; the revive is declined"));
+    EXPECT_FALSE(log.Contains("### [ADS]: Show RewardedVideo..."));
     EXPECT_EQ(GameController::CurrentState(), State::First);
     EXPECT_TRUE(GameController::WaitingForTap());
     EXPECT_EQ(game->currentItemsAbsorbed, 0);
