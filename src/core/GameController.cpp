@@ -16,6 +16,7 @@
 #include "platform/storage/GameSettings.h"
 #include "services/FirebaseLogger.h"
 #include "services/NetworkStatsSender.h"
+#include "util/SceneRole.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 
 #include "core/GameAssets.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Debug.h"
-#include "util/TypeName.h"
 
 class GameController : public Copyable<GameController> {
 public:
@@ -71,14 +69,5 @@ private:
     void UpdateStageProgress();
     const AudioSettings& Sounds() const;
 };
-
-// The registered instance of another scene role, or null with an error naming the caller that needed it.
-template <class T>
-T* SceneRole(const Ref<T>& instance, std::string_view caller) {
-    T* role = instance.Get();
-    if (role == nullptr)
-        Debug::LogError(std::string(caller) + ": no " + ShortTypeName<T>() + " in the scene");
-    return role;
-}
 
 std::string_view ToString(GameController::LevelState state);

@@ -13,6 +13,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/framework/ObjectPool.h"
+#include "util/SceneRole.h"
 
 namespace {
 

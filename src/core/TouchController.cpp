@@ -6,6 +6,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/input/Input.h"
 #include "platform/render/Screen.h"
+#include "util/SceneRole.h"
 
 namespace {
 constexpr float SECOND_STAGE_OFFSET_Z = GroundGenerator::PLAYGROUND_HEIGHT + GroundGenerator::GROUNDS_OFFSET;

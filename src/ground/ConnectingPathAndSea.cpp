@@ -7,7 +7,6 @@
 #include <tuple>
 #include <vector>
 
-#include "core/GameController.h"
 #include "ground/GroundGenerator.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameTimer.h"
@@ -16,6 +15,7 @@
 #include "platform/physics/MeshCollider.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Screen.h"
+#include "util/SceneRole.h"
 
 namespace {
 FrameTimer g_sea("sea");

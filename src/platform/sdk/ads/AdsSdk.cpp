@@ -172,8 +172,12 @@ AdsSdk& AdsSdk::Get() {
 }
 
 AdsSdk::AdsSdk()
+    // Answers of the HTTP client may outlive this network (they are delivered by whichever engine runs
+    // next); they find it gone through the weak reference and are dropped.
     : _feed(std::make_unique<HouseFeedSource>(
-          [this](std::function<void()> action) { Later(0, std::move(action)); })),
+          [this, alive = std::weak_ptr<int>(_lifetime)](std::function<void()> action) {
+              if (!alive.expired()) Later(0, std::move(action));
+          })),
       _views(std::make_unique<AdViews>()),
       _openLink(OpenInBrowser) {
     _pending.reserve(16);
@@ -204,7 +208,10 @@ void AdsSdk::Later(float seconds, std::function<void()> action) {
 void AdsSdk::InitializeSdk() {
     if (_initializing || _initialized) return;
     _initializing = true;
-    if (_settings.feedUrl.empty()) Log("no ads server is set: the bundled house ads are served");
+    if (_settings.feedUrl.empty())
+        Log("no ads server is set: the bundled house ads are served");
+    else if (_settings.sdkKey.empty())
+        LogWarning("an ads server is set but no account key (ads.sdkKey)");
     Later(_settings.initializeSeconds, [this] {
         _initialized = true;
         Log("initialised");
@@ -229,6 +236,7 @@ AdsSdk::Unit& AdsSdk::UnitFor(std::string_view adUnitId, AdFormat format) {
         // An identifier belongs to one format; asking it for another starts it over in that one.
         LogWarning("ad unit " + std::string(adUnitId) + " was " + std::string(ToString(unit->info.format)) +
                    ", now " + std::string(ToString(format)));
+        DestroyBanner(adUnitId);
         ++unit->ticket;
         unit->info.format = format;
         unit->info.state = AdUnitState::Idle;

@@ -253,6 +253,7 @@ private:
     std::vector<std::unique_ptr<Unit>> _units;
     std::vector<Pending> _pending;
     std::vector<Pending> _running;  // the due ones, taken out while they run
+    std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
     std::unique_ptr<HouseFeedSource> _feed;
     std::unique_ptr<AdViews> _views;
     std::unique_ptr<Shown> _shown;

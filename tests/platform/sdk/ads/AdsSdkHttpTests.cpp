@@ -129,3 +129,37 @@ TEST_F(AdsSdkHttpTest, AnUnreachableServerIsNoNetwork) {
 }
 
 }  // namespace
+
+namespace {
+
+// Were the answer let through, it would write into the network that is gone: the sanitizer run sees that.
+TEST(AdsSdkLifetime, AnAnswerThatOutlivesItsNetworkIsDropped) {
+    LogCapture log;
+    TestHttpServer server;
+    server.Answer("/feed", Reply::Text(200, Feed({Creative("a", "interstitial")})).After(100ms));
+    HttpClient client;
+    Http::SetClient(&client);
+    {
+        Engine first;
+        AdsSdk& sdk = AdsSdk::Get();
+        AdsSdkSettings settings;
+        settings.feedUrl = server.Url("/feed");
+        sdk.Configure(settings);
+        sdk.InitializeSdk();
+        first.StepFrames(20);
+        sdk.LoadInterstitial("inter");
+        first.Step();
+    }
+    // The answer comes while the next engine delivers answers; it must not reach the network that is gone.
+    Engine second;
+    second.System<HttpEvents>();
+    auto until = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < until) {
+        second.Step();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(client.InFlight(), 0);
+    Http::SetClient(nullptr);
+}
+
+}  // namespace

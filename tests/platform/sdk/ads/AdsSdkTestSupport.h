@@ -59,6 +59,13 @@ protected:
         events.clear();
     }
 
+    // Loads the unit and waits for the answer.
+    void Load(AdFormat format, const std::string& adUnitId) {
+        if (format == AdFormat::Interstitial) sdk.LoadInterstitial(adUnitId);
+        if (format == AdFormat::Rewarded) sdk.LoadRewardedAd(adUnitId);
+        Seconds(settings.loadSeconds);
+    }
+
     // A tap on the button's centre through the pointer, like a player's.
     void Tap(const Button* button) {
         ASSERT_NE(button, nullptr);

@@ -31,8 +31,7 @@ TEST_F(AdsSdkTest, InitialisesOnceAfterAShortWhileAndNeverInsideTheCall) {
 }
 
 TEST_F(AdsSdkTest, LoadsBeforeInitialisationFail) {
-    sdk.LoadInterstitial("inter");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Interstitial, "inter");
     EXPECT_EQ(events, Strings{"interstitial loadFailed inter -4000"});
 }
 
@@ -82,15 +81,13 @@ TEST_F(AdsSdkTest, LoadFailuresCarryTheirCodes) {
     // A retry after the feed was mended loads.
     UseFeed(WriteFeed(Feed({Creative("r", "rewarded")})));
     events.clear();
-    sdk.LoadRewardedAd("rew");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Rewarded, "rew");
     EXPECT_EQ(events, Strings{"rewarded loaded rew"});
 }
 
 TEST_F(AdsSdkTest, AnInterstitialCoversTheScreenAndClosesWithItsButtonOnceItAppears) {
     Initialize();
-    sdk.LoadInterstitial("inter");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Interstitial, "inter");
     events.clear();
     sdk.ShowInterstitial("inter", "level_start");
     ASSERT_NE(sdk.FullscreenAd(), nullptr);
@@ -133,8 +130,7 @@ TEST_F(AdsSdkTest, ShowsThatCannotBeServedFailToDisplay) {
     EXPECT_EQ(events, Strings{"rewarded displayFailed rew -24"});
 
     sdk.LoadInterstitial("inter");
-    sdk.LoadRewardedAd("rew");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Rewarded, "rew");
     sdk.ShowInterstitial("inter", "p");
     sdk.ShowRewardedAd("rew", "p");
     events.clear();
@@ -145,8 +141,7 @@ TEST_F(AdsSdkTest, ShowsThatCannotBeServedFailToDisplay) {
 
 TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
     Initialize();
-    sdk.LoadRewardedAd("rew");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Rewarded, "rew");
 
     // Closed early: hidden, no reward.
     sdk.ShowRewardedAd("rew", "revive");
@@ -158,8 +153,7 @@ TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
     EXPECT_EQ(events, Strings{"rewarded hidden rew"});
 
     // Watched: the reward comes at the end of the creative's length, before the close.
-    sdk.LoadRewardedAd("rew");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Rewarded, "rew");
     sdk.ShowRewardedAd("rew", "revive");
     Seconds(2.9f);  // the creative is 3 s long
     EXPECT_FALSE(sdk.FullscreenAd()->rewardGranted);
@@ -174,8 +168,7 @@ TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
 
 TEST_F(AdsSdkTest, TheRewardedCountdownSaysTheWholeSecondsLeft) {
     Initialize();
-    sdk.LoadRewardedAd("rew");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Rewarded, "rew");
     sdk.ShowRewardedAd("rew", "revive");
     GameObject* countdown = engine.FindObject("Countdown");
     ASSERT_NE(countdown, nullptr);
@@ -270,8 +263,7 @@ TEST_F(AdsSdkTest, CreativesWhosePicturesCannotBeHadAreSkippedWithAWarning) {
     elsewhere.replace(elsewhere.find("p.png"), 5, "https://example.com/p.png");
     UseFeed(WriteFeed(Feed({broken, missing, elsewhere, Creative("good", "interstitial")})));
     Initialize();
-    sdk.LoadInterstitial("inter");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Interstitial, "inter");
     EXPECT_EQ(events, Strings{"interstitial loaded inter"});
     EXPECT_EQ(sdk.Units().at(0).creativeId, "good");
     EXPECT_TRUE(log.Contains("creative \"broken\" skipped: its picture"));
@@ -291,8 +283,7 @@ TEST_F(AdsSdkTest, CreativesWhosePicturesCannotBeHadAreSkippedWithAWarning) {
 
 TEST_F(AdsSdkTest, APictureIsDrawnTheRightWayUp) {
     Initialize();
-    sdk.LoadInterstitial("inter");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Interstitial, "inter");
     sdk.ShowInterstitial("inter", "p");
     GameObject* picture = engine.FindObject("Picture");
     ASSERT_NE(picture, nullptr);

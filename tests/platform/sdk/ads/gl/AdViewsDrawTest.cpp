@@ -48,8 +48,7 @@ protected:
 };
 
 TEST_F(AdViewsDrawTest, AnInterstitialCoversTheScreenWithItsCreative) {
-    sdk.LoadInterstitial("inter");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Interstitial, "inter");
     sdk.ShowInterstitial("inter", "p");
     gltest::Pixels pixels = Render();
     const Rect all{0, 0, WIDTH, HEIGHT};
