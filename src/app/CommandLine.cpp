@@ -128,6 +128,7 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
 constexpr std::array SUBCOMMANDS = std::to_array<SubcommandRow>({
     {"prefs", "[--data-dir DIR] prefs list | get KEY | set KEY int|float|text VALUE | delete KEY",
      &Options::prefs},
+    {"events", "[--data-dir DIR] events list", &Options::events},
 });
 
 const OptionRow* FindOption(std::string_view arg) {

@@ -36,10 +36,12 @@ struct Options {
     // Render frame screenshotFrame (1 = the first) to this PNG and exit.
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
-    bool stats = false;  // print frames per second and draw calls while windowed
+    bool stats = false;                 // print frames per second and draw calls while windowed
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
+    // `events VERB`: everything after the word events.
+    std::optional<std::vector<std::string>> events;
 };
 
 // One option. `value` is the placeholder of its value in the usage text, empty for a flag. `parse` reads

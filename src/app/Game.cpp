@@ -29,6 +29,7 @@
 #include "platform/render/Screen.h"
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/render/window/Window.h"
+#include "platform/sdk/analytics/AnalyticsClient.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/gl/UiRenderer.h"
@@ -58,6 +59,7 @@ public:
 using PrefsBinding = Binding<KeyValueStore, &Prefs::SetStore>;
 using AudioBinding = Binding<AudioBackend, &Audio::SetBackend>;
 using HttpBinding = Binding<HttpClient, &Http::SetClient>;
+using AnalyticsBinding = Binding<AnalyticsClient, &AnalyticsClient::SetCurrent>;
 
 // What a newcomer watching a headless run wants to see, in the game's words.
 std::string StatusLine(const TimeState& t) {
@@ -243,6 +245,31 @@ struct RunPlaces {
     std::filesystem::path data;
 };
 
+AnalyticsClient::Setup AnalyticsSetup(const std::filesystem::path& dataDir, HttpClient& http) {
+    const OperatorSettings& settings = OperatorSettings::Current();
+    AnalyticsClient::Setup setup;
+    setup.dataDir = dataDir;
+    setup.remoteConfigUrl = settings.remoteConfigUrl;
+    setup.collectorUrl = settings.analyticsCollectorUrl;
+    setup.appIdentifier = settings.appIdentifier;
+    setup.version = SINKHOLE_VERSION;
+    setup.http = &http;
+    return setup;
+}
+
+// What is in flight gets a second in all to finish and is then cancelled. It runs before the scene's
+// components go, so that no answer still owed reaches a destroyed component.
+void StopOutsideServices() {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(HttpClient::EXIT_DRAIN_SECONDS));
+    if (AnalyticsClient* analytics = AnalyticsClient::Current()) analytics->Shutdown(deadline);
+    if (HttpClient* http = Http::Client())
+        http->Shutdown(std::max(
+            0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()));
+    Device::WaitForAnswers();
+}
+
 // Builds the scene in a new engine, runs the frames and shuts the engine down; returns the exit code.
 int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places, Window* window,
               SdlMixerBackend* sound) {
@@ -262,6 +289,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     if (endless) Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound);
     engine.SendApplicationQuit();
+    StopOutsideServices();
     Debug::Log("Sinkhole stopped after " + std::to_string(engine.Clock().frameCount) + " frames");
     return exitCode;
 }
@@ -274,7 +302,8 @@ int RunGame(const Options& options) {
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
     if (options.seed) Random::InitState(*options.seed);
 
-    auto store = KeyValueStore::Open(options.dataDir.value_or(DefaultDataDir()));
+    const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
+    auto store = KeyValueStore::Open(dataDir);
     PrefsBinding prefs(store.get());
     GameSettings::Init();
 
@@ -290,11 +319,10 @@ int RunGame(const Options& options) {
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    // Outlives the engine: at exit, what is still in flight gets a second to finish.
+    Device::SetOffline(options.offline);
     HttpClient http;
     HttpBinding httpBinding(&http);
-    Device::SetOffline(options.offline);
-    const int exitCode = PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
-    Device::WaitForAnswers();
-    return exitCode;
+    AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
+    AnalyticsBinding analyticsBinding(&analytics);
+    return PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
 }

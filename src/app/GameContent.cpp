@@ -101,8 +101,8 @@ std::vector<ItemTemplateContent> ReadItems(const std::filesystem::path& folder) 
     for (int index = 0; index < ITEM_SHAPE_COUNT; ++index) {
         const auto shape = static_cast<Level::Item>(index);
         if (std::none_of(items.begin(), items.end(), [&](auto& t) { return t.shape == shape; }))
-            root.Fail("items", "must hold one entry for each shape; " + std::string(ToString(shape)) +
-                                   " has none");
+            root.Fail("items",
+                      "must hold one entry for each shape; " + std::string(ToString(shape)) + " has none");
     }
     return items;
 }
@@ -167,8 +167,10 @@ void ReadCamera(const ContentRecord& r, CameraContent& camera) {
     camera.shake.roughness = shake.FloatIn("roughness", 0, 1000);
     camera.shake.fadeInDuration = shake.FloatIn("fadeIn", 0, 60);
     camera.shake.fadeOutDuration = shake.FloatIn("fadeOut", 0, 60);
-    camera.shake.positionInfluence = shake.Vec3In("positionInfluence", {}, Vector3::One() * 10, Vector3::One());
-    camera.shake.rotationInfluence = shake.Vec3In("rotationInfluence", {}, Vector3::One() * 10, Vector3::One());
+    camera.shake.positionInfluence =
+        shake.Vec3In("positionInfluence", {}, Vector3::One() * 10, Vector3::One());
+    camera.shake.rotationInfluence =
+        shake.Vec3In("rotationInfluence", {}, Vector3::One() * 10, Vector3::One());
 }
 
 void ReadPhysics(const ContentRecord& r, PhysicsContent& physics) {
@@ -239,6 +241,31 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     ReadPhysics(root.Child("physics"), content.physics);
 }
 
+RemoteConfigContent ReadRemoteConfig(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "remote_config.json";
+    nlohmann::json json = ContentRecord::ReadFile(file);
+    ContentRecord root(json, file.string());
+    RemoteConfigContent remote;
+    remote.isLog = root.Bool("isLog", false);
+    for (const ContentRecord& r : root.Records("defaultData", "default")) {
+        std::string key = r.Text("key");
+        if (key.empty()) r.Fail("key", "must not be empty");
+        remote.defaultData.emplace_back(std::move(key), r.Text("value"));
+    }
+    for (const ContentRecord& r : root.Records("onUpdatedAct", "check")) {
+        RemoteConfigContent::ValueCheck check{r.Text("key"), r.Text("valueCheck"), {}};
+        if (check.key.empty()) r.Fail("key", "must not be empty");
+        for (const ContentRecord& m : r.Records("action", "message")) {
+            MessageContent message{m.Text("object"), m.Text("message"), m.Text("text", "")};
+            if (message.object.empty()) m.Fail("object", "must name a scene object");
+            if (message.message.empty()) m.Fail("message", "must name a message");
+            check.action.push_back(std::move(message));
+        }
+        remote.onUpdatedAct.push_back(std::move(check));
+    }
+    return remote;
+}
+
 }  // namespace
 
 LoadedContent LoadGameContent(const std::filesystem::path& folder) {
@@ -250,6 +277,7 @@ LoadedContent LoadGameContent(const std::filesystem::path& folder) {
         ReadLevels(folder, loaded.content);
         loaded.content.presets = ReadPresets(folder);
         ReadGame(folder, loaded.content);
+        loaded.content.remoteConfig = ReadRemoteConfig(folder);
         loaded.content.ads = ReadAdsContent(folder);
     } catch (const ContentError& e) {
         loaded.error = e.what();

@@ -14,6 +14,7 @@
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
 #include "platform/device/OperatorSettings.h"
+#include "platform/engine/Debug.h"
 #include "platform/framework/ObjectPool.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
@@ -26,6 +27,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "platform/sdk/ads/AdsSdk.h"
+#include "services/FirebaseRemoteConfigController.h"
 
 namespace {
 
@@ -285,6 +287,26 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     return object;
 }
 
+// The remote configuration controller with its authored settings; the service bootstrap comes with it.
+GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
+    GameObject* object = Inactive("FirebaseRemoteConfigController");
+    auto* controller = object->AddComponent<FirebaseRemoteConfigController>();
+    FirebaseRemoteConfigController::Settings& settings = controller->settings;
+    settings._isLog = content.isLog;
+    for (const auto& [key, value] : content.defaultData) settings.defaultData.push_back({key, value});
+    for (const RemoteConfigContent::ValueCheck& check : content.onUpdatedAct) {
+        OnInitAction& act = settings.onUpdatedAct.emplace_back();
+        act.key = check.key;
+        act.valueCheck = check.valueCheck;
+        for (const MessageContent& m : check.action)
+            act.action.Bind([m] {
+                if (!Engine::Current().SendMessageToObject(m.object, m.message, m.text))
+                    Debug::LogWarning("No object " + m.object + " takes the message " + m.message);
+            });
+    }
+    return object;
+}
+
 // The ad network on the operator's feed (or the bundled one), the ad-break screen and the ads manager,
 // which starts the network's initialisation as it is created.
 GameObject* MakeAds(const GameScene& scene) {
@@ -306,6 +328,8 @@ GameObject* MakeAds(const GameScene& scene) {
 }  // namespace
 
 void BuildGameScene(GameScene& scene) {
+    // Before anything else: the others may register their remote defaults with it as they are made.
+    MakeRemoteConfig(scene.content.remoteConfig)->SetActive(true);
     DefineLayers(scene.content.physics);
     MakeMaterials(scene);
     MakeItemPools(scene);

@@ -1,4 +1,5 @@
-// sinkhole: the game, or with `prefs` the tool that reads and edits its saved values.
+// sinkhole: the game, or with `prefs` the tool that reads and edits its saved values, or with `events` the
+// tool that shows the analytics events waiting to be uploaded.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "platform/engine/Debug.h"
+#include "platform/sdk/analytics/EventsCommand.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/storage/PrefsCommand.h"
 
@@ -46,5 +48,8 @@ int main(int argc, char** argv) {
                                                               : KeyValueStore::OpenForReading(dataDir);
         return RunPrefsCommand(*store, *options.prefs, std::cout, std::cerr);
     }
+    if (options.events)
+        return RunEventsCommand(options.dataDir.value_or(DefaultDataDir()), *options.events, std::cout,
+                                std::cerr);
     return RunGame(options);
 }

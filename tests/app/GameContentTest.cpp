@@ -60,6 +60,17 @@ struct FaultCase {
 
 TEST_F(GameContentTest, FaultsNameFileRecordAndField) {
     const std::vector<FaultCase> cases = {
+        {"remote default without a key",
+         "remote_config.json",
+         [](auto& j) { j["defaultData"][1]["key"] = ""; },
+         {"remote_config.json", "default 2", "\"key\""}},
+        {"value check sending to no object",
+         "remote_config.json",
+         [](auto& j) {
+             j["onUpdatedAct"] =
+                 nlohmann::json::parse(R"([{"key": "k", "valueCheck": "v", "action": [{"message": "m"}]}])");
+         },
+         {"remote_config.json", "check 1", "message 1", "\"object\""}},
         {"unknown shape",
          "levels.json",
          [](auto& j) { j["levels"][2]["items"][1]["item"] = "Donut"; },
@@ -109,11 +120,15 @@ TEST_F(GameContentTest, FaultsNameFileRecordAndField) {
          {"items.json", "item 2", "\"shape\""}},
         {"negative gates size",
          "game.json",
-         [](auto& j) { j["gates"]["size"] = {-1.3, 0.5, 0.12}; },
+         [](auto& j) {
+             j["gates"]["size"] = {-1.3, 0.5, 0.12};
+         },
          {"game.json", "gates", "\"size\""}},
         {"gates away from the path",
          "game.json",
-         [](auto& j) { j["gates"]["position"] = {2.75, 0.25, 20}; },
+         [](auto& j) {
+             j["gates"]["position"] = {2.75, 0.25, 20};
+         },
          {"game.json", "gates", "\"position\""}},
         {"huge item name",
          "items.json",

@@ -72,6 +72,21 @@ TEST_F(ProgramTest, SettingsFaultsNameTheSetting) {
     EXPECT_NE(help.output.find("store.webAddress"), std::string::npos) << "--help lists the settings";
 }
 
+TEST_F(ProgramTest, RemoteConfigurationIsFetchedAtStart) {
+    std::filesystem::create_directories(dataDir);
+    { std::ofstream(dataDir / "config.json") << R"({"inter_delay": "12"})"; }
+    ProgramRun run = Sinkhole("--headless --frames 120 --setting remoteConfig.url=file://" +
+                              (dataDir / "config.json").string() + " " + DataDir());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("dependencyStatus  Available"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Remote data loaded and ready (last fetch time "), std::string::npos)
+        << run.output;
+
+    ProgramRun events = Sinkhole(DataDir() + " events list");
+    EXPECT_EQ(events.exitCode, 0) << events.output;
+    EXPECT_EQ(Sinkhole(DataDir() + " events purge").exitCode, 2);
+}
+
 TEST_F(ProgramTest, PrefsToolEditsTheStoreTheGameReads) {
     ASSERT_EQ(Sinkhole(DataDir() + " prefs set 'settings_current level' text 4").exitCode, 0);
     ProgramRun get = Sinkhole(DataDir() + " prefs get 'settings_current level'");
