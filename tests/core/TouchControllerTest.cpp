@@ -55,9 +55,9 @@ TEST_F(TouchControllerTest, ADragAcrossTheScreenMapsToThePlayground) {
         Vector3 expectedTarget;
     };
     const std::vector<Case> cases{
-        {0.5f, {1000, 0}, {1 + 2.75f, 0, 1}},
-        {0.1f, {0, 2000}, {1, 0, 1 + 2.2f}},
-        {1.0f, {100, 300}, {1 + 0.55f, 0, 1 + 3.3f}},
+        {.touchSens = 0.5f, .drag = {1000, 0}, .expectedTarget = {1 + 2.75f, 0, 1}},
+        {.touchSens = 0.1f, .drag = {0, 2000}, .expectedTarget = {1, 0, 1 + 2.2f}},
+        {.touchSens = 1.0f, .drag = {100, 300}, .expectedTarget = {1 + 0.55f, 0, 1 + 3.3f}},
     };
     Screen::SetResolution(500, 500);  // the scale was read at creation
     touch->Activate();
@@ -105,19 +105,20 @@ TEST_F(TouchControllerTest, TheHoleCoversThirtyPercentOfTheRemainingWayEachHeldF
 
 // The stored target is the clamped one: dragging back moves it back from the bound at once.
 TEST_F(TouchControllerTest, TheTargetIsClampedToTheStagePlayground) {
+    using State = GameController::LevelState;
     struct Case {
-        GameController::LevelState state;
+        State state;
         Vector3 holeAt;
         Vector2 drag;
         Vector3 clamped;
     };
     const std::vector<Case> cases{
-        {GameController::LevelState::First, {4.5f, 0, 1}, {400, 0}, {5.0f, 0, 1}},
-        {GameController::LevelState::First, {1, 0, 1}, {-400, 0}, {0.5f, 0, 1}},
-        {GameController::LevelState::First, {2, 0, 8.5f}, {0, 200}, {2, 0, 9.0f}},
-        {GameController::LevelState::First, {2, 0, 1}, {0, -200}, {2, 0, 0.5f}},
-        {GameController::LevelState::Second, {2, 0, 16.1f}, {0, -200}, {2, 0, 16.0f}},
-        {GameController::LevelState::Second, {2, 0, 24}, {0, 200}, {2, 0, 24.5f}},
+        {.state = State::First, .holeAt = {4.5f, 0, 1}, .drag = {400, 0}, .clamped = {5.0f, 0, 1}},
+        {.state = State::First, .holeAt = {1, 0, 1}, .drag = {-400, 0}, .clamped = {0.5f, 0, 1}},
+        {.state = State::First, .holeAt = {2, 0, 8.5f}, .drag = {0, 200}, .clamped = {2, 0, 9.0f}},
+        {.state = State::First, .holeAt = {2, 0, 1}, .drag = {0, -200}, .clamped = {2, 0, 0.5f}},
+        {.state = State::Second, .holeAt = {2, 0, 16.1f}, .drag = {0, -200}, .clamped = {2, 0, 16.0f}},
+        {.state = State::Second, .holeAt = {2, 0, 24}, .drag = {0, 200}, .clamped = {2, 0, 24.5f}},
     };
     const Vector2 pressAt{500, 500};
     for (const Case& c : cases) {
