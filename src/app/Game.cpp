@@ -322,6 +322,7 @@ int RunGame(const Options& options) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     Device::SetOffline(options.offline);
+    Device::SetPersistentDataPath(dataDir);
     HttpClient http;
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
