@@ -199,8 +199,9 @@ std::unique_ptr<Window> OpenWindow(const Options& options) {
 }
 
 // A window sizes the screen itself and asks its display for the density; headless, the options or the
-// defaults do.
+// defaults do, and nothing is drawn.
 void SetUpScreen(const Options& options, bool windowed) {
+    Screen::SetDrawn(windowed);
     if (!windowed) {
         Screen::SetResolution(options.width.value_or(Screen::DEFAULT_WIDTH),
                               options.height.value_or(Screen::DEFAULT_HEIGHT));
@@ -237,7 +238,8 @@ Autoplay* StartAutoplay(const Options& options, const GameScene& scene, Scripted
     if (!options.autoplay) return nullptr;
     int levels = options.levels.value_or(scene.content.levels.LevelsAmount());
     return GameObject::Create("Autoplay")
-        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius, options.revive);
+        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius,
+                                 options.revive);
 }
 
 // Where a run reads and keeps its data.
@@ -287,7 +289,8 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
                std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
                ", content " + places.content.string() + ", data " + places.data.string() + ")");
     const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
-    if (endless) Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
+    if (endless)
+        Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound);
     engine.SendApplicationQuit();
     StopOutsideServices();
@@ -302,6 +305,7 @@ int RunGame(const Options& options) {
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
+    scene.developerRow = options.dev;
     if (options.seed) Random::InitState(*options.seed);
 
     const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());

@@ -133,6 +133,25 @@ TEST_F(CameraControllerTest, TheStageMoveAdvancesOncePerPhysicsStepAndEndsExactl
     EXPECT_EQ(engine.Routines().RunningCount(), 0u);
 }
 
+// A window resized while the rig rests over either stage: the rig takes the aspect row of the new shape
+// at once, over the stage it is at.
+TEST_F(CameraControllerTest, TheFramingFollowsAResizedScreen) {
+    Screen::SetResolution(1000, 2000);
+    CameraController& rig = MakeRig({MakeRow("tall", 0.5f, {2.75f, 12, -1}), MakeRow("wide", 1.5f, {2.75f, 8, -3})});
+    rig.InitCameraOnFirstStage();
+    Frames(1);
+    EXPECT_EQ(rig.transform().Position(), Vector3(2.75f, 12, -1));
+    Screen::SetResolution(1500, 1000);
+    Frames(1);
+    EXPECT_EQ(rig.transform().Position(), Vector3(2.75f, 8, -3));
+    rig.MoveToSecondStage();
+    Steps(400);
+    EXPECT_EQ(rig.transform().Position(), Vector3(2.75f, 8, -3 + 15.5f));
+    Screen::SetResolution(1000, 2000);
+    Frames(1);
+    EXPECT_EQ(rig.transform().Position(), Vector3(2.75f, 12, -1 + 15.5f));
+}
+
 TEST_F(CameraControllerTest, ALevelStartDuringTheStageMoveKeepsTheRigOverTheFirstStage) {
     CameraController& rig = MakeRig({MakeRow("only", 0.5f, {2.75f, 10.3f, -0.7f})});
     rig.MoveToSecondStage();

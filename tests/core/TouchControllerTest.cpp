@@ -59,7 +59,6 @@ TEST_F(TouchControllerTest, ADragAcrossTheScreenMapsToThePlayground) {
         {.touchSens = 0.1f, .drag = {0, 2000}, .expectedTarget = {1, 0, 1 + 2.2f}},
         {.touchSens = 1.0f, .drag = {100, 300}, .expectedTarget = {1 + 0.55f, 0, 1 + 3.3f}},
     };
-    Screen::SetResolution(500, 500);  // the scale was read at creation
     touch->Activate();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.touchSens);
@@ -72,6 +71,20 @@ TEST_F(TouchControllerTest, ADragAcrossTheScreenMapsToThePlayground) {
         EXPECT_NEAR(touch->targetPosition.z, c.expectedTarget.z, 1e-4f);
         Release();
     }
+}
+
+// A desktop window resized after the start (to a landscape 2000 x 1000 here): a drag across half its
+// width still moves the target across half the playground's, at the new screen's height ratio.
+TEST_F(TouchControllerTest, TheScaleFollowsAResizedScreen) {
+    Screen::SetResolution(2000, 1000);
+    touch->Activate();
+    PlaceHole({1, 0, 1});
+    touch->touchSens = 0.5f;
+    pointer->Press({200, 100}).MoveTo({1200, 600}, 4);
+    Frames(5);
+    EXPECT_NEAR(touch->targetPosition.x, 1 + 5.5f * 0.5f * 0.5f, 1e-4f);
+    EXPECT_NEAR(touch->targetPosition.z, 1 + 500 * (5.5f / 2000) * 0.5f * 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(touch->heightToWidthCoef, 0.5f);
 }
 
 TEST_F(TouchControllerTest, AHeldStillPointerOnlyEasesTheHeightAndEveryHeldFrameRegeneratesTheGround) {
