@@ -37,6 +37,7 @@ struct Options {
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
     bool stats = false;                 // print frames per second and draw calls while windowed
+    bool dev = false;                   // the developer row (level, colour and skip buttons) on the start menu
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
     std::optional<std::filesystem::path> record;  // write the run's inputs to this file
     std::optional<std::filesystem::path> replay;  // play a recorded run's inputs back, headless

@@ -13,6 +13,7 @@
 #include "app/Autoplay.h"
 #include "app/ContentDir.h"
 #include "app/GameScene.h"
+#include "app/ReflectedClasses.h"
 #include "app/RunRecording.h"
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
@@ -199,8 +200,9 @@ std::unique_ptr<Window> OpenWindow(const Options& options) {
 }
 
 // A window sizes the screen itself and asks its display for the density; headless, the options or the
-// defaults do.
+// defaults do, and nothing is drawn.
 void SetUpScreen(const Options& options, bool windowed) {
+    Screen::SetDrawn(windowed);
     if (!windowed) {
         Screen::SetResolution(options.width.value_or(Screen::DEFAULT_WIDTH),
                               options.height.value_or(Screen::DEFAULT_HEIGHT));
@@ -302,6 +304,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
 }  // namespace
 
 int RunGame(const Options& given) {
+    RegisterReflectedClasses();
     Options options = given;
     RunRecording recording;
     if (std::string fault = recording.Prepare(options); !fault.empty()) {
@@ -312,6 +315,7 @@ int RunGame(const Options& given) {
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
+    scene.developerRow = options.dev;
     if (options.seed) Random::InitState(*options.seed);
 
     const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
@@ -333,6 +337,7 @@ int RunGame(const Options& given) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     Device::SetOffline(options.offline);
+    Device::SetPersistentDataPath(dataDir);
     HttpClient http;
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
