@@ -150,6 +150,7 @@ RecordingHeader ReadHeader(const LineReader& r) {
     }
     if (r.Has("content")) h.content = r.Text("content");
     if (r.Has("utc")) h.utcMilliseconds = r.Whole("utc", 0, INT64_MAX);
+    if (r.Has("offline")) h.offline = r.Bool("offline");
     if (r.Has("settings")) {
         const Json& settings = r.At("settings");
         if (!settings.is_array()) throw r.Fault("\"settings\" must be a list of NAME=VALUE texts");
@@ -378,10 +379,11 @@ std::string RunRecording::Prepare(Options& options) {
     if (mkdtemp(folder.data()) == nullptr) return "cannot make a folder for the replay's store in " + folder;
     _replayDataDir = folder;
     options.dataDir = _replayDataDir;
-    // Played headless, on the recorded screen, without the network, whose answers no file holds.
+    // Played headless, on the recorded screen. The network is as the recorded run had it: the ad network
+    // shows its bundled ads only where a network is reachable.
     options.headless = true;
     options.realtime = false;
-    options.offline = true;
+    options.offline = h.offline;
     options.seed = h.seed;
     options.width = h.width;
     options.height = h.height;
@@ -423,6 +425,7 @@ void RunRecording::Begin(const Options& options, const std::filesystem::path& co
          {"screen", {{"width", Screen::Width()}, {"height", Screen::Height()}, {"dpi", Screen::Dpi()}}},
          {"content", ContentDigest(content)},
          {"utc", now},
+         {"offline", options.offline},
          {"settings", settings},
          {"store", stored}});
     FollowFrames(now);
@@ -444,6 +447,7 @@ bool RunRecording::ConnectPointer() {
 
 void RunRecording::Capture(const KeyValueStore& store) {
     if (!_replay && _recording == nullptr) return;
+    _summary = StateSummary(store);
     _digest = StateDigest(store);
     if (_recording == nullptr) return;
     _recording->WriteLine({{"digest", _digest}});
@@ -452,6 +456,7 @@ void RunRecording::Capture(const KeyValueStore& store) {
 
 int RunRecording::End(int exitCode) const {
     if (_digest.empty()) return exitCode;
+    Debug::Log("state: " + _summary);
     Debug::Log("state digest: " + _digest);
     if (_replay && _replay->digest && *_replay->digest != _digest) {
         Debug::LogError("The replay ended in another state than its recording, whose digest is " +

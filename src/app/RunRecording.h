@@ -26,6 +26,7 @@ struct RecordingHeader {
     float dpi = 0;
     std::string content;                // ContentDigest of the content folder; empty: not checked
     std::int64_t utcMilliseconds = 0;   // the wall clock at the start
+    bool offline = false;               // the run had --offline
     std::vector<std::string> settings;  // the run's operator-setting overrides, NAME=VALUE, no secret
     std::vector<PrefEntry> store;       // the stored values at the start
 };
@@ -62,7 +63,7 @@ public:
     RunRecording(const RunRecording&) = delete;
     RunRecording& operator=(const RunRecording&) = delete;
 
-    // Reads the replay file and takes what it fixes into the options (headless, offline, seed, screen,
+    // Reads the replay file and takes what it fixes into the options (headless, --offline, seed, screen,
     // settings, frames, and a fresh data folder of its own), or opens the record file. Returns the fault,
     // or nothing.
     std::string Prepare(Options& options);
@@ -88,5 +89,6 @@ private:
     std::optional<Recording> _replay;
     size_t _replayed = 0;  // frames whose time step has been given
     std::filesystem::path _replayDataDir;
+    std::string _summary;
     std::string _digest;
 };
