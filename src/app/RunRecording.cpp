@@ -59,12 +59,7 @@ std::chrono::system_clock::time_point FromMilliseconds(std::int64_t ms) {
 // The wall clock of a recorded or replayed run follows its frames, so that whatever reads the time of day
 // (ad pacing) sees the same times in both.
 void FollowFrames(std::int64_t startMs) {
-    const auto start = FromMilliseconds(startMs);
-    WallClock::Set([start] {
-        const double seconds = Engine::HasCurrent() ? Engine::Current().Clock().realTime : 0.0;
-        return start + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                           std::chrono::duration<double>(seconds));
-    });
+    WallClock::FollowFrames(FromMilliseconds(startMs));
 }
 
 // Reads one line's JSON object; problems name the file and the line.
