@@ -82,12 +82,14 @@ TEST_F(ObjectPoolTest, CopiesLostToASceneLoadAreReplaced) {
 
 TEST_F(ObjectPoolTest, RegisteringANameAgainKeepsThePoolAndReplacesItsCopies) {
     ObjectPool* pool = PoolManager::Register("Cube", *cube, 2);
-    GameObject* old = pool->Take({});
+    // Held by reference: the copy itself is gone after the frame.
+    Ref<GameObject> old = pool->Take({});
+    ASSERT_NE(old, nullptr);
     GameObject* sphere = GameObject::CreateTemplate("Sphere");
     EXPECT_EQ(PoolManager::Register("Cube", *sphere, 4), pool);
     EXPECT_TRUE(log.Contains("Pool 'Cube' registered again: its 2 copies are destroyed"));
     Frames(1);
-    EXPECT_EQ(Ref<GameObject>(old), nullptr);
+    EXPECT_EQ(old, nullptr);
     EXPECT_EQ(pool->Size(), 4);
     EXPECT_EQ(pool->Take({})->Name(), "Sphere");
 }
