@@ -35,6 +35,9 @@ struct Options {
     std::int64_t screenshotFrame = 1;
     bool stats = false;  // print frames per second and draw calls while windowed
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
+    // The answers to native dialogs, in order (a button's caption or "dismiss"); given, they answer the
+    // dialogs even in a window.
+    std::optional<std::vector<std::string>> dialogAnswers;
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
 };

@@ -11,6 +11,7 @@
 #include "core/GameAssets.h"
 #include "core/LevelData.h"
 #include "ground/GroundGenerator.h"
+#include "rating/RateUsPopupController.h"
 
 struct ItemTemplateContent {
     Level::Item shape = Level::Item::Cube;
@@ -73,9 +74,10 @@ struct GameContent {
     CameraContent camera;
     GatesContent gates;
     PhysicsContent physics;
+    RateUsPopupController::Settings rateUs;
 };
 
-// Reads levels.json, items.json, presets.json and game.json from the folder. On a fault, `error` names the
+// Reads levels.json, items.json, presets.json, game.json and rating.json from the folder. On a fault, `error` names the
 // file, the record and the field, and the content is not to be used.
 struct LoadedContent {
     GameContent content;

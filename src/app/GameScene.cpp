@@ -11,6 +11,7 @@
 #include "core/TouchController.h"
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
+#include "rating/RateUsPopupController.h"
 #include "platform/framework/ObjectPool.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
@@ -281,6 +282,13 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     return object;
 }
 
+// The rate-us prompt counts every level-completed panel as one win.
+void MakeRateUs(const GameScene& scene) {
+    auto* rateUs = GameObject::Create("RateUsPopupController")->AddComponent<RateUsPopupController>();
+    rateUs->SetSettings(scene.content.rateUs);
+    scene.screens.controller->onLevelCompletedShown.Bind(*rateUs, &RateUsPopupController::AddEventCounter);
+}
+
 }  // namespace
 
 void BuildGameScene(GameScene& scene) {
@@ -301,4 +309,5 @@ void BuildGameScene(GameScene& scene) {
     for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, controllers})
         o->SetActive(true);
     scene.screens = BuildGameScreens({&scene.content.audio});
+    MakeRateUs(scene);
 }
