@@ -79,11 +79,13 @@ set(SINKHOLE_MODULES
   platform/ui
   platform/audio
   platform/device
+  platform/sdk
   util
   core
   ground
   ads
   services
+  rating
   app
 )
 
