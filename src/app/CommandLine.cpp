@@ -63,10 +63,12 @@ std::string Between(std::string_view value, Options& o) {
     return {};
 }
 
-template <auto Member, double Max = std::numeric_limits<double>::infinity()>
+// A whole Max, as clang 14 takes no floating-point template arguments.
+template <auto Member, long long Max = std::numeric_limits<long long>::max()>
 std::string Positive(std::string_view value, Options& o) {
     FilledBy<Member> x{};
-    if (!ParseNumber(value, x) || !std::isfinite(x) || x <= 0 || x > Max) return "takes a positive number";
+    if (!ParseNumber(value, x) || !std::isfinite(x) || x <= 0 || x > static_cast<double>(Max))
+        return "takes a positive number";
     o.*Member = x;
     return {};
 }
@@ -98,6 +100,11 @@ std::string DialogAnswers(std::string_view value, Options& o) {
 constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--headless", "", "no window: virtual clock at 60 frames a second, as fast as the CPU allows",
      Flag<&Options::headless>},
+    {"--realtime", "",
+     "with --headless: pace the frames to the wall clock, 60 a second, as a player sees them",
+     Flag<&Options::realtime>},
+    {"--offline", "", "the network counts as unreachable and HTTP requests fail, for the run",
+     Flag<&Options::offline>},
     {"--frames", "N", "stop after N frames", AtLeast<&Options::frames, 1>},
     {"--seconds", "S", "stop after S seconds of simulated real time", Positive<&Options::seconds>},
     {"--data-dir", "DIR", "where the saved progress lives (default $XDG_DATA_HOME/sinkhole)",
@@ -111,13 +118,15 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--height", "H", "screen height in pixels (headless 1920, window 960)",
      Between<&Options::height, 1, 16384>},
     {"--dpi", "D", "screen density (headless 420; a window asks its display)",
-     Positive<&Options::dpi, 10000.0>},
+     Positive<&Options::dpi, 10000>},
     {"--screenshot", "FILE", "render a frame to a PNG file and exit (works without a display server)",
      Path<&Options::screenshot>},
     {"--screenshot-frame", "N", "the frame to render (default 1)", AtLeast<&Options::screenshotFrame, 1>},
     {"--stats", "", "print frames per second, draw calls and triangles once a second", Flag<&Options::stats>},
-    {"--autoplay", "", "a bot plays through the pointer: taps, drags, declines revives",
+    {"--autoplay", "", "a bot plays through the pointer: taps, drags, closes ads, declines revives",
      Flag<&Options::autoplay>},
+    {"--revive", "", "with --autoplay: accept the revive and watch the rewarded ad to its end",
+     Flag<&Options::revive>},
     {"--levels", "N", "with --autoplay: stop after N completed levels (default: every level once)",
      AtLeast<&Options::levels, 1>},
     {"--max-seconds", "S", "with --autoplay: give up after S simulated seconds (default 3600)",
@@ -135,6 +144,7 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
 constexpr std::array SUBCOMMANDS = std::to_array<SubcommandRow>({
     {"prefs", "[--data-dir DIR] prefs list | get KEY | set KEY int|float|text VALUE | delete KEY",
      &Options::prefs},
+    {"events", "[--data-dir DIR] events list", &Options::events},
 });
 
 const OptionRow* FindOption(std::string_view arg) {
@@ -175,7 +185,8 @@ std::string ReadArguments(std::span<const std::string> args, Options& o) {
 std::string CheckCombinations(const Options& o) {
     if (o.screenshotFrame != 1 && !o.screenshot) return "--screenshot-frame goes with --screenshot";
     if (o.screenshot && o.headless) return "--screenshot draws, so it cannot go with --headless";
-    if ((o.levels || o.maxSeconds) && !o.autoplay) return "--levels and --max-seconds go with --autoplay";
+    if ((o.levels || o.maxSeconds || o.revive) && !o.autoplay)
+        return "--levels, --max-seconds and --revive go with --autoplay";
     return {};
 }
 

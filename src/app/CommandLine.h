@@ -13,10 +13,13 @@ struct Options {
     static constexpr double DEFAULT_AUTOPLAY_SECONDS = 3600;
 
     bool headless = false;
+    bool realtime = false;  // headless, paced to the wall clock
+    bool offline = false;   // the network counts as unreachable
     bool verbose = false;
     bool help = false;
     bool version = false;
     bool autoplay = false;
+    bool revive = false;               // autoplay accepts the revive and watches the rewarded ad
     std::optional<int> levels;         // levels autoplay completes before it stops; default all of them once
     std::optional<double> maxSeconds;  // simulated time autoplay may take before it gives up
     std::optional<std::int64_t> frames;
@@ -33,13 +36,15 @@ struct Options {
     // Render frame screenshotFrame (1 = the first) to this PNG and exit.
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
-    bool stats = false;  // print frames per second and draw calls while windowed
+    bool stats = false;                 // print frames per second and draw calls while windowed
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
     // The answers to native dialogs, in order (a button's caption or "dismiss"); given, they answer the
     // dialogs even in a window.
     std::optional<std::vector<std::string>> dialogAnswers;
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
+    // `events VERB`: everything after the word events.
+    std::optional<std::vector<std::string>> events;
 };
 
 // One option. `value` is the placeholder of its value in the usage text, empty for a flag. `parse` reads

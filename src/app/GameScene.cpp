@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ads/AdNetworksManager.h"
+#include "ads/LoadingScreenPopup.h"
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameController.h"
@@ -12,6 +14,8 @@
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
 #include "rating/RateUsPopupController.h"
+#include "platform/device/OperatorSettings.h"
+#include "platform/engine/Debug.h"
 #include "platform/framework/ObjectPool.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
@@ -23,6 +27,8 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
+#include "platform/sdk/ads/AdsSdk.h"
+#include "services/FirebaseRemoteConfigController.h"
 
 namespace {
 
@@ -289,9 +295,49 @@ void MakeRateUs(const GameScene& scene) {
     scene.screens.controller->onLevelCompletedShown.Bind(*rateUs, &RateUsPopupController::AddEventCounter);
 }
 
+// The remote configuration controller with its authored settings; the service bootstrap comes with it.
+GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
+    GameObject* object = Inactive("FirebaseRemoteConfigController");
+    auto* controller = object->AddComponent<FirebaseRemoteConfigController>();
+    FirebaseRemoteConfigController::Settings& settings = controller->settings;
+    settings._isLog = content.isLog;
+    for (const auto& [key, value] : content.defaultData) settings.defaultData.push_back({key, value});
+    for (const RemoteConfigContent::ValueCheck& check : content.onUpdatedAct) {
+        OnInitAction& act = settings.onUpdatedAct.emplace_back();
+        act.key = check.key;
+        act.valueCheck = check.valueCheck;
+        for (const MessageContent& m : check.action)
+            act.action.Bind([m] {
+                if (!Engine::Current().SendMessageToObject(m.object, m.message, m.text))
+                    Debug::LogWarning("No object " + m.object + " takes the message " + m.message);
+            });
+    }
+    return object;
+}
+
+// The ad network on the operator's feed (or the bundled one), the ad-break screen and the ads manager,
+// which starts the network's initialisation as it is created.
+GameObject* MakeAds(const GameScene& scene) {
+    const OperatorSettings& operatorSettings = OperatorSettings::Current();
+    AdsSdkSettings network = AdsSdk::Get().Settings();
+    network.feedUrl = operatorSettings.adsServerUrl;
+    network.bundledFeedPath = (scene.content.folder / "ads" / "house.json").string();
+    network.sdkKey = operatorSettings.adsSdkKey;
+    AdsSdk::Get().Configure(std::move(network));
+
+    LoadingScreenPopup::Build(scene.content.ads.adBreak);
+    GameObject* object = Inactive("AdNetworksManager");
+    auto* manager = object->AddComponent<AdNetworksManager>();
+    manager->settings = scene.content.ads.manager;
+    manager->settings.maxSdkKey = operatorSettings.adsSdkKey;
+    return object;
+}
+
 }  // namespace
 
 void BuildGameScene(GameScene& scene) {
+    // Before anything else: the others may register their remote defaults with it as they are made.
+    MakeRemoteConfig(scene.content.remoteConfig)->SetActive(true);
     DefineLayers(scene.content.physics);
     MakeMaterials(scene);
     MakeItemPools(scene);
@@ -304,9 +350,10 @@ void BuildGameScene(GameScene& scene) {
     GameObject* gates = MakeGates(scene);
     GameObject* pathSpheres = MakePathSpheres(scene);
     GameObject* rig = MakeCameraRig(scene);
+    GameObject* ads = MakeAds(scene);
     GameObject* controllers = MakeControllers(scene, *gates, *pathSpheres);
     // Created in the order their creation steps rely on one another.
-    for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, controllers})
+    for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, ads, controllers})
         o->SetActive(true);
     scene.screens = BuildGameScreens({&scene.content.audio});
     MakeRateUs(scene);

@@ -6,11 +6,14 @@
 
 #include "core/GameController.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/FrameTimer.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/render/Mesh.h"
+#include "util/SceneRole.h"
 
 namespace {
+FrameTimer g_ground("ground");
 
 // Hole-mesh vertices above this height form the rim; the walls hang below it.
 constexpr float RIM_MIN_Y = -0.01f;
@@ -93,6 +96,7 @@ void GroundGenerator::GeneratePlayground() {
 }
 
 void GroundGenerator::UpdateGround() {
+    TimedScope timed(g_ground);
     GroundGenerator* self = SceneRole(instance, "GroundGenerator.UpdateGround");
     if (self == nullptr) return;
     switch (GameController::CurrentState()) {

@@ -7,11 +7,15 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+
+#include "platform/device/Device.h"
 
 namespace {
 
 const char* const CANCELLED = "cancelled: the program is exiting";
 const char* const REFUSED = "refused: HTTP is shutting down";
+const char* const OFFLINE = "the device is offline";
 
 void GlobalInit() {
     static std::once_flag once;
@@ -57,6 +61,17 @@ std::optional<std::string_view> HttpResponse::Header(std::string_view lowerCaseN
     for (const auto& [name, value] : headers)
         if (name == lowerCaseName) return value;
     return std::nullopt;
+}
+
+std::optional<double> HttpResponse::RetryAfterSeconds() const {
+    std::optional<std::string_view> value = Header("retry-after");
+    if (!value || value->empty()) return std::nullopt;
+    std::string text(*value);
+    if (text.find_first_not_of("0123456789") == std::string::npos)
+        return text.size() > 9 ? 1e9 : std::stod(text);
+    time_t when = curl_getdate(text.c_str(), nullptr);
+    if (when < 0) return std::nullopt;
+    return std::max(0.0, std::difftime(when, std::time(nullptr)));
 }
 
 // One transfer: its request, the easy handle and what has arrived.
@@ -216,8 +231,8 @@ void HttpClient::Send(HttpRequest request, HttpCallback done, Delivery delivery)
     transfer->request = std::move(request);
     transfer->done = std::move(done);
     transfer->delivery = delivery;
-    if (_refusing.load()) {
-        transfer->Fail(REFUSED);
+    if (_refusing.load() || Device::IsOffline()) {
+        transfer->Fail(_refusing.load() ? REFUSED : OFFLINE);
         Finish(std::move(transfer));
         return;
     }
@@ -278,6 +293,7 @@ void HttpClient::Run() {
             for (auto& transfer : running) {
                 curl_multi_remove_handle(multi, transfer->easy);
                 transfer->Fail(CANCELLED);
+                transfer->response.cancelled = true;
                 end(std::move(transfer));
             }
             running.clear();
@@ -324,6 +340,10 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     GlobalInit();
     Transfer transfer;
     transfer.request = request;
+    if (Device::IsOffline()) {
+        transfer.Fail(OFFLINE);
+        return transfer.response;
+    }
     if (std::string error = transfer.Configure(); !error.empty()) {
         transfer.Fail(std::move(error));
         return transfer.response;

@@ -1,11 +1,11 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/FrameTimer.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
 #include "platform/physics/BulletMath.h"
@@ -15,6 +15,11 @@
 #include "platform/physics/Rigidbody.h"
 
 namespace {
+FrameTimer g_physicsStep("physics step");
+FrameTimer g_bulletStep("bullet step");
+FrameTimer g_colliderRefit("collider refit");
+FrameTimer g_triggers("triggers");
+
 // What a Bullet object's user pointer points to, kept in its user index.
 constexpr int COLLIDER_TAG = 1;
 constexpr int BODY_TAG = 2;
@@ -130,6 +135,8 @@ struct PhysicsWorld::State {
 
     // Before the step.
     void DetectChanges();
+    void Refilter(btCollisionObject& object, const GameObject& owner);
+    bool Resize(ColliderRecord& collider, Vector3 scale);
     void ApplyRefits();
     void PlaceColliders();
     RigidbodyRecord* BodyRecordOf(const Rigidbody* body, RigidbodyRecord* known) const;
@@ -169,7 +176,6 @@ struct PhysicsWorld::State {
     std::vector<TriggerPair> overlaps;   // sorted
     std::vector<TriggerPair> stepPairs;  // sorted, this step
     std::vector<TriggerEvent> events;
-    double simulationSeconds = 0;
 };
 
 PhysicsWorld::State::State(PhysicsWorld& owner) : self(owner), layersRevision(layers.Revision()) {
@@ -190,13 +196,11 @@ PhysicsWorld::State::~State() {
     for (RigidbodyRecord* body : bodies) body->world = nullptr;
 }
 
-PhysicsWorld::PhysicsWorld() : _state(std::make_unique<State>(*this)) {}
+PhysicsWorld::PhysicsWorld() : _state(std::make_unique<State>(*this)) {
+    if (!BulletMemoryInstalled()) Debug::LogWarning("Physics: Bullet allocates from the C heap");
+}
 
 PhysicsWorld::~PhysicsWorld() = default;
-
-double PhysicsWorld::SimulationSeconds() const {
-    return _state->simulationSeconds;
-}
 
 Vector3 PhysicsWorld::Gravity() const {
     return _state->gravity;
@@ -213,21 +217,26 @@ PhysicsLayers& PhysicsWorld::Layers() {
 
 void PhysicsWorld::SimulatePhysicsStep(float fixedDelta) {
     if (!(fixedDelta > 0.0f)) return;
-    const auto started = std::chrono::steady_clock::now();
+    TimedScope timed(g_physicsStep);
     _state->Step(fixedDelta);
-    _state->simulationSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void PhysicsWorld::State::Step(float fixedDelta) {
     DetectChanges();
-    ApplyRefits();
+    {
+        TimedScope timed(g_colliderRefit);
+        ApplyRefits();
+    }
     PlaceColliders();
     PrepareBodies(fixedDelta);
     MoveStaticColliders();
-    // Without substeps Bullet runs exactly one step of this length.
-    world.stepSimulation(fixedDelta, 0, fixedDelta);
+    {
+        TimedScope timed(g_bulletStep);
+        // Without substeps Bullet runs exactly one step of this length.
+        world.stepSimulation(fixedDelta, 0, fixedDelta);
+    }
     WriteBackBodies();
+    TimedScope timed(g_triggers);
     CompareTriggerOverlaps();
     DeliverTriggerEvents();
 }
@@ -308,21 +317,47 @@ void PhysicsWorld::State::DetectChanges() {
         int layer = body->owner.gameObject().Layer();
         if (!matrixChanged && layer == body->objectLayer) continue;
         body->objectLayer = layer;
-        RemoveFromSimulation(*body);
+        if (body->inSimulation && !body->dirty) {
+            Refilter(*body->body, body->owner.gameObject());
+        } else {
+            RemoveFromSimulation(*body);
+        }
     }
     for (ColliderRecord* collider : colliders) {
-        if (!collider->shapeDirty && collider->owner.transform().LossyScale() != collider->shapeScale)
-            collider->shapeDirty = true;
+        if (!collider->shapeDirty) {
+            const Vector3 scale = collider->owner.transform().LossyScale();
+            if (scale != collider->shapeScale && !Resize(*collider, scale)) collider->shapeDirty = true;
+        }
         if (collider->shapeDirty) topologyDirty = true;
         int layer = collider->owner.gameObject().Layer();
         if (!matrixChanged && layer == collider->objectLayer) continue;
         collider->objectLayer = layer;
-        // Bullet takes new filter groups only on adding an object.
-        if (collider->placement == Placement::Alone) {
-            Detach(*collider);
-            topologyDirty = true;
-        }
+        if (collider->placement == Placement::Alone)
+            Refilter(*collider->object, collider->owner.gameObject());
     }
+}
+
+// Gives an object in the world the filter of its layer without taking it out, which would allocate: its
+// pairs end, as they would on leaving, and those the new filter lets through are found again at once.
+void PhysicsWorld::State::Refilter(btCollisionObject& object, const GameObject& owner) {
+    const int layer = LayerOf(owner);
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    proxy->m_collisionFilterGroup = static_cast<int>(1u << layer);
+    proxy->m_collisionFilterMask = static_cast<int>(layers.Mask(layer));
+    broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+    broadphase.setAabbForceUpdate(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &dispatcher);
+}
+
+// A collider standing alone whose shape can take a new scale in place takes it; false when it needs a new
+// shape.
+bool PhysicsWorld::State::Resize(ColliderRecord& collider, Vector3 scale) {
+    if (collider.placement != Placement::Alone || !ResizeShape(collider, scale)) return false;
+    collider.shapeScale = scale;
+    const Transform& transform = collider.owner.transform();
+    collider.object->setWorldTransform(ColliderPose(transform, collider.owner.Center(), scale));
+    collider.placedPosition = transform.Position();
+    collider.placedRotation = transform.Rotation();
+    return true;
 }
 
 void PhysicsWorld::State::ApplyRefits() {
