@@ -29,9 +29,9 @@
 #include "platform/render/Screen.h"
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/render/window/Window.h"
+#include "platform/sdk/analytics/AnalyticsClient.h"
 #include "platform/sdk/dialogs/NativeDialogs.h"
 #include "platform/sdk/dialogs/sdl/SdlDialogPresenter.h"
-#include "platform/sdk/analytics/AnalyticsClient.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/gl/UiRenderer.h"
@@ -237,15 +237,18 @@ ScriptedPointer* ConnectPointer(const Options& options, bool windowed) {
 // Dialogs are the desktop's own in a window; scripted answers take their place headless, for the bot, or
 // when the command line gives them.
 std::unique_ptr<DialogPresenter> MakeDialogPresenter(const Options& options, bool windowed) {
-    if (windowed && !options.autoplay && !options.dialogAnswers) return std::make_unique<SdlDialogPresenter>();
-    return std::make_unique<ScriptedDialogPresenter>(options.dialogAnswers.value_or(std::vector<std::string>{}));
+    if (windowed && !options.autoplay && !options.dialogAnswers)
+        return std::make_unique<SdlDialogPresenter>();
+    return std::make_unique<ScriptedDialogPresenter>(
+        options.dialogAnswers.value_or(std::vector<std::string>{}));
 }
 
 Autoplay* StartAutoplay(const Options& options, const GameScene& scene, ScriptedPointer* script) {
     if (!options.autoplay) return nullptr;
     int levels = options.levels.value_or(scene.content.levels.LevelsAmount());
     return GameObject::Create("Autoplay")
-        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius, options.revive);
+        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius,
+                                 options.revive);
 }
 
 // Where a run reads and keeps its data.
@@ -296,7 +299,8 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
                std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
                ", content " + places.content.string() + ", data " + places.data.string() + ")");
     const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
-    if (endless) Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
+    if (endless)
+        Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound);
     engine.SendApplicationQuit();
     StopOutsideServices();

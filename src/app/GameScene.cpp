@@ -13,7 +13,6 @@
 #include "core/TouchController.h"
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
-#include "rating/RateUsPopupController.h"
 #include "platform/device/OperatorSettings.h"
 #include "platform/engine/Debug.h"
 #include "platform/framework/ObjectPool.h"
@@ -28,6 +27,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "platform/sdk/ads/AdsSdk.h"
+#include "rating/RateUsPopupController.h"
 #include "services/FirebaseRemoteConfigController.h"
 
 namespace {

@@ -66,7 +66,10 @@ TEST_F(MobileNativePopupsControllerTest, EachButtonAndTheDismissalReachTheirOwnA
         {.button = 0, .message = {"ok"}, .dialog = {"first"}, .custom = {"a"}},
         {.button = 1, .message = {"dismiss"}, .dialog = {"second"}, .custom = {"b"}},
         {.button = 2, .message = {"dismiss"}, .dialog = {"dismiss"}, .custom = {"c"}},
-        {.button = DialogAnswer::DISMISSED, .message = {"dismiss"}, .dialog = {"dismiss"}, .custom = {"dismiss"}},
+        {.button = DialogAnswer::DISMISSED,
+         .message = {"dismiss"},
+         .dialog = {"dismiss"},
+         .custom = {"dismiss"}},
     };
     for (const Case& c : cases) {
         Answer(c.button);
@@ -76,8 +79,9 @@ TEST_F(MobileNativePopupsControllerTest, EachButtonAndTheDismissalReachTheirOwnA
         popups.ShowDialog("T", "M", "No", "Yes", Records("first"), Records("second"), Records("dismiss"));
         EXPECT_EQ(AfterAFrame(), c.dialog) << "dialog, button " << c.button;
         Answer(c.button);
-        popups.ShowCustom("T", "M", {{"A", Records("a")}, {"B", Records("b")}, {"C", Records("c")}, {"D", Records("d")}},
-                          Records("dismiss"));
+        popups.ShowCustom(
+            "T", "M", {{"A", Records("a")}, {"B", Records("b")}, {"C", Records("c")}, {"D", Records("d")}},
+            Records("dismiss"));
         EXPECT_EQ(AfterAFrame(), c.custom) << "custom, button " << c.button;
     }
     EXPECT_EQ(presenter->shown.back().buttons, (Calls{"A", "B", "C"})) << "the fourth action is dropped";

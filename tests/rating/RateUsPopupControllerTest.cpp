@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "platform/device/OperatorSettings.h"
 #include "platform/engine/Clock.h"
 #include "platform/sdk/dialogs/NativeDialogs.h"
 #include "platform/storage/Prefs.h"
 #include "rating/RateUsPopupController.h"
 #include "services/FirebaseRemoteConfigController.h"
-#include "support/EngineTest.h"
+#include "services/ServicesFixture.h"
 #include "support/InMemorySettings.h"
 
 namespace {
@@ -38,19 +40,26 @@ public:
 constexpr const char* QUESTION = "Do you like the game?";
 constexpr const char* RATE = "Please rate us on the Play Store";
 
-class RateUsTest : public EngineTest {
+class RateUsTest : public ServicesFixture {
 protected:
     RateUsTest() {
         RateUsPopupController::ResetRunForTests();
-        WallClock::Set([this] { return now; });
+        WallClock::Set([this] { return now.load(); });
         auto owned = std::make_unique<CaptionPresenter>();
         dialogs = owned.get();
         engine.System<NativeDialogSystem>().SetPresenter(std::move(owned));
+        OperatorSettings store;
+        store.storeWebAddress = "https://store.invalid";
+        OperatorSettings::SetCurrent(store);
     }
-    ~RateUsTest() override { WallClock::Reset(); }
+    ~RateUsTest() override {
+        WallClock::Reset();
+        OperatorSettings::SetCurrent({});
+    }
 
     // Remote values as the server would send them: registered first, so the controller's defaults lose.
     void Remote(const std::string& key, const std::string& value) {
+        Analytics();
         FirebaseRemoteConfigController::instance()->AddDefault(key, value);
     }
     void OpenPrompt(int percentage = 100, int delay = 0, int matches = 0) {
@@ -59,19 +68,27 @@ protected:
         Remote("rate_dialog_matches_required", std::to_string(matches));
     }
     RateUsPopupController& Start(RateUsPopupController::Settings settings = {}) {
+        Analytics();
         auto* controller = GameObject::Create("RateUs")->AddComponent<RateUsPopupController>();
         controller->SetSettings(settings);
         Frames(1);
         return *controller;
     }
+    void Advance(std::chrono::seconds by) { now = now.load() + by; }
+    // The analytics client, without remote configuration unless a test started one with it.
+    void Analytics() {
+        if (!analytics) StartAnalytics("");
+    }
     // Moves the wall clock on, then lets a frame deliver dialog answers.
     void Later(std::chrono::seconds by) {
-        now += by;
+        Advance(by);
         Frames(1);
     }
 
     InMemorySettings settings;
-    std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point{} + 1'000'000'000s;
+    // Read by the analytics client's worker too.
+    std::atomic<std::chrono::system_clock::time_point> now{std::chrono::system_clock::time_point{} +
+                                                           1'000'000'000s};
     CaptionPresenter* dialogs;
 };
 
@@ -118,10 +135,10 @@ TEST_F(RateUsTest, TheGatesStopInOrderWithTheirLogLines) {
 TEST_F(RateUsTest, TheTimeGateIsStrict) {
     OpenPrompt(100, 60, 0);
     RateUsPopupController& rateUs = Start();
-    now += 60s;
+    Advance(60s);
     rateUs.OpinionDialogShow(false, 0);
     EXPECT_TRUE(dialogs->shown.empty()) << "exactly at the next-show moment";
-    now += 1s;
+    Advance(1s);
     rateUs.OpinionDialogShow(false, 0);
     EXPECT_EQ(dialogs->shown, Strings{QUESTION});
 }
@@ -166,7 +183,7 @@ TEST_F(RateUsTest, RatingOpensTheStorePageAndStopsThePrompt) {
     rateUs.OpinionDialogShow(false, 0);
     Frames(2);
     EXPECT_EQ(Prefs::GetInt("RateUs_alreadyRated"), 1);
-    EXPECT_EQ(dialogs->opened.size(), 1u);
+    EXPECT_EQ(dialogs->opened, Strings{"https://store.invalid/store/apps/details?id=com.sinkhole.game"});
     Later(1000s);
     rateUs.OpinionDialogShow(false, 0);
     EXPECT_EQ(dialogs->shown.size(), 2u);
@@ -224,9 +241,10 @@ TEST_F(RateUsTest, TheStartTriggerRunsOncePerRunAcrossSceneLoads) {
     RateUsPopupController& first = Start({.isTriggerOnStart = true});
     EXPECT_TRUE(log.Contains("### [RateUsPopup]: Trigger OnStart after 3s..."));
     Time::SetTimeScale(0);
-    now += 5s;
+    Advance(5s);
     Frames(3 * 60 + 2);
-    EXPECT_TRUE(log.Contains("### [RateUsPopup]: Trigger OnStart now.")) << "real time, whatever the time scale";
+    EXPECT_TRUE(log.Contains("### [RateUsPopup]: Trigger OnStart now."))
+        << "real time, whatever the time scale";
     EXPECT_EQ(dialogs->shown, Strings{QUESTION});
     Time::SetTimeScale(1);
 
@@ -237,6 +255,18 @@ TEST_F(RateUsTest, TheStartTriggerRunsOncePerRunAcrossSceneLoads) {
     Start({.isTriggerOnStart = true});
     Frames(4 * 60);
     EXPECT_EQ(log.Count("Trigger OnStart after"), 1u);
+}
+
+TEST_F(RateUsTest, FreshRemoteValuesSetTheNextShowFromTheStart) {
+    server.Answer("/config", TestHttpServer::Reply::Text(200, R"({"rate_dialog_delay": "7"})"));
+    StartAnalytics();
+    RateUsPopupController& rateUs = Start({.secondsToNextShowing = 90});
+    const auto started = now.load();
+    ASSERT_TRUE(FramesUntil([&] { return log.Contains("### [RateUsPopup]: OnFbaseUpdated"); }));
+    EXPECT_EQ(rateUs.nextTimeShow, started + 7s);
+    EXPECT_TRUE(log.Contains(" |  delay 7"));
+    Frames(5);
+    EXPECT_EQ(log.Count("OnFbaseUpdated"), 1u);
 }
 
 }  // namespace
