@@ -19,6 +19,7 @@
 #include "platform/framework/Audio.h"
 #include "platform/framework/Localization.h"
 #include "platform/input/Input.h"
+#include "platform/render/Screen.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/RectTransform.h"
@@ -67,6 +68,7 @@ struct PlayScene {
         level = choice == FIRST_LEVEL ? 1 : choice == MIDDLE_LEVEL ? (LevelCount() + 1) / 2 : LargestLevel();
         GameSettings::SetInt("current level", level);
         Audio::SetBackend(&silence);
+        Screen::SetDrawn(false);  // as in a headless run
         engine = std::make_unique<Engine>();
         engine->LoadScene([this] { BuildGameScene(scene); });
         Vector2 tap = scene.screens.tapArea->GetComponent<RectTransform>()->ScreenRect().Center();
@@ -76,6 +78,7 @@ struct PlayScene {
     ~PlayScene() {
         engine.reset();
         Audio::SetBackend(nullptr);
+        Screen::SetDrawn(true);
         Prefs::SetStore(nullptr);
     }
     int LevelCount() const { return static_cast<int>(scene.content.levels.levels.size()); }
