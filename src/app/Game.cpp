@@ -13,6 +13,7 @@
 #include "app/Autoplay.h"
 #include "app/ContentDir.h"
 #include "app/GameScene.h"
+#include "app/ReflectedClasses.h"
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/audio/sdl/SdlMixerBackend.h"
@@ -312,6 +313,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
 }  // namespace
 
 int RunGame(const Options& options) {
+    RegisterReflectedClasses();
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
@@ -336,6 +338,7 @@ int RunGame(const Options& options) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     Device::SetOffline(options.offline);
+    Device::SetPersistentDataPath(dataDir);
     HttpClient http;
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));

@@ -130,6 +130,8 @@ std::string_view AdErrorName(int code) {
             return "FULLSCREEN_ALREADY_SHOWING";
         case AdErrorCode::AD_NOT_READY:
             return "AD_NOT_READY";
+        case AdErrorCode::AD_EXPIRED:
+            return "AD_EXPIRED";
     }
     return "UNKNOWN";
 }
@@ -138,6 +140,7 @@ struct AdsSdk::Unit {
     AdUnitInfo info;
     int ticket = 0;  // a load answers only while the unit still holds its ticket
     std::shared_ptr<const HouseCreative> creative;  // the loaded ad
+    double loadedAt = 0;                            // real time
     std::string placement;
     BannerPosition position = BannerPosition::BottomCenter;
     bool bannerCreated = false;
@@ -441,6 +444,7 @@ void AdsSdk::FinishLoad(const std::string& adUnitId, int ticket, double requeste
         info.state = AdUnitState::Loaded;
         ++info.fills;
         unit->creative = creative;
+        unit->loadedAt = Now();
         info.creativeId = creative->id;
         RaiseLoaded(*unit);
         if (info.format == AdFormat::Banner) UpdateBanner(*unit);
@@ -555,6 +559,13 @@ void AdsSdk::ShowFullscreen(std::string_view adUnitId, std::string_view placemen
         error = AdErrorCode::FULLSCREEN_ALREADY_SHOWING;
     else if (unit == nullptr || unit->info.format != format || unit->info.state != AdUnitState::Loaded)
         error = AdErrorCode::AD_NOT_READY;
+    else if (Now() - unit->loadedAt > _settings.expirySeconds)
+        error = AdErrorCode::AD_EXPIRED;
+    if (error == AdErrorCode::AD_EXPIRED) {
+        unit->info.state = AdUnitState::Idle;
+        unit->info.creativeId.clear();
+        unit->creative.reset();
+    }
     if (error != 0) {
         Log("cannot show " + std::string(adUnitId) + ": " + std::string(AdErrorName(error)));
         RaiseDisplayFailed(adUnitId, format, error);

@@ -139,6 +139,22 @@ TEST_F(AdsSdkTest, ShowsThatCannotBeServedFailToDisplay) {
     EXPECT_TRUE(sdk.IsRewardedAdReady("rew"));  // still loaded for a later show
 }
 
+TEST_F(AdsSdkTest, AnAdKeptTooLongExpiresAndFailsToDisplay) {
+    settings.expirySeconds = 2;
+    sdk.Configure(settings);
+    Initialize();
+    Load(AdFormat::Rewarded, "rew");
+    Seconds(2.1f);
+    events.clear();
+    sdk.ShowRewardedAd("rew", "p");
+    Frames(1);
+    EXPECT_EQ(events, Strings{"rewarded displayFailed rew -25"});
+    EXPECT_EQ(sdk.FullscreenAd(), nullptr);
+    EXPECT_FALSE(sdk.IsRewardedAdReady("rew"));
+    Load(AdFormat::Rewarded, "rew");
+    EXPECT_TRUE(sdk.IsRewardedAdReady("rew"));
+}
+
 TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
     Initialize();
     Load(AdFormat::Rewarded, "rew");
