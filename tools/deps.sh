@@ -26,6 +26,6 @@ SINKHOLE_BUILD_PACKAGES=(
     libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates
     zenity  # the desktop's own dialogs, which SDL's message boxes show
 )
-SINKHOLE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth appstream desktop-file-utils)
+SINKHOLE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth python3 appstream desktop-file-utils)
 # tools/fuzz.sh: clang and its libFuzzer and sanitizer runtimes.
 SINKHOLE_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
