@@ -77,7 +77,8 @@ TEST_F(FirebaseRemoteConfigControllerTest, TheFirstRegistrationWinsOverAuthoredA
     EXPECT_EQ(controller->GetValue<bool>("isPartOfBonusExperiment", true), false);
     EXPECT_EQ(controller->GetValue<std::string>("isPartOfBonusExperiment", ""), "false");
     EXPECT_TRUE(log.Contains("### [FirebaseRemote]: Add Def inter_delay 60"));
-    EXPECT_TRUE(log.Contains("Fetch failed for unknown reason"));
+    // Written on the worker right after the fetch's status changed.
+    EXPECT_TRUE(FramesUntil([&] { return log.Contains("Fetch failed for unknown reason"); }));
 }
 
 TEST_F(FirebaseRemoteConfigControllerTest, TypedReads) {
@@ -157,7 +158,8 @@ TEST_F(FirebaseRemoteConfigControllerTest, UnsuccessfulFetchesLeaveTheDefaults) 
         }
         ASSERT_TRUE(FramesUntil([&] { return log.Count(FAILED) == i + 1; })) << i;
         if (*cases[i].line != '\0') {
-            EXPECT_TRUE(log.Contains(cases[i].line)) << cases[i].line;
+            // The reason follows on the worker, after the line waited for.
+            EXPECT_TRUE(FramesUntil([&] { return log.Contains(cases[i].line); })) << cases[i].line;
         }
     }
     Frames(10);
