@@ -27,6 +27,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "platform/sdk/ads/AdsSdk.h"
+#include "rating/RateUsPopupController.h"
 #include "services/FirebaseRemoteConfigController.h"
 
 namespace {
@@ -287,6 +288,13 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     return object;
 }
 
+// The rate-us prompt counts every level-completed panel as one win.
+void MakeRateUs(const GameScene& scene) {
+    auto* rateUs = GameObject::Create("RateUsPopupController")->AddComponent<RateUsPopupController>();
+    rateUs->SetSettings(scene.content.rateUs);
+    scene.screens.controller->onLevelCompletedShown.Bind(*rateUs, &RateUsPopupController::AddEventCounter);
+}
+
 // The remote configuration controller with its authored settings; the service bootstrap comes with it.
 GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
     GameObject* object = Inactive("FirebaseRemoteConfigController");
@@ -307,21 +315,18 @@ GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
     return object;
 }
 
-// The ad network on the operator's feed (or the bundled one), the ad-break screen and the ads manager,
-// which starts the network's initialisation as it is created.
+// The ad network with the bundled feed (it takes the operator's server and key itself), the ad-break screen
+// and the ads manager, which starts the network's initialisation as it is created.
 GameObject* MakeAds(const GameScene& scene) {
-    const OperatorSettings& operatorSettings = OperatorSettings::Current();
     AdsSdkSettings network = AdsSdk::Get().Settings();
-    network.feedUrl = operatorSettings.adsServerUrl;
     network.bundledFeedPath = (scene.content.folder / "ads" / "house.json").string();
-    network.sdkKey = operatorSettings.adsSdkKey;
     AdsSdk::Get().Configure(std::move(network));
 
     LoadingScreenPopup::Build(scene.content.ads.adBreak);
     GameObject* object = Inactive("AdNetworksManager");
     auto* manager = object->AddComponent<AdNetworksManager>();
     manager->settings = scene.content.ads.manager;
-    manager->settings.maxSdkKey = operatorSettings.adsSdkKey;
+    manager->settings.maxSdkKey = OperatorSettings::Current().adsSdkKey;
     return object;
 }
 
@@ -348,4 +353,5 @@ void BuildGameScene(GameScene& scene) {
     for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, ads, controllers})
         o->SetActive(true);
     scene.screens = BuildGameScreens({.audioSettings = &scene.content.audio, .developerRow = scene.developerRow});
+    MakeRateUs(scene);
 }
