@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/device/OperatorSettings.h"
+
 namespace {
 
 template <class T>
@@ -69,6 +71,16 @@ std::string Positive(std::string_view value, Options& o) {
     return {};
 }
 
+std::string Setting(std::string_view value, Options& o) {
+    size_t equals = value.find('=');
+    if (equals == std::string_view::npos || equals == 0) return "takes NAME=VALUE";
+    if (std::string error = OperatorSettings{}.Set(value.substr(0, equals), value.substr(equals + 1));
+        !error.empty())
+        return error;
+    o.settings.emplace_back(value);
+    return {};
+}
+
 // The order of the rows is the order of the usage text.
 constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--headless", "", "no window: virtual clock at 60 frames a second, as fast as the CPU allows",
@@ -97,6 +109,8 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      AtLeast<&Options::levels, 1>},
     {"--max-seconds", "S", "with --autoplay: give up after S simulated seconds (default 3600)",
      Positive<&Options::maxSeconds>},
+    {"--setting", "NAME=VALUE", "an operator setting for this run (repeatable; the names are listed below)",
+     Setting},
     {"--verbose", "", "print a status line every simulated second", Flag<&Options::verbose>},
     {"--help", "", "this text", Flag<&Options::help>, "-h"},
     {"--version", "", "the version", Flag<&Options::version>},
@@ -178,5 +192,8 @@ std::string UsageText() {
         if (left.size() < COLUMN) left.resize(COLUMN, ' ');
         text += "  " + left + "  " + std::string(row.help) + "\n";
     }
+    text += "\nsettings (content/settings.json, or --setting NAME=VALUE):\n";
+    for (const SettingDescription& setting : OperatorSettingNames())
+        text += "  " + std::string(setting.name) + "  " + std::string(setting.meaning) + "\n";
     return text;
 }

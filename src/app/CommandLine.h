@@ -34,6 +34,7 @@ struct Options {
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
     bool stats = false;  // print frames per second and draw calls while windowed
+    std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
 };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -14,6 +16,8 @@
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/audio/sdl/SdlMixerBackend.h"
+#include "platform/device/Http.h"
+#include "platform/device/OperatorSettings.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
@@ -52,6 +56,7 @@ public:
 };
 using PrefsBinding = Binding<KeyValueStore, &Prefs::SetStore>;
 using AudioBinding = Binding<AudioBackend, &Audio::SetBackend>;
+using HttpBinding = Binding<HttpClient, &Http::SetClient>;
 
 // What a newcomer watching a headless run wants to see once a second.
 std::string StatusLine(const TimeState& t) {
@@ -92,25 +97,35 @@ private:
     double _since = 0;
 };
 
-// The frame loop; returns the exit code.
-int Run(Engine& engine, const Options& options, const Autoplay* bot, Window* window, SdlMixerBackend* sound) {
+// The exit code when the run is over before the next frame: asked to quit, out of frames or time, or the
+// bot done or out of time.
+std::optional<int> RunOver(const Engine& engine, const Options& options, const Autoplay* bot) {
+    const TimeState& t = engine.Clock();
+    if (engine.QuitRequested() || g_interrupted) return 0;
+    if (options.frames && static_cast<std::int64_t>(t.frameCount) >= *options.frames) return 0;
+    if (options.seconds && t.realTime + 1e-9 >= *options.seconds) return 0;
+    if (bot == nullptr) return std::nullopt;
+    if (bot->Done()) {
+        Debug::Log("Autoplay completed " + std::to_string(bot->LevelsCompleted()) + " levels in " +
+                   std::to_string(t.realTime) + " s");
+        return 0;
+    }
     const double botLimit = options.maxSeconds.value_or(Options::DEFAULT_AUTOPLAY_SECONDS);
+    if (t.realTime >= botLimit) {
+        Debug::LogError("Autoplay could not finish " + bot->Progress() + " within " +
+                        std::to_string(botLimit) + " simulated seconds");
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// The frame loop; returns the exit code.
+int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Window* window,
+              SdlMixerBackend* sound) {
     FrameStats stats;
     for (;;) {
+        if (std::optional<int> exitCode = RunOver(engine, options, bot)) return *exitCode;
         const TimeState& t = engine.Clock();
-        if (engine.QuitRequested() || g_interrupted) return 0;
-        if (options.frames && static_cast<std::int64_t>(t.frameCount) >= *options.frames) return 0;
-        if (options.seconds && t.realTime + 1e-9 >= *options.seconds) return 0;
-        if (bot != nullptr && bot->Done()) {
-            Debug::Log("Autoplay completed " + std::to_string(bot->LevelsCompleted()) + " levels in " +
-                       std::to_string(t.realTime) + " s");
-            return 0;
-        }
-        if (bot != nullptr && t.realTime >= botLimit) {
-            Debug::LogError("Autoplay could not finish " + bot->Progress() + " within " +
-                            std::to_string(botLimit) + " simulated seconds");
-            return 1;
-        }
         const bool capturing =
             options.screenshot && static_cast<std::int64_t>(t.frameCount) + 1 == options.screenshotFrame;
         if (capturing) window->RequestCapture(*options.screenshot);
@@ -129,20 +144,109 @@ int Run(Engine& engine, const Options& options, const Autoplay* bot, Window* win
     }
 }
 
+// The localisation into its facility, the operator settings (with the command line's overrides) into
+// theirs and the rest of the content folder into the scene, checked; returns the fault, or nothing.
+std::string LoadContent(const Options& options, const std::filesystem::path& folder, GameScene& scene) {
+    if (!std::filesystem::is_directory(folder)) return "content folder not found: " + folder.string();
+    if (std::string error = Localization::Load(folder / Localization::FILE_NAME); !error.empty())
+        return error;
+    ParsedOperatorSettings settings = LoadOperatorSettings(folder);
+    if (!settings.error.empty()) return settings.error;
+    // The overrides were checked when the command line was read.
+    ApplySettingOverrides(settings.settings, options.settings);
+    OperatorSettings::SetCurrent(std::move(settings.settings));
+    LoadedContent loaded = LoadGameContent(folder);
+    if (!loaded.error.empty()) return loaded.error;
+    scene.content = std::move(loaded.content);
+    return {};
+}
+
+// The window unless the run is headless; none either when it cannot open, and then the game runs headless
+// unless a screenshot was asked for.
+std::unique_ptr<Window> OpenWindow(const Options& options) {
+    if (options.headless) return nullptr;
+    auto window = std::make_unique<Window>();
+    if (window->Open({options.width.value_or(WindowSettings::DEFAULT_WIDTH),
+                      options.height.value_or(WindowSettings::DEFAULT_HEIGHT)}))
+        return window;
+    if (!options.screenshot) Debug::LogWarning("No window could be opened: the game runs headless");
+    return nullptr;
+}
+
+// A window sizes the screen itself and asks its display for the density; headless, the options or the
+// defaults do.
+void SetUpScreen(const Options& options, bool windowed) {
+    if (!windowed) {
+        Screen::SetResolution(options.width.value_or(Screen::DEFAULT_WIDTH),
+                              options.height.value_or(Screen::DEFAULT_HEIGHT));
+    }
+    if (options.dpi)
+        Screen::SetDpi(*options.dpi);
+    else if (!windowed)
+        Screen::SetDpi(Screen::DEFAULT_DPI);
+}
+
+// Sound only where a person listens: a window, not a screenshot.
+std::unique_ptr<SdlMixerBackend> OpenSound(const Options& options, bool windowed) {
+    if (!windowed || options.screenshot) return nullptr;
+    return std::make_unique<SdlMixerBackend>();
+}
+
+// A person at the window plays in real time; headless runs, screenshots and tests get a fixed 60 frames a
+// second, so they come out the same every time.
+std::unique_ptr<FrameClock> MakeClock(const Options& options, bool windowed) {
+    if (windowed && !options.screenshot) return std::make_unique<SteadyFrameClock>();
+    return std::make_unique<VirtualFrameClock>(1.0 / 60.0);
+}
+
+// What drives the pointer: the autoplay bot or a headless run's script, else the mouse and touch. Returns
+// the script, if any.
+ScriptedPointer* ConnectPointer(const Options& options, bool windowed) {
+    if (options.autoplay || !windowed) return &ScriptedPointer::Install();
+    Input::SetSource(std::make_unique<SdlPointer>());
+    return nullptr;
+}
+
+Autoplay* StartAutoplay(const Options& options, const GameScene& scene, ScriptedPointer* script) {
+    if (!options.autoplay) return nullptr;
+    int levels = options.levels.value_or(scene.content.levels.LevelsAmount());
+    return GameObject::Create("Autoplay")
+        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius);
+}
+
+// Where a run reads and keeps its data.
+struct RunPlaces {
+    std::filesystem::path content;
+    std::filesystem::path data;
+};
+
+// Builds the scene in a new engine, runs the frames and shuts the engine down; returns the exit code.
+int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places, Window* window,
+              SdlMixerBackend* sound) {
+    Engine engine(MakeClock(options, window != nullptr));
+    if (window != nullptr) {
+        engine.System<Renderer3D>();
+        engine.System<UiRenderer>();
+        engine.System<WindowSystem>().Attach(window);
+    }
+    ScriptedPointer* script = ConnectPointer(options, window != nullptr);
+    engine.LoadScene([&] { BuildGameScene(scene); });
+    const Autoplay* bot = StartAutoplay(options, scene, script);
+    Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
+               std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
+               ", content " + places.content.string() + ", data " + places.data.string() + ")");
+    const int exitCode = RunFrames(engine, options, bot, window, sound);
+    engine.SendApplicationQuit();
+    Debug::Log("Sinkhole stopped after " + std::to_string(engine.Clock().frameCount) + " frames");
+    return exitCode;
+}
+
 }  // namespace
 
 int RunGame(const Options& options) {
-    std::filesystem::path folder = ResolveContentDir(options.contentDir);
-    if (!std::filesystem::is_directory(folder))
-        return ContentFault("content folder not found: " + folder.string());
-    if (std::string error = Localization::Load(folder / Localization::FILE_NAME); !error.empty())
-        return ContentFault(error);
+    const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
-    {
-        LoadedContent loaded = LoadGameContent(folder);
-        if (!loaded.error.empty()) return ContentFault(loaded.error);
-        scene.content = std::move(loaded.content);
-    }
+    if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
     if (options.seed) Random::InitState(*options.seed);
 
     auto store = KeyValueStore::Open(options.dataDir.value_or(DefaultDataDir()));
@@ -150,71 +254,19 @@ int RunGame(const Options& options) {
     GameSettings::Init();
 
     // The window opens first: the drawing systems need its GL context.
-    std::unique_ptr<Window> window;
-    if (!options.headless) {
-        window = std::make_unique<Window>();
-        if (!window->Open({options.width.value_or(WindowSettings::DEFAULT_WIDTH),
-                           options.height.value_or(WindowSettings::DEFAULT_HEIGHT)})) {
-            if (options.screenshot) return 1;
-            Debug::LogWarning("No window could be opened: the game runs headless");
-            window.reset();
-        }
-    }
-    if (window == nullptr) {
-        Screen::SetResolution(options.width.value_or(Screen::DEFAULT_WIDTH),
-                              options.height.value_or(Screen::DEFAULT_HEIGHT));
-    }
-    if (options.dpi)
-        Screen::SetDpi(*options.dpi);
-    else if (window == nullptr)
-        Screen::SetDpi(Screen::DEFAULT_DPI);
+    std::unique_ptr<Window> window = OpenWindow(options);
+    if (options.screenshot && window == nullptr) return 1;
+    SetUpScreen(options, window != nullptr);
 
-    // Sound only where a person listens: a window, not a screenshot.
     NullAudioBackend silence;
-    std::unique_ptr<SdlMixerBackend> sound;
-    if (window != nullptr && !options.screenshot) sound = std::make_unique<SdlMixerBackend>();
+    std::unique_ptr<SdlMixerBackend> sound = OpenSound(options, window != nullptr);
     AudioBinding audio(sound != nullptr ? static_cast<AudioBackend*>(sound.get()) : &silence);
     Audio::SetMusicTracks(scene.content.musicTracks);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-
-    // A person at the window plays in real time; headless runs, screenshots and tests get a fixed 60 frames a
-    // second, so they come out the same every time.
-    const bool realTime = window != nullptr && !options.screenshot;
-    std::unique_ptr<FrameClock> clock;
-    if (realTime)
-        clock = std::make_unique<SteadyFrameClock>();
-    else
-        clock = std::make_unique<VirtualFrameClock>(1.0 / 60.0);
-
-    int exitCode = 0;
-    {
-        Engine engine(std::move(clock));
-        if (window != nullptr) {
-            engine.System<Renderer3D>();
-            engine.System<UiRenderer>();
-            engine.System<WindowSystem>().Attach(window.get());
-        }
-        ScriptedPointer* script = nullptr;
-        if (options.autoplay || window == nullptr)
-            script = &ScriptedPointer::Install();
-        else
-            Input::SetSource(std::make_unique<SdlPointer>());
-        engine.LoadScene([&] { BuildGameScene(scene); });
-        Autoplay* bot = nullptr;
-        if (options.autoplay) {
-            int levels = options.levels.value_or(scene.content.levels.LevelsAmount());
-            bot =
-                GameObject::Create("Autoplay")
-                    ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius);
-        }
-        Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
-                   std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
-                   ", content " + folder.string() + ", data " + store->Path().string() + ")");
-        exitCode = Run(engine, options, bot, window.get(), sound.get());
-        engine.SendApplicationQuit();
-        Debug::Log("Sinkhole stopped after " + std::to_string(engine.Clock().frameCount) + " frames");
-    }
-    return exitCode;
+    // Outlives the engine: at exit, what is still in flight gets a second to finish.
+    HttpClient http;
+    HttpBinding httpBinding(&http);
+    return PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
 }

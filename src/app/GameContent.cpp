@@ -202,14 +202,14 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     content.touchSens = root.Child("touch").FloatIn("touchSens", 0.05f, 20);
 
     ContentRecord sea = root.Child("sea");
-    content.sea.size = sea.Vec2("size");
-    if (content.sea.size.x < 0 || content.sea.size.y < 0 || content.sea.size.x > 200 ||
-        content.sea.size.y > 200)
+    GroundGenerator::SeaSettings& settings = content.sea.settings;
+    settings.size = sea.Vec2("size");
+    if (settings.size.x < 0 || settings.size.y < 0 || settings.size.x > 200 || settings.size.y > 200)
         sea.Fail("size", "must lie in 0 .. 200 on both axes");
-    content.sea.edgeSize = sea.FloatIn("edgeSize", 0.05f, 50);
-    content.sea.smooth = sea.FloatIn("smooth", -100, 100);
-    content.sea.smoothScale = sea.FloatIn("smoothScale", -100, 100);
-    content.sea.animationSpeed = sea.FloatIn("animationSpeed", -100, 100);
+    settings.edgeSize = sea.FloatIn("edgeSize", 0.05f, 50);
+    settings.smooth = sea.FloatIn("smooth", -100, 100);
+    settings.smoothScale = sea.FloatIn("smoothScale", -100, 100);
+    settings.animationSpeed = sea.FloatIn("animationSpeed", -100, 100);
     content.sea.position = sea.Vec3("position");
 
     ReadCamera(root.Child("camera"), content.camera);

@@ -10,6 +10,7 @@
 #include "core/ColorsController.h"
 #include "core/GameAssets.h"
 #include "core/LevelData.h"
+#include "ground/GroundGenerator.h"
 
 struct ItemTemplateContent {
     Level::Item shape = Level::Item::Cube;
@@ -35,21 +36,8 @@ struct HoleContent {
 };
 
 struct SeaContent {
-    Vector2 size{10, 30};
-    float edgeSize = 1.5f;
-    float smooth = 0.2f;
-    float smoothScale = 0.5f;
-    float animationSpeed = 0.3f;
-    Vector3 position;
-};
-
-struct ShakeContent {
-    float magnitude = 0;
-    float roughness = 0;
-    float fadeInDuration = 0;
-    float fadeOutDuration = 0;
-    Vector3 positionInfluence = Vector3::One();
-    Vector3 rotationInfluence = Vector3::One();
+    GroundGenerator::SeaSettings settings;
+    Vector3 position;  // where the sea object stands
 };
 
 struct CameraContent {
@@ -57,7 +45,7 @@ struct CameraContent {
     Vector3 rigRotation;  // Euler degrees of the rig, looking down on the playground
     float movingSpeed = 6.0f;
     std::vector<CameraAspectSetuper::AspectRatioSettings> aspects;
-    ShakeContent shake;
+    CameraShake::Settings shake;
 };
 
 struct GatesContent {

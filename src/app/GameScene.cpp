@@ -182,7 +182,7 @@ GameObject* MakeHole(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
     // A dark floor inside the tube, above the sea's highest crest, so the sea never shows through the hole.
     const SeaContent& sea = scene.content.sea;
     HoleDarkness::CreateFloor(hole->transform(), scene.holeMaterial,
-                              std::min(c.depth, -(sea.position.y + sea.smoothScale) - 0.05f));
+                              std::min(c.depth, -(sea.position.y + sea.settings.smoothScale) - 0.05f));
     auto* behaviour = hole->AddComponent<HoleBehabiour>();
     behaviour->absorbForce = c.absorbForce;
     behaviour->aroundHoleMeshObject = around;
@@ -200,12 +200,7 @@ GameObject* MakeGround(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) 
 
     GameObject* object = Inactive("GroundGenerator");
     auto* g = object->AddComponent<GroundGenerator>();
-    const SeaContent& s = scene.content.sea;
-    g->backSeaSize = s.size;
-    g->seaEdgeSize = s.edgeSize;
-    g->seaSmooth = s.smooth;
-    g->seaSmoothScale = s.smoothScale;
-    g->seaAnimationSpeed = s.animationSpeed;
+    g->sea = scene.content.sea.settings;
     g->firstGroundMeshFilter = first->GetComponent<MeshFilter>();
     g->firstGroundMeshCollider = first->GetComponent<MeshCollider>();
     g->secondGroundMeshFilter = second->GetComponent<MeshFilter>();
@@ -252,12 +247,7 @@ GameObject* MakeCameraRig(const GameScene& scene) {
     auto* camera = cameraObject->AddComponent<Camera>();
     camera->SetFieldOfView(c.fieldOfView);
     auto* shake = cameraObject->AddComponent<CameraShake>();
-    shake->magnitude = c.shake.magnitude;
-    shake->roughness = c.shake.roughness;
-    shake->fadeInDuration = c.shake.fadeInDuration;
-    shake->fadeOutDuration = c.shake.fadeOutDuration;
-    shake->positionInfluence = c.shake.positionInfluence;
-    shake->rotationInfluence = c.shake.rotationInfluence;
+    shake->settings = c.shake;
     auto* aspects = rig->AddComponent<CameraAspectSetuper>();
     aspects->aspectRatiosSettings = c.aspects;
     aspects->cameraRef = camera;

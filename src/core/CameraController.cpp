@@ -73,10 +73,10 @@ CameraAspectSetuper::AspectRatioSettings CameraAspectSetuper::GetSettings() {
 void CameraShake::ShakeOnce(float magnitudeOverride, float roughnessOverride, float fadeInTimeOverride,
                             float fadeOutTimeOverride) {
     tick = RandomTick();
-    Override(magnitude, magnitudeOverride);
-    Override(roughness, roughnessOverride);
-    Override(fadeInDuration, fadeInTimeOverride);
-    Override(fadeOutDuration, fadeOutTimeOverride);
+    Override(settings.magnitude, magnitudeOverride);
+    Override(settings.roughness, roughnessOverride);
+    Override(settings.fadeInDuration, fadeInTimeOverride);
+    Override(settings.fadeOutDuration, fadeOutTimeOverride);
     isLooping = false;
     isActive = true;
     onFadeInState = true;
@@ -85,7 +85,7 @@ void CameraShake::ShakeOnce(float magnitudeOverride, float roughnessOverride, fl
 void CameraShake::StartShaking(float fadeInTime) {
     tick = RandomTick();
     if (fadeInTime == 0) currentShakeIntensivity = 1;
-    Override(fadeInDuration, fadeInTime);
+    Override(settings.fadeInDuration, fadeInTime);
     isLooping = true;
     isActive = true;
     onFadeInState = true;
@@ -93,7 +93,7 @@ void CameraShake::StartShaking(float fadeInTime) {
 
 void CameraShake::StopShaking(float fadeOutTime) {
     if (fadeOutTime == 0) currentShakeIntensivity = 0;
-    Override(fadeOutDuration, fadeOutTime);
+    Override(settings.fadeOutDuration, fadeOutTime);
     isLooping = false;
     isActive = true;
     onFadeInState = false;
@@ -115,20 +115,21 @@ void CameraShake::Update() {
 
     const float frameTime = Time::DeltaTime();
     if (onFadeInState || isLooping) {
-        if (fadeInDuration > 0 && currentShakeIntensivity < 1)
-            currentShakeIntensivity += frameTime / fadeInDuration;
+        if (settings.fadeInDuration > 0 && currentShakeIntensivity < 1)
+            currentShakeIntensivity += frameTime / settings.fadeInDuration;
         else if (!isLooping)
             onFadeInState = false;
-        tick += frameTime * roughness;
+        tick += frameTime * settings.roughness;
     } else {
-        currentShakeIntensivity =
-            fadeOutDuration > 0 ? currentShakeIntensivity - frameTime / fadeOutDuration : 0.0f;
-        tick += frameTime * roughness * currentShakeIntensivity;
+        currentShakeIntensivity = settings.fadeOutDuration > 0
+                                      ? currentShakeIntensivity - frameTime / settings.fadeOutDuration
+                                      : 0.0f;
+        tick += frameTime * settings.roughness * currentShakeIntensivity;
     }
 
-    offsetDelta = noise * magnitude * currentShakeIntensivity;
-    positionOffset = MultiplyVectors(offsetDelta * POSITION_SHARE, positionInfluence);
-    rotationOffset = MultiplyVectors(offsetDelta, rotationInfluence);
+    offsetDelta = noise * settings.magnitude * currentShakeIntensivity;
+    positionOffset = MultiplyVectors(offsetDelta * POSITION_SHARE, settings.positionInfluence);
+    rotationOffset = MultiplyVectors(offsetDelta, settings.rotationInfluence);
     transformRef->SetLocalPosition(positionOffset);
     transformRef->SetLocalEulerAngles(rotationOffset);
 

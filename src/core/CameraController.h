@@ -31,13 +31,16 @@ public:
 
 class CameraShake : public Copyable<CameraShake> {
 public:
-    // Authored.
-    float magnitude = 0;
-    float roughness = 0;
-    float fadeInDuration = 0;
-    float fadeOutDuration = 0;
-    Vector3 positionInfluence = Vector3::One();
-    Vector3 rotationInfluence = Vector3::One();
+    // Authored; a one-off shake may override them.
+    struct Settings {
+        float magnitude = 0;
+        float roughness = 0;
+        float fadeInDuration = 0;
+        float fadeOutDuration = 0;
+        Vector3 positionInfluence = Vector3::One();
+        Vector3 rotationInfluence = Vector3::One();
+    };
+    Settings settings;
 
     Transform* transformRef = nullptr;
     Vector3 noise;

@@ -87,7 +87,7 @@ void GroundGenerator::IntitBackSea() {
         Debug::LogError("GroundGenerator: the sea has no mesh holder; there is no sea");
         return;
     }
-    const float e = seaEdgeSize, columns = backSeaSize.x, rowCount = backSeaSize.y;
+    const float e = sea.edgeSize, columns = sea.size.x, rowCount = sea.size.y;
     const float h = std::sqrt(e * e - e * e * 0.5f * 0.5f);
     std::vector<Vector3> vertices;
     std::vector<int> triangles;
@@ -133,7 +133,7 @@ void GroundGenerator::IntitBackSea() {
 Routine GroundGenerator::BackSeaAnimation() {
     float offset = 0;
     for (;;) {
-        offset += seaAnimationSpeed * Time::DeltaTime();
+        offset += sea.animationSpeed * Time::DeltaTime();
         GenerateBackSea(offset);
         co_await NextFrame{};
     }
@@ -147,13 +147,13 @@ void GroundGenerator::GenerateBackSea(float offset) {
             "GroundGenerator: the sea mesh is missing or was not built by IntitBackSea; it stays still");
         return;
     }
-    const float s = seaSmooth;
+    const float s = sea.smooth;
     const std::span<const Vector3> current = mesh->Vertices();
     for (size_t k = 0; k < _seaPointVertex.size(); ++k) {
         // Sampled where the vertex is now, so the field is read through last step's sway.
         const auto vertex = static_cast<size_t>(_seaPointVertex[k]);
         const Vector3 p = current[vertex], rest = initialVertsPos[vertex];
-        const float height = Mathf::PerlinNoise(p.x * s + offset, p.z * s + offset) * seaSmoothScale;
+        const float height = Mathf::PerlinNoise(p.x * s + offset, p.z * s + offset) * sea.smoothScale;
         const float sway =
             Mathf::PerlinNoise(p.x * s - offset * SEA_SWAY_DRIFT, p.z * s - offset * SEA_SWAY_DRIFT);
         _nextSeaPoints[k] = {rest.x + SEA_SWAY * sway, height, rest.z - SEA_SWAY * sway};

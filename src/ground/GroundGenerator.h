@@ -25,12 +25,17 @@ public:
     static inline Ref<GroundGenerator> instance;
     static inline bool stopVerticalMeshGen = false;
 
+    // The sea behind the level: its grid, its noise and the speed the noise drifts at.
+    struct SeaSettings {
+        Vector2 size{10, 30};
+        float edgeSize = 1.5f;
+        float smooth = 0.2f;
+        float smoothScale = 0.5f;
+        float animationSpeed = 0.3f;
+    };
+
     // Authored.
-    Vector2 backSeaSize{10, 30};
-    float seaEdgeSize = 1.5f;
-    float seaSmooth = 0.2f;
-    float seaSmoothScale = 0.5f;
-    float seaAnimationSpeed = 0.3f;
+    SeaSettings sea;
     MeshFilter* firstGroundMeshFilter = nullptr;
     MeshCollider* firstGroundMeshCollider = nullptr;
     MeshFilter* secondGroundMeshFilter = nullptr;

@@ -8,6 +8,7 @@
 #include "RunSinkhole.h"
 #include "app/GameContent.h"
 #include "support/ShippedContent.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -20,17 +21,14 @@ class AutoplayLevelTest : public ::testing::TestWithParam<int> {};
 TEST_P(AutoplayLevelTest, ClearsTheLevel) {
     const int level = GetParam();
     ASSERT_LE(level, AuthoredLevels());
-    std::filesystem::path data =
-        std::filesystem::temp_directory_path() / ("sinkhole-autoplay-" + std::to_string(level));
-    std::filesystem::remove_all(data);
-    std::string dataDir = "--data-dir '" + data.string() + "'";
+    TempDir temp;
+    std::string dataDir = "--data-dir '" + (temp.path / "data").string() + "'";
     ASSERT_EQ(
         Sinkhole(dataDir + " prefs set 'settings_current level' text " + std::to_string(level)).exitCode, 0);
 
     ProgramRun run = Sinkhole("--headless --autoplay --levels 1 --max-seconds 400 --seed 7 " + dataDir);
     EXPECT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
     EXPECT_NE(run.output.find("LEVEL COMPLETED " + std::to_string(level)), std::string::npos);
-    std::filesystem::remove_all(data);
 }
 
 // One test per authored level, so they run side by side.
@@ -41,12 +39,11 @@ TEST(AutoplayTest, EveryLevelIsCovered) {
 }
 
 TEST(AutoplayTest, RunningOutOfTimeNamesLevelAndStage) {
-    std::filesystem::path data = std::filesystem::temp_directory_path() / "sinkhole-autoplay-timeout";
-    std::filesystem::remove_all(data);
-    ProgramRun run = Sinkhole("--headless --autoplay --max-seconds 1 --data-dir '" + data.string() + "'");
+    TempDir temp;
+    ProgramRun run =
+        Sinkhole("--headless --autoplay --max-seconds 1 --data-dir '" + temp.path.string() + "'");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("could not finish level 1, stage 1"), std::string::npos) << run.output;
-    std::filesystem::remove_all(data);
 }
 
 }  // namespace

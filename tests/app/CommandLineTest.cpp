@@ -81,6 +81,17 @@ TEST(CommandLineTest, ErrorsNameTheOptionAndWhatItTakes) {
     EXPECT_EQ(Parse({"stray"}).error, "unknown argument stray");
 }
 
+TEST(CommandLineTest, SettingsCollectInOrderAndAreCheckedAsTheyAreRead) {
+    auto p = Parse({"--setting", "remoteConfig.url=file:///c.json", "--setting", "ads.sdkKey=k=1"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.settings,
+              (std::vector<std::string>{"remoteConfig.url=file:///c.json", "ads.sdkKey=k=1"}));
+    EXPECT_EQ(Parse({"--setting", "ads.colour=red"}).error, "--setting unknown setting ads.colour");
+    EXPECT_EQ(Parse({"--setting", "ads.sdkKey=bad\tkey"}).error,
+              "--setting setting ads.sdkKey must not hold control characters");
+    EXPECT_EQ(Parse({"--setting", "nothing"}).error, "--setting takes NAME=VALUE");
+}
+
 TEST(CommandLineTest, AnOptionGivenTwiceKeepsTheLastValue) {
     auto p = Parse({"--headless", "--frames", "5", "--headless", "--frames", "7", "-h"});
     ASSERT_EQ(p.error, "");

@@ -10,19 +10,19 @@
 
 #include "app/GameContent.h"
 #include "support/ShippedContent.h"
+#include "support/TempDir.h"
 
 namespace {
 
 class GameContentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("sinkhole-content-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    void SetUp() override { CopyShippedContent(); }
+
+    // A fresh copy of the shipped content in `folder`.
+    void CopyShippedContent() {
         std::filesystem::remove_all(folder);
         std::filesystem::copy(ShippedContentDir(), folder, std::filesystem::copy_options::recursive);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // Loads the copy after `edit` changed one of its files.
     std::string ErrorAfter(const std::string& file, const std::function<void(nlohmann::json&)>& edit) {
@@ -36,7 +36,8 @@ protected:
         return LoadGameContent(folder).error;
     }
 
-    std::filesystem::path folder;
+    TempDir temp;
+    std::filesystem::path folder = temp.path / "content";
 };
 
 TEST_F(GameContentTest, ShippedContentLoads) {
@@ -118,7 +119,7 @@ TEST_F(GameContentTest, FaultsNameFileRecordAndField) {
         {"not json", "items.json", [](auto& j) { j = "{"; }, {"items.json"}},
     };
     for (const FaultCase& c : cases) {
-        SetUp();
+        CopyShippedContent();
         std::string error = ErrorAfter(c.file, c.edit);
         ASSERT_NE(error, "") << c.name;
         for (const std::string& m : c.mentions)

@@ -6,20 +6,15 @@
 #include <string>
 
 #include "RunSinkhole.h"
+#include "support/TempDir.h"
 
 namespace {
 
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("sinkhole-program-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dataDir); }
     std::string DataDir() const { return "--data-dir '" + dataDir.string() + "'"; }
-    std::filesystem::path dataDir;
+    TempDir temp;
+    std::filesystem::path dataDir = temp.path / "data";
 };
 
 TEST_F(ProgramTest, HeadlessRunStopsAfterTheAskedFrames) {
@@ -57,6 +52,24 @@ TEST_F(ProgramTest, MalformedContentExitsWithThreeNamingTheFile) {
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.output.find("localization.json"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("game.stage"), std::string::npos) << run.output;
+}
+
+TEST_F(ProgramTest, SettingsFaultsNameTheSetting) {
+    ProgramRun usage = Sinkhole("--headless --frames 1 --setting app.identifier=x " + DataDir());
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_NE(usage.output.find("app.identifier"), std::string::npos) << usage.output;
+
+    std::filesystem::path content = dataDir / "content";
+    std::filesystem::create_directories(dataDir);
+    std::filesystem::copy(SINKHOLE_SHIPPED_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+    { std::ofstream(content / "settings.json") << R"({"ads.sdkKey": "secret", "stats.baseAddress": 7})"; }
+    ProgramRun file = Sinkhole("--headless --frames 1 --content '" + content.string() + "' " + DataDir());
+    EXPECT_EQ(file.exitCode, 3);
+    EXPECT_NE(file.output.find("settings.json: setting stats.baseAddress must be a text"), std::string::npos)
+        << file.output;
+
+    ProgramRun help = Sinkhole("--help");
+    EXPECT_NE(help.output.find("store.webAddress"), std::string::npos) << "--help lists the settings";
 }
 
 TEST_F(ProgramTest, PrefsToolEditsTheStoreTheGameReads) {

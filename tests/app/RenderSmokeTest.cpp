@@ -13,6 +13,7 @@
 #include <string>
 
 #include "RunSinkhole.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -61,13 +62,11 @@ std::string DisplayPrefix() {
 }
 
 TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "sinkhole-render-smoke";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::filesystem::path shot = dir / "frame.png";
+    TempDir dir;
+    std::filesystem::path shot = dir.path / "frame.png";
     ProgramRun run =
         Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --screenshot '" + shot.string() +
-                     "' --screenshot-frame 90 --autoplay --seed 3 --data-dir '" + dir.string() + "'",
+                     "' --screenshot-frame 90 --autoplay --seed 3 --data-dir '" + dir.path.string() + "'",
                  /*prefixBinary=*/false);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     Picture picture(shot);
@@ -86,7 +85,6 @@ TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {
     EXPECT_GT(picture.Share([](Pixel p) { return p.Saturation() > 0.5f; }, 0.88f, 1), 0.1f);
     // The hole: a patch of near black, several hundred pixels wide.
     EXPECT_GT(picture.Share([](Pixel p) { return p.Luma() < 0.06f; }) * 540 * 960, 800);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -143,12 +143,12 @@ TEST_F(CameraControllerTest, ALevelStartDuringTheStageMoveKeepsTheRigOverTheFirs
 
 TEST_F(CameraControllerTest, AShakeSamplesTheNoiseAndEndsExactlyAtRest) {
     MakeRig({MakeRow("only", 0.5f, {})});
-    shake->magnitude = 2;
-    shake->roughness = 10;
-    shake->fadeInDuration = 0.1f;
-    shake->fadeOutDuration = 0.2f;
-    shake->positionInfluence = {1, 0, 2};
-    shake->rotationInfluence = {0, 3, 1};
+    shake->settings = {.magnitude = 2,
+                       .roughness = 10,
+                       .fadeInDuration = 0.1f,
+                       .fadeOutDuration = 0.2f,
+                       .positionInfluence = {1, 0, 2},
+                       .rotationInfluence = {0, 3, 1}};
     CameraController::instance->ShakeCamera();
     ASSERT_TRUE(shake->isActive);
     EXPECT_EQ(shake->tick, std::floor(shake->tick));
@@ -196,9 +196,7 @@ TEST_F(CameraControllerTest, AShakeSamplesTheNoiseAndEndsExactlyAtRest) {
 
 TEST_F(CameraControllerTest, AShakeWithoutFadeInEndsInItsFirstFrame) {
     MakeRig({MakeRow("only", 0.5f, {})});
-    shake->magnitude = 2;
-    shake->roughness = 10;
-    shake->fadeOutDuration = 0.2f;
+    shake->settings = {.magnitude = 2, .roughness = 10, .fadeOutDuration = 0.2f};
     shake->ShakeOnce(-1, -1, 0, -1);
     Frames(1);
     EXPECT_FALSE(shake->isActive);
@@ -210,8 +208,7 @@ TEST_F(CameraControllerTest, AShakeWithoutFadeInEndsInItsFirstFrame) {
 // A new shake starts from what the last one left: slightly below zero after a fade-out.
 TEST_F(CameraControllerTest, ASecondShakeStartsFromTheNegativeIntensityLeftBehind) {
     MakeRig({MakeRow("only", 0.5f, {})});
-    shake->magnitude = 2;
-    shake->roughness = 10;
+    shake->settings = {.magnitude = 2, .roughness = 10};
     struct Case {
         float fadeIn;
         bool stillActive;
@@ -221,9 +218,9 @@ TEST_F(CameraControllerTest, ASecondShakeStartsFromTheNegativeIntensityLeftBehin
         shake->currentShakeIntensivity = -0.05f;
         shake->ShakeOnce(3, -1, c.fadeIn, 0.2f);
         EXPECT_EQ(shake->currentShakeIntensivity, -0.05f);
-        EXPECT_EQ(shake->magnitude, 3.0f);
-        EXPECT_EQ(shake->roughness, 10.0f);
-        EXPECT_EQ(shake->fadeOutDuration, 0.2f);
+        EXPECT_EQ(shake->settings.magnitude, 3.0f);
+        EXPECT_EQ(shake->settings.roughness, 10.0f);
+        EXPECT_EQ(shake->settings.fadeOutDuration, 0.2f);
         Frames(1);
         EXPECT_NEAR(shake->currentShakeIntensivity, -0.05f + (1.0f / 60) / c.fadeIn, 1e-6f);
         EXPECT_EQ(shake->isActive, c.stillActive);
@@ -237,8 +234,7 @@ TEST_F(CameraControllerTest, ASecondShakeStartsFromTheNegativeIntensityLeftBehin
 
 TEST_F(CameraControllerTest, ALoopingShakeHoldsUntilStopped) {
     MakeRig({MakeRow("only", 0.5f, {})});
-    shake->magnitude = 2;
-    shake->roughness = 10;
+    shake->settings = {.magnitude = 2, .roughness = 10};
     shake->StartShaking(0);
     EXPECT_EQ(shake->currentShakeIntensivity, 1.0f);
     Frames(120);
@@ -253,7 +249,7 @@ TEST_F(CameraControllerTest, ALoopingShakeHoldsUntilStopped) {
     EXPECT_FALSE(shake->isActive);
     EXPECT_EQ(CameraPose().LocalPosition(), Vector3::Zero());
 
-    shake->fadeInDuration = 0.05f;
+    shake->settings.fadeInDuration = 0.05f;
     shake->currentShakeIntensivity = 0;
     shake->StartShaking(-1);
     Frames(60);

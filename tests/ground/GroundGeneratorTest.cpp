@@ -465,7 +465,7 @@ TEST_F(GroundGeneratorTest, SeaIsAnEquilateralLatticeOfOwnVertexTriangles) {
 TEST_F(GroundGeneratorTest, SeaOfOneRowOrColumnIsEmpty) {
     for (Vector2 size : {Vector2{1, 30}, Vector2{10, 1}, Vector2{0.5f, 0.5f}, Vector2{-3, 30}}) {
         GroundGenerator& g =
-            Build(Primitives::HoleWall(), [size](GroundGenerator& gen) { gen.backSeaSize = size; });
+            Build(Primitives::HoleWall(), [size](GroundGenerator& gen) { gen.sea.size = size; });
         Frames(2);
         EXPECT_EQ(sea->SharedMesh()->VertexCount(), 0) << size.x << " x " << size.y;
         EXPECT_TRUE(sea->SharedMesh()->Triangles().empty());
@@ -476,9 +476,9 @@ TEST_F(GroundGeneratorTest, SeaOfOneRowOrColumnIsEmpty) {
 
 TEST_F(GroundGeneratorTest, StillFlatNoiseRaisesAndSwaysEveryVertexAlike) {
     GroundGenerator& g = Build(Primitives::HoleWall(), [](GroundGenerator& gen) {
-        gen.seaSmooth = 0;
-        gen.seaAnimationSpeed = 0;
-        gen.seaSmoothScale = 2;
+        gen.sea.smooth = 0;
+        gen.sea.animationSpeed = 0;
+        gen.sea.smoothScale = 2;
     });
     Frames(3);
     const float noise = Mathf::PerlinNoise(0, 0);
@@ -493,8 +493,8 @@ TEST_F(GroundGeneratorTest, StillFlatNoiseRaisesAndSwaysEveryVertexAlike) {
 
 TEST_F(GroundGeneratorTest, WaveStepSamplesTheDisplacedPositionsAndShadesOneStepBehind) {
     GroundGenerator& g = Build(Primitives::HoleWall(), [](GroundGenerator& gen) {
-        gen.seaSmooth = 0.2f;
-        gen.seaSmoothScale = 0.5f;
+        gen.sea.smooth = 0.2f;
+        gen.sea.smoothScale = 0.5f;
     });
     Mesh& mesh = *sea->SharedMesh();
     mesh.SetVertices(g.initialVertsPos);
@@ -519,8 +519,8 @@ TEST_F(GroundGeneratorTest, WaveStepSamplesTheDisplacedPositionsAndShadesOneStep
 TEST_F(GroundGeneratorTest, SeaDriftsByItsSpeedTimesTheFrameTime) {
     const float creationDelta = Time::DeltaTime();
     Build(Primitives::HoleWall(), [](GroundGenerator& gen) {
-        gen.seaSmooth = 0;  // every vertex samples the noise at (offset, offset)
-        gen.seaAnimationSpeed = 0.3f;
+        gen.sea.smooth = 0;  // every vertex samples the noise at (offset, offset)
+        gen.sea.animationSpeed = 0.3f;
     });
     Frames(30);
     const float offset = 0.3f * (creationDelta + 30 * Time::DeltaTime());

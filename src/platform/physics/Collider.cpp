@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "platform/engine/GameObject.h"
-#include "platform/physics/BulletMath.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/PhysicsRecords.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -14,13 +15,16 @@ Vector3 Abs(Vector3 v) {
 }
 }  // namespace
 
-Collider::Collider() = default;
+Collider::Collider() : _record(std::make_unique<ColliderRecord>(*this)) {}
 
 Collider::Collider(const Collider& other)
-    : Component(other), _center(other._center), _isTrigger(other._isTrigger) {}
+    : Component(other),
+      _center(other._center),
+      _isTrigger(other._isTrigger),
+      _record(std::make_unique<ColliderRecord>(*this)) {}
 
 Collider::~Collider() {
-    if (_world != nullptr) _world->Unregister(*this);
+    if (_record->world != nullptr) _record->world->Unregister(*_record);
 }
 
 void Collider::SetIsTrigger(bool trigger) {
@@ -36,8 +40,7 @@ void Collider::SetCenter(Vector3 center) {
 }
 
 void Collider::ShapeChanged() {
-    _shapeDirty = true;
-    if (_world != nullptr) _world->MarkTopologyDirty();
+    _record->shapeDirty = true;
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -47,11 +50,11 @@ Rigidbody* Collider::attachedRigidbody() const {
 }
 
 void Collider::OnEnable() {
-    Engine::Current().System<PhysicsWorld>().Register(*this);
+    Engine::Current().System<PhysicsWorld>().Register(*_record);
 }
 
 void Collider::OnDisable() {
-    if (_world != nullptr) _world->Unregister(*this);
+    if (_record->world != nullptr) _record->world->Unregister(*_record);
 }
 
 void BoxCollider::SetSize(Vector3 size) {
@@ -60,19 +63,10 @@ void BoxCollider::SetSize(Vector3 size) {
     ShapeChanged();
 }
 
-std::unique_ptr<btCollisionShape> BoxCollider::CreateShape(Vector3 scale) {
-    return std::make_unique<btBoxShape>(ToBullet(Abs(Vector3::Scale(_size, scale)) * 0.5f));
-}
-
 void SphereCollider::SetRadius(float radius) {
     if (radius == _radius) return;
     _radius = radius;
     ShapeChanged();
-}
-
-std::unique_ptr<btCollisionShape> SphereCollider::CreateShape(Vector3 scale) {
-    Vector3 s = Abs(scale);
-    return std::make_unique<btSphereShape>(std::fabs(_radius) * std::max({s.x, s.y, s.z}));
 }
 
 void CylinderCollider::SetRadius(float radius) {
@@ -87,8 +81,24 @@ void CylinderCollider::SetHeight(float height) {
     ShapeChanged();
 }
 
-std::unique_ptr<btCollisionShape> CylinderCollider::CreateShape(Vector3 scale) {
-    Vector3 s = Abs(scale);
-    float radius = std::fabs(_radius) * std::max(s.x, s.z);
-    return std::make_unique<btCylinderShape>(btVector3(radius, std::fabs(_height) * s.y * 0.5f, radius));
+std::unique_ptr<btCollisionShape> CreateShape(ColliderRecord& record, Vector3 scale) {
+    const Collider& collider = record.owner;
+    const Vector3 s = Abs(scale);
+    if (const auto* box = dynamic_cast<const BoxCollider*>(&collider))
+        return std::make_unique<btBoxShape>(ToBullet(Abs(Vector3::Scale(box->Size(), s)) * 0.5f));
+    if (const auto* sphere = dynamic_cast<const SphereCollider*>(&collider))
+        return std::make_unique<btSphereShape>(std::fabs(sphere->Radius()) * std::max({s.x, s.y, s.z}));
+    if (const auto* cylinder = dynamic_cast<const CylinderCollider*>(&collider)) {
+        const float radius = std::fabs(cylinder->Radius()) * std::max(s.x, s.z);
+        return std::make_unique<btCylinderShape>(
+            btVector3(radius, std::fabs(cylinder->Height()) * s.y * 0.5f, radius));
+    }
+    if (const auto* mesh = dynamic_cast<const MeshCollider*>(&collider))
+        return CreateMeshShape(*mesh, record, scale);
+    return nullptr;
+}
+
+bool CanJoinBody(const Collider& collider) {
+    const auto* mesh = dynamic_cast<const MeshCollider*>(&collider);
+    return mesh == nullptr || mesh->Convex();
 }

@@ -11,10 +11,8 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 
-class btCollisionObject;
-class btCollisionShape;
-class PhysicsWorld;
 class Rigidbody;
+struct ColliderRecord;
 
 class Collider : public Component {
 public:
@@ -25,6 +23,8 @@ public:
 
     // The Rigidbody on this object or on the nearest ancestor that has one, or null.
     Rigidbody* attachedRigidbody() const;
+    // The offset of the shape from the object's origin, in the object's axes, before scaling.
+    Vector3 Center() const { return _center; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -34,70 +34,42 @@ protected:
     // Copies the authored settings; the copy has no shape yet.
     Collider(const Collider& other);
 
-    // The offset of the shape from the object's origin, in the object's axes, before scaling.
-    Vector3 Center() const { return _center; }
     void SetCenter(Vector3 center);
-
     // Asks for a new shape at the next physics step.
     void ShapeChanged();
-    // The world this collider takes part in, or null while it is inactive.
-    PhysicsWorld* World() const { return _world; }
+    // What the physics world keeps about this collider.
+    ColliderRecord& Record() const { return *_record; }
 
 private:
-    friend class PhysicsWorld;
-    enum class Placement { None, InBody, Alone };
-
-    // The shape for this world scale, centred on the collider's origin; null when there is nothing to
-    // collide with.
-    virtual std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) = 0;
-    // Whether the shape can be part of a moving body.
-    virtual bool CanJoinBody() const { return true; }
-
     Vector3 _center;
     bool _isTrigger = false;
-
-    // Run-time state, owned with the world's help.
-    PhysicsWorld* _world = nullptr;
-    std::unique_ptr<btCollisionShape> _shape;
-    std::unique_ptr<btCollisionObject> _object;  // when placed alone
-    Placement _placement = Placement::None;
-    Rigidbody* _body = nullptr;  // the simulated body this collider belongs to, if any
-    bool _shapeDirty = true;
-    Vector3 _shapeScale;
-    int _objectLayer = 0;
-    Vector3 _placedPosition;
-    Quaternion _placedRotation;
+    std::unique_ptr<ColliderRecord> _record;
 };
 
 class BoxCollider final : public Copyable<BoxCollider, Collider> {
 public:
-    using Collider::Center;
     using Collider::SetCenter;
     Vector3 Size() const { return _size; }
     void SetSize(Vector3 size);
 
 private:
-    std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) override;
     Vector3 _size = Vector3::One();
 };
 
 class SphereCollider final : public Copyable<SphereCollider, Collider> {
 public:
-    using Collider::Center;
     using Collider::SetCenter;
     // Scaled by the largest axis of the world scale.
     float Radius() const { return _radius; }
     void SetRadius(float radius);
 
 private:
-    std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) override;
     float _radius = 0.5f;
 };
 
 // Upright along the object's y axis; the radius is scaled by the larger of the x and z scales.
 class CylinderCollider final : public Copyable<CylinderCollider, Collider> {
 public:
-    using Collider::Center;
     using Collider::SetCenter;
     float Radius() const { return _radius; }
     void SetRadius(float radius);
@@ -105,7 +77,6 @@ public:
     void SetHeight(float height);
 
 private:
-    std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) override;
     float _radius = 0.5f;
     float _height = 1.0f;
 };

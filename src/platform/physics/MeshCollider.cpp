@@ -6,6 +6,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/PhysicsRecords.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace {
@@ -26,14 +27,6 @@ Bounds ScaleInto(std::span<const Vector3> vertices, Vector3 scale, std::vector<V
 }
 }  // namespace
 
-// The arrays Bullet reads the triangles from; it copies nothing, so they live as long as the shape.
-struct MeshCollider::Surface {
-    std::vector<Vector3> vertices;  // scaled into the collider's space
-    std::vector<int> triangles;
-    btTriangleIndexVertexArray arrays;
-    btBvhTriangleMeshShape* shape = nullptr;  // owned by the collider
-};
-
 MeshCollider::MeshCollider() = default;
 
 MeshCollider::MeshCollider(const MeshCollider& other)
@@ -42,10 +35,11 @@ MeshCollider::MeshCollider(const MeshCollider& other)
 MeshCollider::~MeshCollider() = default;
 
 void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
-    if (mesh != _sharedMesh) _builtMesh = nullptr;
+    ColliderRecord& record = Record();
+    if (mesh != _sharedMesh) record.builtMesh = nullptr;
     _sharedMesh = std::move(mesh);
-    if (World() != nullptr) {
-        World()->RequestRefit(*this);
+    if (record.world != nullptr) {
+        record.world->RequestRefit(record);
     } else {
         ShapeChanged();
     }
@@ -57,18 +51,23 @@ void MeshCollider::SetConvex(bool convex) {
     ShapeChanged();
 }
 
-bool MeshCollider::ShapeIsCurrent() const {
-    return _sharedMesh && _builtMesh == _sharedMesh.get() && _builtVersion == _sharedMesh->Version();
+bool ShapeIsCurrent(const ColliderRecord& record) {
+    const auto* collider = dynamic_cast<const MeshCollider*>(&record.owner);
+    if (collider == nullptr) return false;
+    const std::shared_ptr<Mesh>& mesh = collider->SharedMesh();
+    return mesh && record.builtMesh == mesh.get() && record.builtVersion == mesh->Version();
 }
 
-std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vector3 scale) {
-    _surface.reset();
-    _builtMesh = _sharedMesh.get();
-    _builtVersion = _sharedMesh ? _sharedMesh->Version() : 0;
-    if (!_sharedMesh || _sharedMesh->VertexCount() == 0) return nullptr;
-    const Mesh& mesh = *_sharedMesh;
+std::unique_ptr<btCollisionShape> CreateMeshShape(const MeshCollider& collider, ColliderRecord& record,
+                                                  Vector3 scale) {
+    record.surface.reset();
+    const std::shared_ptr<Mesh>& shared = collider.SharedMesh();
+    record.builtMesh = shared.get();
+    record.builtVersion = shared ? shared->Version() : 0;
+    if (!shared || shared->VertexCount() == 0) return nullptr;
+    const Mesh& mesh = *shared;
 
-    if (_convex) {
+    if (collider.Convex()) {
         auto hull = std::make_unique<btConvexHullShape>();
         for (Vector3 v : mesh.Vertices()) hull->addPoint(ToBullet(Vector3::Scale(v, scale)), false);
         hull->recalcLocalAabb();
@@ -79,11 +78,11 @@ std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vector3 scale) {
     if (mesh.Triangles().empty()) return nullptr;
     if (!mesh.TrianglesValid()) {
         Debug::LogError(
-            "MeshCollider on '" + Name() +
+            "MeshCollider on '" + collider.Name() +
             "': the triangle list is incomplete or names missing vertices; the collider has no shape");
         return nullptr;
     }
-    auto surface = std::make_unique<Surface>();
+    auto surface = std::make_unique<MeshSurface>();
     surface->triangles.assign(mesh.Triangles().begin(), mesh.Triangles().end());
     surface->vertices.resize(mesh.Vertices().size());
     ScaleInto(mesh.Vertices(), scale, surface->vertices);
@@ -102,21 +101,15 @@ std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vector3 scale) {
     // The quantized tree is the one Bullet can refit in place.
     auto shape = std::make_unique<btBvhTriangleMeshShape>(&surface->arrays, true);
     surface->shape = shape.get();
-    _surface = std::move(surface);
+    record.surface = std::move(surface);
     return shape;
 }
 
-bool MeshCollider::Refit(Vector3 scale) {
-    if (!_surface || !_sharedMesh) return false;
-    const Mesh& mesh = *_sharedMesh;
-    Surface& surface = *_surface;
-    if (mesh.Vertices().size() != surface.vertices.size() ||
-        !std::ranges::equal(mesh.Triangles(), surface.triangles))
+bool MeshSurface::Refit(const Mesh& mesh, Vector3 scale) {
+    if (mesh.Vertices().size() != vertices.size() || !std::ranges::equal(mesh.Triangles(), triangles))
         return false;
-    Bounds bounds = ScaleInto(mesh.Vertices(), scale, surface.vertices);
-    surface.shape->refitTree(ToBullet(bounds.min), ToBullet(bounds.max));
-    _builtMesh = &mesh;
-    _builtVersion = mesh.Version();
+    Bounds bounds = ScaleInto(mesh.Vertices(), scale, vertices);
+    shape->refitTree(ToBullet(bounds.min), ToBullet(bounds.max));
     return true;
 }
 
@@ -158,15 +151,14 @@ private:
 };
 }  // namespace
 
-bool MeshCollider::Corners(int triangle, btVector3* corners) const {
-    if (!_surface || triangle < 0 || static_cast<size_t>(triangle) * 3 + 2 >= _surface->triangles.size())
-        return false;
-    const int* t = &_surface->triangles[static_cast<size_t>(triangle) * 3];
-    for (int i = 0; i < 3; ++i) corners[i] = ToBullet(_surface->vertices[static_cast<size_t>(t[i])]);
+bool MeshSurface::Corners(int triangle, btVector3* corners) const {
+    if (triangle < 0 || static_cast<size_t>(triangle) * 3 + 2 >= triangles.size()) return false;
+    const int* t = &triangles[static_cast<size_t>(triangle) * 3];
+    for (int i = 0; i < 3; ++i) corners[i] = ToBullet(vertices[static_cast<size_t>(t[i])]);
     return true;
 }
 
-bool MeshCollider::Face(int triangle, btVector3& normal, btVector3& corner) const {
+bool MeshSurface::Face(int triangle, btVector3& normal, btVector3& corner) const {
     btVector3 corners[3];
     if (!Corners(triangle, corners)) return false;
     normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
@@ -177,12 +169,11 @@ bool MeshCollider::Face(int triangle, btVector3& normal, btVector3& corner) cons
     return true;
 }
 
-int MeshCollider::TriangleUnder(const btVector3& point, int likely, const btVector3* facing) const {
-    if (!_surface) return -1;
+int MeshSurface::TriangleUnder(const btVector3& point, int likely, const btVector3* facing) const {
     btVector3 corners[3];
     if (Corners(likely, corners) && OnTriangle(corners, point, facing)) return likely;
     TriangleFinder finder(point, facing);
     btVector3 reach(ON_TRIANGLE_TOLERANCE, ON_TRIANGLE_TOLERANCE, ON_TRIANGLE_TOLERANCE);
-    _surface->shape->processAllTriangles(&finder, point - reach, point + reach);
+    shape->processAllTriangles(&finder, point - reach, point + reach);
     return finder.found;
 }

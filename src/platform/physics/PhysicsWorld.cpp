@@ -7,9 +7,11 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Object.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
+#include "platform/physics/PhysicsRecords.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace {
@@ -39,12 +41,38 @@ bool IsIdentity(const btTransform& t) {
 float ToDamping(float drag, float step) {
     return drag <= 0.0f ? 0.0f : 1.0f - std::pow(1.0f + drag * step, -1.0f / step);
 }
-}  // namespace
+
+using Placement = ColliderRecord::Placement;
+
+// What the pair rules need to know about one simulated object.
+struct Participant {
+    const RigidbodyRecord* body = nullptr;
+    bool dynamic = false;
+    bool trigger = false;
+};
+
+Participant Describe(const btCollisionObject& object) {
+    if (object.getUserIndex() == BODY_TAG)
+        return {static_cast<const RigidbodyRecord*>(object.getUserPointer()),
+                !object.isStaticOrKinematicObject(), false};
+    const auto* collider = static_cast<const ColliderRecord*>(object.getUserPointer());
+    return {collider->body, false, !object.hasContactResponse()};
+}
+
+ColliderRecord* ColliderAt(const btCollisionObject& object, int childIndex) {
+    if (object.getUserIndex() == COLLIDER_TAG) return static_cast<ColliderRecord*>(object.getUserPointer());
+    const auto& colliders = static_cast<RigidbodyRecord*>(object.getUserPointer())->colliders;
+    // A body of one collider uses its shape directly, and Bullet then reports no child.
+    if (colliders.size() == 1) return colliders[0];
+    return childIndex >= 0 && static_cast<size_t>(childIndex) < colliders.size()
+               ? colliders[static_cast<size_t>(childIndex)]
+               : nullptr;
+}
 
 // Decides which pairs of simulated objects are worth a narrow-phase test: the layers must collide; a body
 // never meets its own colliders; a trigger meets anything when one side has a body; solid colliders meet
 // when one side is dynamic.
-class PhysicsWorld::PairFilter final : public btOverlapFilterCallback {
+class PairFilter final : public btOverlapFilterCallback {
 public:
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
         if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
@@ -59,7 +87,7 @@ public:
 };
 
 // Bullet's dispatcher, followed by the rework of contacts against surface colliders.
-class PhysicsWorld::Dispatcher final : public btCollisionDispatcher {
+class Dispatcher final : public btCollisionDispatcher {
 public:
     using btCollisionDispatcher::btCollisionDispatcher;
 
@@ -70,107 +98,202 @@ public:
     }
 };
 
-PhysicsWorld::PhysicsWorld()
-    : _layersRevision(_layers.Revision()),
-      _filter(std::make_unique<PairFilter>()),
-      _configuration(std::make_unique<btDefaultCollisionConfiguration>()),
-      _dispatcher(std::make_unique<Dispatcher>(_configuration.get())),
-      _broadphase(std::make_unique<btDbvtBroadphase>()),
-      _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      _world(std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
-                                                       _configuration.get())) {
-    _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_filter.get());
-    _world->setGravity(ToBullet(_gravity));
+struct TriggerPair {
+    int firstId, secondId;  // instance ids, first < second
+    ColliderRecord* first;
+    ColliderRecord* second;
+    bool operator==(const TriggerPair& o) const { return firstId == o.firstId && secondId == o.secondId; }
+    bool operator<(const TriggerPair& o) const {
+        return firstId != o.firstId ? firstId < o.firstId : secondId < o.secondId;
+    }
+};
+
+struct TriggerSide {
+    Ref<Collider> collider;
+    const ColliderRecord* record;  // valid while the collider lives
+};
+
+struct TriggerEvent {
+    TriggerSide first;
+    TriggerSide second;
+    bool enter;
+};
+}  // namespace
+
+struct PhysicsWorld::State {
+    explicit State(PhysicsWorld& owner);
+    ~State();
+
+    void Step(float fixedDelta);
+    void Unregister(RigidbodyRecord& body);
+    void Unregister(ColliderRecord& collider);
+
+    // Before the step.
+    void DetectChanges();
+    void ApplyRefits();
+    void PlaceColliders();
+    RigidbodyRecord* BodyRecordOf(const Rigidbody* body, RigidbodyRecord* known) const;
+    void Detach(ColliderRecord& collider);
+    void BuildShape(ColliderRecord& collider);
+    void AddToSimulation(RigidbodyRecord& body);
+    void RemoveFromSimulation(RigidbodyRecord& body);
+    void AddToSimulation(ColliderRecord& collider);
+    void PrepareBodies(float step);
+    void MoveStaticColliders();
+    void DropStaleContacts(ColliderRecord& collider);
+    // After the step.
+    void WriteBackBodies();
+    void CompareTriggerOverlaps();
+    void DeliverTriggerEvents();
+
+    int LayerOf(const GameObject& object) const;
+    bool StillHere(const TriggerSide& side) const { return side.collider && side.record->world == &self; }
+
+    PhysicsWorld& self;
+    Vector3 gravity{0.0f, -9.81f, 0.0f};
+    PhysicsLayers layers;
+    std::uint64_t layersRevision = 0;
+
+    PairFilter filter;
+    btDefaultCollisionConfiguration configuration;
+    Dispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+
+    std::vector<RigidbodyRecord*> bodies;    // registration order
+    std::vector<ColliderRecord*> colliders;  // registration order
+    std::vector<ColliderRecord*> refits;     // handed a mesh since the last step
+    bool topologyDirty = false;
+
+    std::vector<TriggerPair> overlaps;   // sorted
+    std::vector<TriggerPair> stepPairs;  // sorted, this step
+    std::vector<TriggerEvent> events;
+    double simulationSeconds = 0;
+};
+
+PhysicsWorld::State::State(PhysicsWorld& owner) : self(owner), layersRevision(layers.Revision()) {
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    world.setGravity(ToBullet(gravity));
     // Room for a busy moment of play, so that the first crowd in a trigger does not allocate mid-level.
     constexpr size_t TRIGGER_PAIRS = 256;
-    _overlaps.reserve(TRIGGER_PAIRS);
-    _stepPairs.reserve(TRIGGER_PAIRS);
-    _events.reserve(TRIGGER_PAIRS);
+    overlaps.reserve(TRIGGER_PAIRS);
+    stepPairs.reserve(TRIGGER_PAIRS);
+    events.reserve(TRIGGER_PAIRS);
 }
 
-PhysicsWorld::~PhysicsWorld() {
+PhysicsWorld::State::~State() {
     // The engine destroys every object before its systems; anything still here is only let go.
-    for (Collider* collider : _colliders) Detach(*collider);
-    for (Rigidbody* body : _bodies) RemoveFromSimulation(*body);
-    for (Collider* collider : _colliders) collider->_world = nullptr;
-    for (Rigidbody* body : _bodies) body->_world = nullptr;
+    for (ColliderRecord* collider : colliders) Detach(*collider);
+    for (RigidbodyRecord* body : bodies) RemoveFromSimulation(*body);
+    for (ColliderRecord* collider : colliders) collider->world = nullptr;
+    for (RigidbodyRecord* body : bodies) body->world = nullptr;
+}
+
+PhysicsWorld::PhysicsWorld() : _state(std::make_unique<State>(*this)) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+double PhysicsWorld::SimulationSeconds() const {
+    return _state->simulationSeconds;
+}
+
+Vector3 PhysicsWorld::Gravity() const {
+    return _state->gravity;
 }
 
 void PhysicsWorld::SetGravity(Vector3 gravity) {
-    _gravity = gravity;
-    _world->setGravity(ToBullet(gravity));
+    _state->gravity = gravity;
+    _state->world.setGravity(ToBullet(gravity));
+}
+
+PhysicsLayers& PhysicsWorld::Layers() {
+    return _state->layers;
 }
 
 void PhysicsWorld::SimulatePhysicsStep(float fixedDelta) {
     if (!(fixedDelta > 0.0f)) return;
     const auto started = std::chrono::steady_clock::now();
+    _state->Step(fixedDelta);
+    _state->simulationSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+void PhysicsWorld::State::Step(float fixedDelta) {
     DetectChanges();
     ApplyRefits();
     PlaceColliders();
     PrepareBodies(fixedDelta);
     MoveStaticColliders();
     // Without substeps Bullet runs exactly one step of this length.
-    _world->stepSimulation(fixedDelta, 0, fixedDelta);
+    world.stepSimulation(fixedDelta, 0, fixedDelta);
     WriteBackBodies();
     CompareTriggerOverlaps();
     DeliverTriggerEvents();
-    _simulationSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 // Registration --------------------------------------------------------------------------------------------
 
-void PhysicsWorld::Register(Rigidbody& body) {
-    if (body._world != nullptr) return;
-    body._world = this;
-    body._dirty = true;
-    body._objectLayer = body.gameObject().Layer();
-    _bodies.push_back(&body);
-    _topologyDirty = true;
+void PhysicsWorld::Register(RigidbodyRecord& body) {
+    if (body.world != nullptr) return;
+    body.world = this;
+    body.dirty = true;
+    body.objectLayer = body.owner.gameObject().Layer();
+    _state->bodies.push_back(&body);
+    _state->topologyDirty = true;
 }
 
-void PhysicsWorld::Unregister(Rigidbody& body) {
+void PhysicsWorld::Unregister(RigidbodyRecord& body) {
+    _state->Unregister(body);
+}
+
+void PhysicsWorld::State::Unregister(RigidbodyRecord& body) {
     RemoveFromSimulation(body);
     // Its colliders stand alone from the next step on, unless they leave too.
-    for (Collider* collider : _colliders)
-        if (collider->_body == &body) Detach(*collider);
-    std::erase(_bodies, &body);
-    body._world = nullptr;
-    body._pendingForce = {};
-    body._pendingVelocityChange = {};
-    _topologyDirty = true;
+    for (ColliderRecord* collider : colliders)
+        if (collider->body == &body) Detach(*collider);
+    std::erase(bodies, &body);
+    body.world = nullptr;
+    body.pendingForce = {};
+    body.pendingVelocityChange = {};
+    topologyDirty = true;
 }
 
-void PhysicsWorld::Register(Collider& collider) {
-    if (collider._world != nullptr) return;
-    collider._world = this;
-    collider._objectLayer = collider.gameObject().Layer();
-    _colliders.push_back(&collider);
-    _topologyDirty = true;
+void PhysicsWorld::Register(ColliderRecord& collider) {
+    if (collider.world != nullptr) return;
+    collider.world = this;
+    collider.objectLayer = collider.owner.gameObject().Layer();
+    _state->colliders.push_back(&collider);
+    _state->topologyDirty = true;
 }
 
-void PhysicsWorld::Unregister(Collider& collider) {
+void PhysicsWorld::Unregister(ColliderRecord& collider) {
+    _state->Unregister(collider);
+}
+
+void PhysicsWorld::State::Unregister(ColliderRecord& collider) {
     Detach(collider);
-    std::erase(_colliders, &collider);
-    std::erase_if(_refits, [&](MeshCollider* m) {
+    std::erase(colliders, &collider);
+    std::erase_if(refits, [&](ColliderRecord* m) {
         if (m != &collider) return false;
-        m->_refitPending = false;
+        m->refitPending = false;
         return true;
     });
     // Leaving the simulation ends its overlaps without leave calls.
-    std::erase_if(_overlaps,
+    std::erase_if(overlaps,
                   [&](const TriggerPair& p) { return p.first == &collider || p.second == &collider; });
-    collider._world = nullptr;
+    collider.world = nullptr;
 }
 
-void PhysicsWorld::RequestRefit(MeshCollider& collider) {
-    if (collider._refitPending) return;
-    collider._refitPending = true;
-    _refits.push_back(&collider);
+void PhysicsWorld::RequestRefit(ColliderRecord& collider) {
+    if (collider.refitPending) return;
+    collider.refitPending = true;
+    _state->refits.push_back(&collider);
 }
 
 // Before the step ----------------------------------------------------------------------------------------
 
-int PhysicsWorld::LayerOf(const GameObject& object) const {
+int PhysicsWorld::State::LayerOf(const GameObject& object) const {
     int layer = object.Layer();
     if (PhysicsLayers::IsValid(layer)) return layer;
     Debug::LogWarning("Physics: '" + object.Name() + "' is in layer " + std::to_string(layer) +
@@ -178,155 +301,169 @@ int PhysicsWorld::LayerOf(const GameObject& object) const {
     return PhysicsLayers::DEFAULT;
 }
 
-void PhysicsWorld::DetectChanges() {
-    bool matrixChanged = _layers.Revision() != _layersRevision;
-    _layersRevision = _layers.Revision();
-    for (Rigidbody* body : _bodies) {
-        int layer = body->gameObject().Layer();
-        if (!matrixChanged && layer == body->_objectLayer) continue;
-        body->_objectLayer = layer;
+void PhysicsWorld::State::DetectChanges() {
+    bool matrixChanged = layers.Revision() != layersRevision;
+    layersRevision = layers.Revision();
+    for (RigidbodyRecord* body : bodies) {
+        int layer = body->owner.gameObject().Layer();
+        if (!matrixChanged && layer == body->objectLayer) continue;
+        body->objectLayer = layer;
         RemoveFromSimulation(*body);
     }
-    for (Collider* collider : _colliders) {
-        if (!collider->_shapeDirty && collider->transform().LossyScale() != collider->_shapeScale)
-            collider->_shapeDirty = true;
-        if (collider->_shapeDirty) _topologyDirty = true;
-        int layer = collider->gameObject().Layer();
-        if (!matrixChanged && layer == collider->_objectLayer) continue;
-        collider->_objectLayer = layer;
+    for (ColliderRecord* collider : colliders) {
+        if (!collider->shapeDirty && collider->owner.transform().LossyScale() != collider->shapeScale)
+            collider->shapeDirty = true;
+        if (collider->shapeDirty) topologyDirty = true;
+        int layer = collider->owner.gameObject().Layer();
+        if (!matrixChanged && layer == collider->objectLayer) continue;
+        collider->objectLayer = layer;
         // Bullet takes new filter groups only on adding an object.
-        if (collider->_placement == Collider::Placement::Alone) {
+        if (collider->placement == Placement::Alone) {
             Detach(*collider);
-            _topologyDirty = true;
+            topologyDirty = true;
         }
     }
 }
 
-void PhysicsWorld::ApplyRefits() {
-    for (MeshCollider* collider : _refits) {
-        collider->_refitPending = false;
-        if (collider->_shapeDirty || collider->ShapeIsCurrent()) continue;
-        if (collider->_placement == Collider::Placement::Alone && collider->Refit(collider->_shapeScale)) {
+void PhysicsWorld::State::ApplyRefits() {
+    for (ColliderRecord* collider : refits) {
+        collider->refitPending = false;
+        if (collider->shapeDirty || ShapeIsCurrent(*collider)) continue;
+        const Mesh& mesh = *static_cast<const MeshCollider&>(collider->owner).SharedMesh();
+        if (collider->placement == Placement::Alone && collider->surface != nullptr &&
+            collider->surface->Refit(mesh, collider->shapeScale)) {
+            collider->builtMesh = &mesh;
+            collider->builtVersion = mesh.Version();
             DropStaleContacts(*collider);
         } else {
-            collider->_shapeDirty = true;
-            _topologyDirty = true;
+            collider->shapeDirty = true;
+            topologyDirty = true;
         }
     }
-    _refits.clear();
+    refits.clear();
 }
 
 // Cached contacts against a surface that has moved away would keep holding bodies up over a new opening.
 // Contacts whose point still lies on the surface are kept (moved to the triangle now under them), so that
 // bodies resting there are not disturbed.
-void PhysicsWorld::DropStaleContacts(MeshCollider& collider) {
-    const btCollisionObject* object = collider._object.get();
-    for (int i = 0; i < _dispatcher->getNumManifolds(); ++i) {
-        btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);
+void PhysicsWorld::State::DropStaleContacts(ColliderRecord& collider) {
+    const btCollisionObject* object = collider.object.get();
+    const MeshSurface& surface = *collider.surface;
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
         bool meshFirst = manifold->getBody0() == object;
         if (!meshFirst && manifold->getBody1() != object) continue;
         for (int p = manifold->getNumContacts() - 1; p >= 0; --p) {
             btManifoldPoint& point = manifold->getContactPoint(p);
             int& triangle = meshFirst ? point.m_index0 : point.m_index1;
-            triangle =
-                collider.TriangleUnder(meshFirst ? point.m_localPointA : point.m_localPointB, triangle);
+            triangle = surface.TriangleUnder(meshFirst ? point.m_localPointA : point.m_localPointB, triangle);
             if (triangle < 0) manifold->removeContactPoint(p);
         }
     }
 }
 
-void PhysicsWorld::PlaceColliders() {
-    if (!_topologyDirty) return;
-    _topologyDirty = false;
-    for (Collider* collider : _colliders) {
-        Rigidbody* body = collider->attachedRigidbody();
-        if (body != nullptr && body->_world != this) body = nullptr;
-        auto wanted = body != nullptr && !collider->_isTrigger && collider->CanJoinBody()
-                          ? Collider::Placement::InBody
-                          : Collider::Placement::Alone;
-        if (!collider->_shapeDirty && collider->_placement == wanted && collider->_body == body) continue;
+// The record of a body that takes part in this world, trying the one already known first.
+RigidbodyRecord* PhysicsWorld::State::BodyRecordOf(const Rigidbody* body, RigidbodyRecord* known) const {
+    if (body == nullptr) return nullptr;
+    if (known != nullptr && &known->owner == body) return known;
+    for (RigidbodyRecord* candidate : bodies)
+        if (&candidate->owner == body) return candidate;
+    return nullptr;
+}
+
+void PhysicsWorld::State::PlaceColliders() {
+    if (!topologyDirty) return;
+    topologyDirty = false;
+    for (ColliderRecord* collider : colliders) {
+        RigidbodyRecord* body = BodyRecordOf(collider->owner.attachedRigidbody(), collider->body);
+        auto wanted = body != nullptr && !collider->owner.IsTrigger() && CanJoinBody(collider->owner)
+                          ? Placement::InBody
+                          : Placement::Alone;
+        if (!collider->shapeDirty && collider->placement == wanted && collider->body == body) continue;
         Detach(*collider);
-        if (collider->_shapeDirty) BuildShape(*collider);
-        if (!collider->_shape) continue;
-        collider->_body = body;
-        if (wanted == Collider::Placement::InBody) {
+        if (collider->shapeDirty) BuildShape(*collider);
+        if (!collider->shape) continue;
+        collider->body = body;
+        if (wanted == Placement::InBody) {
             RemoveFromSimulation(*body);
-            body->_colliders.push_back(collider);
-            collider->_placement = Collider::Placement::InBody;
+            body->colliders.push_back(collider);
+            collider->placement = Placement::InBody;
         } else {
             AddToSimulation(*collider);
         }
     }
 }
 
-void PhysicsWorld::BuildShape(Collider& collider) {
-    collider._shape.reset();
-    collider._shapeScale = collider.transform().LossyScale();
-    collider._shape = collider.CreateShape(collider._shapeScale);
-    collider._shapeDirty = false;
+void PhysicsWorld::State::BuildShape(ColliderRecord& collider) {
+    collider.shape.reset();
+    collider.shapeScale = collider.owner.transform().LossyScale();
+    collider.shape = CreateShape(collider, collider.shapeScale);
+    collider.shapeDirty = false;
 }
 
-void PhysicsWorld::Detach(Collider& collider) {
-    if (collider._placement == Collider::Placement::Alone) {
-        _world->removeCollisionObject(collider._object.get());
-        collider._object.reset();
-    } else if (collider._placement == Collider::Placement::InBody) {
-        Rigidbody& body = *collider._body;
+void PhysicsWorld::State::Detach(ColliderRecord& collider) {
+    if (collider.placement == Placement::Alone) {
+        world.removeCollisionObject(collider.object.get());
+        collider.object.reset();
+    } else if (collider.placement == Placement::InBody) {
+        RigidbodyRecord& body = *collider.body;
         RemoveFromSimulation(body);
-        std::erase(body._colliders, &collider);
+        std::erase(body.colliders, &collider);
     }
-    collider._placement = Collider::Placement::None;
-    collider._body = nullptr;
+    collider.placement = Placement::None;
+    collider.body = nullptr;
 }
 
-void PhysicsWorld::AddToSimulation(Collider& collider) {
+void PhysicsWorld::State::AddToSimulation(ColliderRecord& collider) {
+    const Collider& owner = collider.owner;
     auto object = std::make_unique<btCollisionObject>();
-    object->setCollisionShape(collider._shape.get());
+    object->setCollisionShape(collider.shape.get());
     object->setUserPointer(&collider);
     object->setUserIndex(COLLIDER_TAG);
     int flags = btCollisionObject::CF_STATIC_OBJECT;
-    if (collider._isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (owner.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     object->setCollisionFlags(flags);
-    object->setWorldTransform(ColliderPose(collider.transform(), collider._center, collider._shapeScale));
+    object->setWorldTransform(ColliderPose(owner.transform(), owner.Center(), collider.shapeScale));
     object->forceActivationState(DISABLE_DEACTIVATION);
-    collider._placedPosition = collider.transform().Position();
-    collider._placedRotation = collider.transform().Rotation();
-    int layer = LayerOf(collider.gameObject());
-    _world->addCollisionObject(object.get(), static_cast<int>(1u << layer),
-                               static_cast<int>(_layers.Mask(layer)));
-    collider._object = std::move(object);
-    collider._placement = Collider::Placement::Alone;
+    collider.placedPosition = owner.transform().Position();
+    collider.placedRotation = owner.transform().Rotation();
+    int layer = LayerOf(owner.gameObject());
+    world.addCollisionObject(object.get(), static_cast<int>(1u << layer),
+                             static_cast<int>(layers.Mask(layer)));
+    collider.object = std::move(object);
+    collider.placement = Placement::Alone;
 }
 
-void PhysicsWorld::RemoveFromSimulation(Rigidbody& body) {
-    if (body._inSimulation) {
-        _world->removeRigidBody(body._body.get());
-        body._inSimulation = false;
+void PhysicsWorld::State::RemoveFromSimulation(RigidbodyRecord& body) {
+    if (body.inSimulation) {
+        world.removeRigidBody(body.body.get());
+        body.inSimulation = false;
     }
-    body._dirty = true;
+    body.dirty = true;
 }
 
 // The sequence Bullet needs for a body whose kind, shape or filter changed: out of the world, flags and
 // mass, back in with explicit groups, then forced awake.
-void PhysicsWorld::AddToSimulation(Rigidbody& body) {
-    if (!body._body) {
-        body._shape = std::make_unique<btCompoundShape>(false);
-        btRigidBody::btRigidBodyConstructionInfo info(body._mass, nullptr, body._shape.get());
-        body._body = std::make_unique<btRigidBody>(info);
-        body._body->setUserPointer(&body);
-        body._body->setUserIndex(BODY_TAG);
+void PhysicsWorld::State::AddToSimulation(RigidbodyRecord& body) {
+    const Rigidbody& owner = body.owner;
+    if (!body.body) {
+        body.shape = std::make_unique<btCompoundShape>(false);
+        btRigidBody::btRigidBodyConstructionInfo info(owner.Mass(), nullptr, body.shape.get());
+        body.body = std::make_unique<btRigidBody>(info);
+        body.body->setUserPointer(&body);
+        body.body->setUserIndex(BODY_TAG);
     }
     RemoveFromSimulation(body);
-    btRigidBody& rigid = *body._body;
-    btCompoundShape& shape = *body._shape;
+    btRigidBody& rigid = *body.body;
+    btCompoundShape& shape = *body.shape;
 
-    const btTransform pose = WorldPose(body.transform());
+    const btTransform pose = WorldPose(owner.transform());
     const btTransform toBody = pose.inverse();
     while (shape.getNumChildShapes() > 0) shape.removeChildShapeByIndex(shape.getNumChildShapes() - 1);
-    for (Collider* collider : body._colliders)
-        shape.addChildShape(
-            toBody * ColliderPose(collider->transform(), collider->_center, collider->_shapeScale),
-            collider->_shape.get());
+    for (ColliderRecord* collider : body.colliders)
+        shape.addChildShape(toBody * ColliderPose(collider->owner.transform(), collider->owner.Center(),
+                                                  collider->shapeScale),
+                            collider->shape.get());
     shape.recalculateLocalAabb();
     // Bullet sweeps only convex shapes against fast motion, so a lone centred collider is used directly.
     btCollisionShape* used = &shape;
@@ -334,24 +471,24 @@ void PhysicsWorld::AddToSimulation(Rigidbody& body) {
         used = shape.getChildShape(0);
     rigid.setCollisionShape(used);
 
-    const bool dynamic = !body._isKinematic;
+    const bool dynamic = !owner.IsKinematic();
     int flags = rigid.getCollisionFlags() &
                 ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (!dynamic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     rigid.setCollisionFlags(flags);
     btVector3 inertia(0, 0, 0);
     if (dynamic && shape.getNumChildShapes() == 1) {
-        shape.getChildShape(0)->calculateLocalInertia(body._mass, inertia);
+        shape.getChildShape(0)->calculateLocalInertia(owner.Mass(), inertia);
     } else if (dynamic && shape.getNumChildShapes() > 1) {
-        shape.calculateLocalInertia(body._mass, inertia);
+        shape.calculateLocalInertia(owner.Mass(), inertia);
     }
     // A kinematic body gets no mass, or dynamic bodies could push it.
-    rigid.setMassProps(dynamic ? body._mass : 0.0f, inertia);
+    rigid.setMassProps(dynamic ? owner.Mass() : 0.0f, inertia);
     rigid.updateInertiaTensor();
     rigid.setWorldTransform(pose);
     rigid.setInterpolationWorldTransform(pose);
-    const btVector3 velocity = dynamic ? ToBullet(body._velocity) : btVector3(0, 0, 0);
-    const btVector3 angularVelocity = dynamic ? ToBullet(body._angularVelocity) : btVector3(0, 0, 0);
+    const btVector3 velocity = dynamic ? ToBullet(owner.Velocity()) : btVector3(0, 0, 0);
+    const btVector3 angularVelocity = dynamic ? ToBullet(owner.AngularVelocity()) : btVector3(0, 0, 0);
     rigid.setLinearVelocity(velocity);
     rigid.setAngularVelocity(angularVelocity);
     rigid.setInterpolationLinearVelocity(velocity);
@@ -367,125 +504,114 @@ void PhysicsWorld::AddToSimulation(Rigidbody& body) {
     }
     rigid.setCcdMotionThreshold(sweepRadius);
     rigid.setCcdSweptSphereRadius(sweepRadius * CCD_SPHERE_SHARE);
-    body._dampingStep = 0;
+    body.dampingStep = 0;
 
-    int layer = LayerOf(body.gameObject());
-    _world->addRigidBody(&rigid, static_cast<int>(1u << layer), static_cast<int>(_layers.Mask(layer)));
+    int layer = LayerOf(owner.gameObject());
+    world.addRigidBody(&rigid, static_cast<int>(1u << layer), static_cast<int>(layers.Mask(layer)));
     rigid.forceActivationState(DISABLE_DEACTIVATION);
-    body._inSimulation = true;
-    body._dirty = false;
-    body._writtenPosition = body.transform().Position();
-    body._writtenRotation = body.transform().Rotation();
+    body.inSimulation = true;
+    body.dirty = false;
+    body.writtenPosition = owner.transform().Position();
+    body.writtenRotation = owner.transform().Rotation();
 }
 
-void PhysicsWorld::PrepareBodies(float step) {
-    for (Rigidbody* body : _bodies) {
-        if (body->_dirty) AddToSimulation(*body);
-        btRigidBody& rigid = *body->_body;
-        const Transform& transform = body->transform();
-        if (body->_isKinematic) {
+void PhysicsWorld::State::PrepareBodies(float step) {
+    for (RigidbodyRecord* body : bodies) {
+        if (body->dirty) AddToSimulation(*body);
+        btRigidBody& rigid = *body->body;
+        const Rigidbody& owner = body->owner;
+        const Transform& transform = owner.transform();
+        if (owner.IsKinematic()) {
             // Bullet derives the kinematic velocity from the move, so that the body pushes what it meets.
             rigid.setWorldTransform(WorldPose(transform));
             continue;
         }
-        if (transform.Position() != body->_writtenPosition ||
-            transform.Rotation() != body->_writtenRotation) {
+        if (transform.Position() != body->writtenPosition || transform.Rotation() != body->writtenRotation) {
             // Moved by the game since the last step: a teleport.
             rigid.setWorldTransform(WorldPose(transform));
             rigid.setInterpolationWorldTransform(rigid.getWorldTransform());
         }
-        if (body->_dampingStep != step) {
-            rigid.setDamping(ToDamping(body->_drag, step), ToDamping(body->_angularDrag, step));
-            body->_dampingStep = step;
+        if (body->dampingStep != step) {
+            rigid.setDamping(ToDamping(owner.Drag(), step), ToDamping(owner.AngularDrag(), step));
+            body->dampingStep = step;
         }
-        rigid.setLinearVelocity(ToBullet(body->_velocity + body->_pendingVelocityChange));
-        rigid.setAngularVelocity(ToBullet(body->_angularVelocity));
-        rigid.applyCentralForce(ToBullet(body->_pendingForce));
-        body->_pendingForce = {};
-        body->_pendingVelocityChange = {};
+        rigid.setLinearVelocity(ToBullet(owner.Velocity() + body->pendingVelocityChange));
+        rigid.setAngularVelocity(ToBullet(owner.AngularVelocity()));
+        rigid.applyCentralForce(ToBullet(body->pendingForce));
+        body->pendingForce = {};
+        body->pendingVelocityChange = {};
     }
 }
 
-void PhysicsWorld::MoveStaticColliders() {
-    for (Collider* collider : _colliders) {
-        if (collider->_placement != Collider::Placement::Alone) continue;
-        const Transform& transform = collider->transform();
+void PhysicsWorld::State::MoveStaticColliders() {
+    for (ColliderRecord* collider : colliders) {
+        if (collider->placement != Placement::Alone) continue;
+        const Transform& transform = collider->owner.transform();
         Vector3 position = transform.Position();
         Quaternion rotation = transform.Rotation();
-        if (position == collider->_placedPosition && rotation == collider->_placedRotation) continue;
-        collider->_object->setWorldTransform(
-            ColliderPose(transform, collider->_center, collider->_shapeScale));
-        collider->_placedPosition = position;
-        collider->_placedRotation = rotation;
+        if (position == collider->placedPosition && rotation == collider->placedRotation) continue;
+        collider->object->setWorldTransform(
+            ColliderPose(transform, collider->owner.Center(), collider->shapeScale));
+        collider->placedPosition = position;
+        collider->placedRotation = rotation;
     }
 }
 
 // After the step -----------------------------------------------------------------------------------------
 
-void PhysicsWorld::WriteBackBodies() {
-    for (Rigidbody* body : _bodies) {
-        if (!body->_inSimulation || body->_isKinematic) continue;
-        const btRigidBody& rigid = *body->_body;
-        Transform& transform = body->transform();
+void PhysicsWorld::State::WriteBackBodies() {
+    for (RigidbodyRecord* body : bodies) {
+        Rigidbody& owner = body->owner;
+        if (!body->inSimulation || owner.IsKinematic()) continue;
+        const btRigidBody& rigid = *body->body;
+        Transform& transform = owner.transform();
         transform.SetPosition(FromBullet(rigid.getWorldTransform().getOrigin()));
         transform.SetRotation(FromBullet(rigid.getWorldTransform().getRotation()));
         // Read back, so that a parent's rounding is not taken for a teleport at the next step.
-        body->_writtenPosition = transform.Position();
-        body->_writtenRotation = transform.Rotation();
-        body->_velocity = FromBullet(rigid.getLinearVelocity());
-        body->_angularVelocity = FromBullet(rigid.getAngularVelocity());
+        body->writtenPosition = transform.Position();
+        body->writtenRotation = transform.Rotation();
+        owner.SetVelocity(FromBullet(rigid.getLinearVelocity()));
+        owner.SetAngularVelocity(FromBullet(rigid.getAngularVelocity()));
     }
 }
 
-PhysicsWorld::Participant PhysicsWorld::Describe(const btCollisionObject& object) {
-    if (object.getUserIndex() == BODY_TAG)
-        return {static_cast<const Rigidbody*>(object.getUserPointer()), !object.isStaticOrKinematicObject(),
-                false};
-    const auto* collider = static_cast<const Collider*>(object.getUserPointer());
-    return {collider->_body, false, !object.hasContactResponse()};
-}
-
-Collider* PhysicsWorld::ColliderAt(const btCollisionObject& object, int childIndex) {
-    if (object.getUserIndex() == COLLIDER_TAG) return static_cast<Collider*>(object.getUserPointer());
-    const auto& colliders = static_cast<Rigidbody*>(object.getUserPointer())->_colliders;
-    // A body of one collider uses its shape directly, and Bullet then reports no child.
-    if (colliders.size() == 1) return colliders[0];
-    return childIndex >= 0 && static_cast<size_t>(childIndex) < colliders.size()
-               ? colliders[static_cast<size_t>(childIndex)]
-               : nullptr;
-}
-
-void PhysicsWorld::CompareTriggerOverlaps() {
-    _stepPairs.clear();
-    for (int i = 0; i < _dispatcher->getNumManifolds(); ++i) {
-        btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);
+void PhysicsWorld::State::CompareTriggerOverlaps() {
+    stepPairs.clear();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
         const btCollisionObject& a = *manifold->getBody0();
         const btCollisionObject& b = *manifold->getBody1();
         if (a.hasContactResponse() && b.hasContactResponse()) continue;
         for (int p = 0; p < manifold->getNumContacts(); ++p) {
             const btManifoldPoint& point = manifold->getContactPoint(p);
             if (point.getDistance() >= 0.0f) continue;
-            Collider* first = ColliderAt(a, point.m_index0);
-            Collider* second = ColliderAt(b, point.m_index1);
+            ColliderRecord* first = ColliderAt(a, point.m_index0);
+            ColliderRecord* second = ColliderAt(b, point.m_index1);
             if (first == nullptr || second == nullptr || first == second) continue;
-            if (first->GetInstanceID() > second->GetInstanceID()) std::swap(first, second);
-            _stepPairs.push_back({first->GetInstanceID(), second->GetInstanceID(), first, second});
+            int firstId = first->owner.GetInstanceID(), secondId = second->owner.GetInstanceID();
+            if (firstId > secondId) {
+                std::swap(first, second);
+                std::swap(firstId, secondId);
+            }
+            stepPairs.push_back({firstId, secondId, first, second});
         }
         // Overlaps are judged on this step's points only; cached ones could outlast a parting.
         manifold->clearManifold();
     }
-    std::sort(_stepPairs.begin(), _stepPairs.end());
-    _stepPairs.erase(std::unique(_stepPairs.begin(), _stepPairs.end()), _stepPairs.end());
+    std::sort(stepPairs.begin(), stepPairs.end());
+    stepPairs.erase(std::unique(stepPairs.begin(), stepPairs.end()), stepPairs.end());
 
-    _events.clear();
+    events.clear();
+    auto event = [](const TriggerPair& pair, bool enter) {
+        return TriggerEvent{{&pair.first->owner, pair.first}, {&pair.second->owner, pair.second}, enter};
+    };
     // Leaves first, so that a collider passing from one trigger into another leaves before it enters.
-    for (const TriggerPair& pair : _overlaps)
-        if (!std::binary_search(_stepPairs.begin(), _stepPairs.end(), pair))
-            _events.push_back({pair.first, pair.second, false});
-    for (const TriggerPair& pair : _stepPairs)
-        if (!std::binary_search(_overlaps.begin(), _overlaps.end(), pair))
-            _events.push_back({pair.first, pair.second, true});
-    std::swap(_overlaps, _stepPairs);
+    for (const TriggerPair& pair : overlaps)
+        if (!std::binary_search(stepPairs.begin(), stepPairs.end(), pair))
+            events.push_back(event(pair, false));
+    for (const TriggerPair& pair : stepPairs)
+        if (!std::binary_search(overlaps.begin(), overlaps.end(), pair)) events.push_back(event(pair, true));
+    std::swap(overlaps, stepPairs);
 }
 
 namespace {
@@ -506,18 +632,17 @@ void SendTrigger(const Ref<Collider>& receiver, const Ref<Collider>& other, bool
 }
 }  // namespace
 
-void PhysicsWorld::DeliverTriggerEvents() {
+void PhysicsWorld::State::DeliverTriggerEvents() {
     // A call may deactivate or destroy either side; a collider that left the simulation hears nothing more.
-    auto stillHere = [this](const Ref<Collider>& c) { return c && c->_world == this; };
-    for (size_t i = 0; i < _events.size(); ++i) {
-        const TriggerEvent& event = _events[i];
-        if (!stillHere(event.first) || !stillHere(event.second)) continue;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const TriggerEvent& event = events[i];
+        if (!StillHere(event.first) || !StillHere(event.second)) continue;
         // The trigger's own object hears first.
-        bool firstIsTrigger = event.first->_isTrigger || !event.second->_isTrigger;
-        const Ref<Collider>& a = firstIsTrigger ? event.first : event.second;
-        const Ref<Collider>& b = firstIsTrigger ? event.second : event.first;
-        SendTrigger(a, b, event.enter);
-        if (stillHere(a) && stillHere(b)) SendTrigger(b, a, event.enter);
+        bool firstIsTrigger = event.first.collider->IsTrigger() || !event.second.collider->IsTrigger();
+        const TriggerSide& a = firstIsTrigger ? event.first : event.second;
+        const TriggerSide& b = firstIsTrigger ? event.second : event.first;
+        SendTrigger(a.collider, b.collider, event.enter);
+        if (StillHere(a) && StillHere(b)) SendTrigger(b.collider, a.collider, event.enter);
     }
-    _events.clear();
+    events.clear();
 }

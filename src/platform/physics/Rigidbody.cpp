@@ -5,6 +5,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/PhysicsRecords.h"
 #include "platform/physics/PhysicsWorld.h"
 
 std::string_view ToString(ForceMode mode) {
@@ -21,17 +22,18 @@ std::string_view ToString(ForceMode mode) {
     return "?";
 }
 
-Rigidbody::Rigidbody() = default;
+Rigidbody::Rigidbody() : _record(std::make_unique<RigidbodyRecord>(*this)) {}
 
 Rigidbody::Rigidbody(const Rigidbody& other)
     : Copyable(other),
       _mass(other._mass),
       _drag(other._drag),
       _angularDrag(other._angularDrag),
-      _isKinematic(other._isKinematic) {}
+      _isKinematic(other._isKinematic),
+      _record(std::make_unique<RigidbodyRecord>(*this)) {}
 
 Rigidbody::~Rigidbody() {
-    if (_world != nullptr) _world->Unregister(*this);
+    if (_record->world != nullptr) _record->world->Unregister(*_record);
 }
 
 void Rigidbody::SetMass(float mass) {
@@ -41,7 +43,7 @@ void Rigidbody::SetMass(float mass) {
     }
     if (mass == _mass) return;
     _mass = mass;
-    _dirty = true;
+    _record->dirty = true;
 }
 
 namespace {
@@ -55,43 +57,44 @@ bool ValidDrag(float drag, const std::string& objectName) {
 void Rigidbody::SetDrag(float drag) {
     if (!ValidDrag(drag, Name())) return;
     _drag = drag;
-    _dampingStep = 0;
+    _record->dampingStep = 0;
 }
 
 void Rigidbody::SetAngularDrag(float drag) {
     if (!ValidDrag(drag, Name())) return;
     _angularDrag = drag;
-    _dampingStep = 0;
+    _record->dampingStep = 0;
 }
 
 void Rigidbody::SetIsKinematic(bool kinematic) {
     if (kinematic == _isKinematic) return;
     _isKinematic = kinematic;
-    _dirty = true;
+    _record->dirty = true;
 }
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
-    if (_world == nullptr || _isKinematic) return;
+    if (_record->world == nullptr || _isKinematic) return;
+    RigidbodyRecord& r = *_record;
     switch (mode) {
         case ForceMode::Force:
-            _pendingForce += force;
+            r.pendingForce += force;
             break;
         case ForceMode::Acceleration:
-            _pendingForce += force * _mass;
+            r.pendingForce += force * _mass;
             break;
         case ForceMode::Impulse:
-            _pendingVelocityChange += force / _mass;
+            r.pendingVelocityChange += force / _mass;
             break;
         case ForceMode::VelocityChange:
-            _pendingVelocityChange += force;
+            r.pendingVelocityChange += force;
             break;
     }
 }
 
 void Rigidbody::OnEnable() {
-    Engine::Current().System<PhysicsWorld>().Register(*this);
+    Engine::Current().System<PhysicsWorld>().Register(*_record);
 }
 
 void Rigidbody::OnDisable() {
-    if (_world != nullptr) _world->Unregister(*this);
+    if (_record->world != nullptr) _record->world->Unregister(*_record);
 }

@@ -6,15 +6,11 @@
 // Dynamic bodies never fall asleep. Every change is applied at the start of the next physics step.
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 
-class btCompoundShape;
-class btRigidBody;
-class Collider;
-class PhysicsWorld;
+struct RigidbodyRecord;
 
 enum class ForceMode {
     Force,           // newtons, over the next step
@@ -58,26 +54,12 @@ public:
     void OnDisable() override;
 
 private:
-    friend class PhysicsWorld;
-
     float _mass = 1.0f;
     float _drag = 0.0f;
     float _angularDrag = 0.05f;
     bool _isKinematic = false;
     Vector3 _velocity;
     Vector3 _angularVelocity;
-    Vector3 _pendingForce;
-    Vector3 _pendingVelocityChange;
-
-    // Run-time state, owned with the world's help.
-    PhysicsWorld* _world = nullptr;
-    std::unique_ptr<btCompoundShape> _shape;
-    std::unique_ptr<btRigidBody> _body;
-    std::vector<Collider*> _colliders;  // in the order of the shape's children
-    bool _inSimulation = false;
-    bool _dirty = true;  // to be put (back) into the simulation at the next step
-    int _objectLayer = 0;
-    float _dampingStep = 0;  // the step length the damping was converted for
-    Vector3 _writtenPosition;
-    Quaternion _writtenRotation;
+    // What the physics world keeps about this body.
+    std::unique_ptr<RigidbodyRecord> _record;
 };

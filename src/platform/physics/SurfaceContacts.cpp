@@ -15,8 +15,7 @@
 #include <cmath>
 
 #include "platform/physics/BulletMath.h"
-#include "platform/physics/MeshCollider.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/PhysicsRecords.h"
 
 namespace {
 // Points closer than this are one point.
@@ -145,110 +144,155 @@ btManifoldPoint FreshPoint(const btManifoldPoint& pairTemplate) {
     point.m_lifeTime = 0;
     return point;
 }
-}  // namespace
 
-void PhysicsWorld::SettleOnSurface(btPersistentManifold& manifold) {
-    const int count = manifold.getNumContacts();
-    if (count == 0) return;
+// A manifold between a body and a surface collider, with each side of its points.
+struct SurfacePair {
+    bool meshFirst;
+    const btCollisionObject* meshObject;
+    const btCollisionObject* bodyObject;
+    const MeshSurface* surface;
+
+    int Triangle(const btManifoldPoint& p) const { return meshFirst ? p.m_index0 : p.m_index1; }
+    int Part(const btManifoldPoint& p) const { return meshFirst ? p.m_index1 : p.m_index0; }
+    const btVector3& OnBody(const btManifoldPoint& p) const {
+        return meshFirst ? p.m_positionWorldOnB : p.m_positionWorldOnA;
+    }
+    const btVector3& BodyLocal(const btManifoldPoint& p) const {
+        return meshFirst ? p.m_localPointB : p.m_localPointA;
+    }
+};
+
+// The plane of the surface that every point stands over, in the surface's space.
+struct Plane {
+    btVector3 up;     // towards the body once the body's side is known
+    btVector3 point;  // on the plane
+    int child;        // the body's part that touches it
+    int likelyTriangle;
+};
+
+bool FindSurfacePair(const btPersistentManifold& manifold, SurfacePair& pair) {
     const bool meshFirst = IsSurface(*manifold.getBody0());
     const btCollisionObject& meshObject = meshFirst ? *manifold.getBody0() : *manifold.getBody1();
     const btCollisionObject& bodyObject = meshFirst ? *manifold.getBody1() : *manifold.getBody0();
     if (!IsSurface(meshObject) || btRigidBody::upcast(&bodyObject) == nullptr ||
         !meshObject.hasContactResponse() || !bodyObject.hasContactResponse())
-        return;
-    const auto& surface =
-        *static_cast<const MeshCollider*>(static_cast<const Collider*>(meshObject.getUserPointer()));
-    const btTransform& meshPose = meshObject.getWorldTransform();
+        return false;
+    const MeshSurface* surface =
+        static_cast<const ColliderRecord*>(meshObject.getUserPointer())->surface.get();
+    if (surface == nullptr) return false;
+    pair = {meshFirst, &meshObject, &bodyObject, surface};
+    return true;
+}
 
-    // The one plane that every point stands over, in the surface's space.
-    btVector3 up(0, 0, 0), planePoint(0, 0, 0);
-    int child = -1;
-    int likelyTriangle = -1;
-    for (int i = 0; i < count; ++i) {
+// False when a point has no triangle (predictive ones, for fast bodies, are Bullet's business), lies beside
+// its triangle's plane, or the points stand over different planes or parts.
+bool FindCommonPlane(const btPersistentManifold& manifold, const SurfacePair& pair, Plane& plane) {
+    const btTransform& meshPose = pair.meshObject->getWorldTransform();
+    for (int i = 0; i < manifold.getNumContacts(); ++i) {
         const btManifoldPoint& point = manifold.getContactPoint(i);
-        const int triangle = meshFirst ? point.m_index0 : point.m_index1;
-        const int part = meshFirst ? point.m_index1 : point.m_index0;
+        const int triangle = pair.Triangle(point);
         btVector3 normal, corner;
-        // Points without a triangle (predictive ones, for fast bodies) are Bullet's business.
-        if (!surface.Face(triangle, normal, corner)) return;
-        const btVector3 found =
-            meshPose.invXform(meshFirst ? point.m_positionWorldOnB : point.m_positionWorldOnA);
-        if (surface.TriangleUnder(found - normal * (found - corner).dot(normal), triangle, &normal) < 0)
-            return;
+        if (!pair.surface->Face(triangle, normal, corner)) return false;
+        const btVector3 found = meshPose.invXform(pair.OnBody(point));
+        if (pair.surface->TriangleUnder(found - normal * (found - corner).dot(normal), triangle, &normal) < 0)
+            return false;
         if (i == 0) {
-            up = normal;
-            planePoint = corner;
-            child = part;
-            likelyTriangle = triangle;
-        } else if (part != child || std::fabs(up.dot(normal)) < PARALLEL_COSINE ||
-                   std::fabs((corner - planePoint).dot(up)) > COPLANAR) {
-            return;
+            plane = {normal, corner, pair.Part(point), triangle};
+        } else if (pair.Part(point) != plane.child || std::fabs(plane.up.dot(normal)) < PARALLEL_COSINE ||
+                   std::fabs((corner - plane.point).dot(plane.up)) > COPLANAR) {
+            return false;
         }
     }
+    return true;
+}
+
+// The body's corners within reach of the plane that stand over the surface; -1 for shapes of other kinds.
+// Turns the plane's normal towards the body.
+int GatherCorners(const btPersistentManifold& manifold, const SurfacePair& pair, Plane& plane,
+                  std::array<Corner, MAX_CORNERS>& corners) {
     const btConvexShape* shape = nullptr;
     btTransform shapePose;
-    if (!ContactShape(bodyObject, child, shape, shapePose)) return;
-    if ((meshPose.invXform(shapePose.getOrigin()) - planePoint).dot(up) < 0) up = -up;
-    const btVector3 worldUp = meshPose.getBasis() * up;
-
-    std::array<Corner, MAX_CORNERS> corners;
-    int cornerCount = 0;
+    if (!ContactShape(*pair.bodyObject, plane.child, shape, shapePose)) return -1;
+    const btTransform& meshPose = pair.meshObject->getWorldTransform();
+    if ((meshPose.invXform(shapePose.getOrigin()) - plane.point).dot(plane.up) < 0) plane.up = -plane.up;
+    const btVector3 worldUp = meshPose.getBasis() * plane.up;
     const btScalar reach = manifold.getContactBreakingThreshold();
+    int count = 0;
     const bool known =
         ForEachCorner(*shape, shapePose.getBasis().transpose() * -worldUp, [&](const btVector3& corner) {
-            if (cornerCount == MAX_CORNERS) return;
+            if (count == MAX_CORNERS) return;
             const btVector3 world = shapePose * corner;
             const btVector3 local = meshPose.invXform(world);
-            const btScalar height = (local - planePoint).dot(up);
+            const btScalar height = (local - plane.point).dot(plane.up);
             if (height > reach) return;
-            const btVector3 onPlane = local - up * height;
-            const int triangle = surface.TriangleUnder(onPlane, likelyTriangle, &up);
-            if (triangle >= 0)
-                corners[static_cast<size_t>(cornerCount++)] = {world, onPlane, height, triangle};
+            const btVector3 onPlane = local - plane.up * height;
+            const int triangle = pair.surface->TriangleUnder(onPlane, plane.likelyTriangle, &plane.up);
+            if (triangle >= 0) corners[static_cast<size_t>(count++)] = {world, onPlane, height, triangle};
         });
-    if (!known || cornerCount == 0) return;
-    std::array<int, 4> chosen;
-    const int chosenCount = Spread(corners, cornerCount, up, chosen);
+    return known ? count : -1;
+}
 
+// The old point nearest to where the corner sits on the body, close enough to hand over its impulses.
+const btManifoldPoint* Predecessor(const btManifoldPoint* old, int count, const SurfacePair& pair,
+                                   const btVector3& bodyLocal) {
+    const btManifoldPoint* carried = nullptr;
+    btScalar nearest = CARRY_OVER * CARRY_OVER;
+    for (int i = 0; i < count; ++i) {
+        const btScalar d = pair.BodyLocal(old[i]).distance2(bodyLocal);
+        if (d < nearest) {
+            nearest = d;
+            carried = &old[i];
+        }
+    }
+    return carried;
+}
+
+// Puts a corner into a point, each side where the manifold keeps it.
+void PlaceCorner(btManifoldPoint& point, const SurfacePair& pair, const Corner& corner, int child,
+                 const btVector3& worldUp, const btVector3& bodyLocal) {
+    const bool meshFirst = pair.meshFirst;
+    point.setDistance(corner.height);
+    point.m_normalWorldOnB = meshFirst ? -worldUp : worldUp;
+    (meshFirst ? point.m_localPointA : point.m_localPointB) = corner.onPlane;
+    (meshFirst ? point.m_positionWorldOnA : point.m_positionWorldOnB) =
+        pair.meshObject->getWorldTransform() * corner.onPlane;
+    (meshFirst ? point.m_localPointB : point.m_localPointA) = bodyLocal;
+    (meshFirst ? point.m_positionWorldOnB : point.m_positionWorldOnA) = corner.world;
+    (meshFirst ? point.m_index0 : point.m_index1) = corner.triangle;
+    (meshFirst ? point.m_index1 : point.m_index0) = child;
+}
+
+// Replaces the manifold's points by the chosen corners, each keeping the impulses of the old point it
+// follows.
+void ReplacePoints(btPersistentManifold& manifold, const SurfacePair& pair, const Plane& plane,
+                   const std::array<Corner, MAX_CORNERS>& corners, const std::array<int, 4>& chosen,
+                   int chosenCount) {
+    const int count = manifold.getNumContacts();
     std::array<btManifoldPoint, MANIFOLD_CACHE_SIZE> old;
     for (int i = 0; i < count; ++i) old[static_cast<size_t>(i)] = manifold.getContactPoint(i);
-    auto bodySide = [meshFirst](const btManifoldPoint& p) -> const btVector3& {
-        return meshFirst ? p.m_localPointB : p.m_localPointA;
-    };
     manifold.clearManifold();
-    const btTransform& bodyPose = bodyObject.getWorldTransform();
+    const btVector3 worldUp = pair.meshObject->getWorldTransform().getBasis() * plane.up;
+    const btTransform& bodyPose = pair.bodyObject->getWorldTransform();
     for (int c = 0; c < chosenCount; ++c) {
         const Corner& corner = corners[static_cast<size_t>(chosen[static_cast<size_t>(c)])];
         const btVector3 bodyLocal = bodyPose.invXform(corner.world);
-        const btManifoldPoint* carried = nullptr;
-        btScalar nearest = CARRY_OVER * CARRY_OVER;
-        for (int i = 0; i < count; ++i) {
-            btScalar d = bodySide(old[static_cast<size_t>(i)]).distance2(bodyLocal);
-            if (d < nearest) {
-                nearest = d;
-                carried = &old[static_cast<size_t>(i)];
-            }
-        }
+        const btManifoldPoint* carried = Predecessor(old.data(), count, pair, bodyLocal);
         btManifoldPoint point = carried != nullptr ? *carried : FreshPoint(old[0]);
-        const btVector3 meshPoint = meshPose * corner.onPlane;
-        point.setDistance(corner.height);
-        if (meshFirst) {
-            point.m_normalWorldOnB = -worldUp;
-            point.m_localPointA = corner.onPlane;
-            point.m_positionWorldOnA = meshPoint;
-            point.m_localPointB = bodyLocal;
-            point.m_positionWorldOnB = corner.world;
-            point.m_index0 = corner.triangle;
-            point.m_index1 = child;
-        } else {
-            point.m_normalWorldOnB = worldUp;
-            point.m_localPointB = corner.onPlane;
-            point.m_positionWorldOnB = meshPoint;
-            point.m_localPointA = bodyLocal;
-            point.m_positionWorldOnA = corner.world;
-            point.m_index1 = corner.triangle;
-            point.m_index0 = child;
-        }
+        PlaceCorner(point, pair, corner, plane.child, worldUp, bodyLocal);
         manifold.addManifoldPoint(point);
     }
+}
+}  // namespace
+
+void SettleOnSurface(btPersistentManifold& manifold) {
+    if (manifold.getNumContacts() == 0) return;
+    SurfacePair pair{};
+    Plane plane{};
+    if (!FindSurfacePair(manifold, pair) || !FindCommonPlane(manifold, pair, plane)) return;
+    std::array<Corner, MAX_CORNERS> corners;
+    const int cornerCount = GatherCorners(manifold, pair, plane, corners);
+    if (cornerCount <= 0) return;
+    std::array<int, 4> chosen;
+    const int chosenCount = Spread(corners, cornerCount, plane.up, chosen);
+    ReplacePoints(manifold, pair, plane, corners, chosen, chosenCount);
 }

@@ -1,5 +1,6 @@
 #include "platform/framework/Localization.h"
 #include "support/ShippedContent.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,22 +14,13 @@ namespace {
 
 class LocalizationTest : public ::testing::Test {
 protected:
-    LocalizationTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sinkhole-l10n-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    }
-    ~LocalizationTest() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
     std::filesystem::path Write(const std::string& text) {
-        const std::filesystem::path file = dir / "localization.json";
+        const std::filesystem::path file = dir.path / "localization.json";
         std::ofstream(file, std::ios::binary) << text;
         return file;
     }
 
-    std::filesystem::path dir;
+    TempDir dir;
     LogCapture log;
 };
 
@@ -70,7 +62,7 @@ TEST_F(LocalizationTest, AnotherLanguageIsChosenOrTheDefaultStandsIn) {
 
 TEST_F(LocalizationTest, AMalformedTableIsAContentErrorNamingFileAndField) {
     ASSERT_EQ(Localization::Load(Write(R"({"en": {"k": "kept"}})")), "");
-    const std::string file = (dir / "localization.json").string();
+    const std::string file = (dir.path / "localization.json").string();
     struct Case {
         const char* text;
         std::string error;
@@ -88,7 +80,7 @@ TEST_F(LocalizationTest, AMalformedTableIsAContentErrorNamingFileAndField) {
         EXPECT_EQ(Localization::Load(Write(c.text)), c.error);
         EXPECT_EQ(Localization::Word("k"), "kept");
     }
-    const std::string missing = (dir / "none.json").string();
+    const std::string missing = (dir.path / "none.json").string();
     EXPECT_EQ(Localization::Load(missing), missing + ": cannot be read");
 }
 

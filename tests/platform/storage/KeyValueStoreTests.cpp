@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/engine/Debug.h"
-#include "platform/storage/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "platform/storage/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "platform/render/window/Screenshot.h"
 #include "platform/render/window/Window.h"
 #include "support/EngineTest.h"
+#include "support/TempDir.h"
 
 // These tests need a real GL window: they run under a display server (Xvfb is enough) or, with none, on
 // SDL's offscreen driver, and are skipped when neither can make one.
@@ -52,7 +53,8 @@ public:
 };
 
 std::filesystem::path TempFile(const std::string& name) {
-    return std::filesystem::temp_directory_path() / ("sinkhole-window-test-" + name);
+    static const TempDir dir;
+    return dir.path / name;
 }
 
 class WindowTest : public EngineTest {

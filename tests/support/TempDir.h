@@ -1,5 +1,6 @@
 #pragma once
-// A fresh directory for one test, removed with everything in it afterwards.
+// A fresh directory for one test, removed with everything in it afterwards. Its name is unique, so
+// suites of several checkouts can run at the same time.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -10,7 +11,7 @@
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sinkhole-storage-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "sinkhole-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path = pattern;
     }
     ~TempDir() {

@@ -1,0 +1,385 @@
+#include "platform/device/Http.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+const char* const CANCELLED = "cancelled: the program is exiting";
+const char* const REFUSED = "refused: HTTP is shutting down";
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path temp = target;
+    temp += ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    return temp;
+}
+
+}  // namespace
+
+const std::string& HttpRequest::DefaultUserAgent() {
+    static const std::string agent = "Sinkhole/" SINKHOLE_VERSION " (Linux)";
+    return agent;
+}
+
+std::string HttpResponse::ErrorText() const {
+    if (!transportError.empty()) return transportError;
+    if (status >= 200 && status < 300) return {};
+    return "HTTP " + std::to_string(status);
+}
+
+std::optional<std::string_view> HttpResponse::Header(std::string_view lowerCaseName) const {
+    for (const auto& [name, value] : headers)
+        if (name == lowerCaseName) return value;
+    return std::nullopt;
+}
+
+// One transfer: its request, the easy handle and what has arrived.
+struct HttpClient::Transfer {
+    HttpRequest request;
+    HttpCallback done;
+    Delivery delivery = Delivery::MainThread;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::FILE* file = nullptr;
+    std::filesystem::path tempFile;
+    HttpResponse response;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    bool tooLarge = false;
+
+    ~Transfer() {
+        if (easy != nullptr) curl_easy_cleanup(easy);
+        if (headerList != nullptr) curl_slist_free_all(headerList);
+        CloseFile(false);
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        size_t bytes = size * count;
+        if (t->file != nullptr) return std::fwrite(data, 1, bytes, t->file);
+        if (t->response.body.size() + bytes > t->request.maxBodyBytes) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->response.body.append(data, bytes);
+        return bytes;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        std::string_view line(data, size * count);
+        // Each response of a redirect chain starts with its status line; keep the last one's headers.
+        if (line.starts_with("HTTP/")) {
+            t->response.headers.clear();
+        } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+            std::string name(Trim(line.substr(0, colon)));
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            t->response.headers.emplace_back(std::move(name), std::string(Trim(line.substr(colon + 1))));
+        }
+        return size * count;
+    }
+
+    static int OnProgress(void* self, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+        auto* t = static_cast<Transfer*>(self);
+        t->request.onProgress(static_cast<std::uint64_t>(now), static_cast<std::uint64_t>(total));
+        return 0;
+    }
+
+    // Sets the handle up; returns an error text when it cannot be.
+    std::string Configure() {
+        easy = curl_easy_init();
+        if (easy == nullptr) return "could not start a transfer";
+        const bool post = request.method == "POST";
+        if (!post && request.method != "GET") return "unsupported method " + request.method;
+        if (!request.saveTo.empty()) {
+            tempFile = TemporaryBeside(request.saveTo);
+            file = std::fopen(tempFile.c_str(), "wb");
+            if (file == nullptr) return "cannot write " + tempFile.string();
+        }
+        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, request.maxRedirects)));
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(request.connectTimeoutSeconds * 1000));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        if (request.onProgress) {
+            curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+            curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        }
+        if (post) {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        }
+        for (const auto& [name, value] : request.headers) {
+            std::string line = name + ": " + value;
+            if (line.find_first_of("\r\n") != std::string::npos)
+                return "header " + name + " holds a line break";
+            headerList = curl_slist_append(headerList, line.c_str());
+        }
+        if (headerList != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+        return {};
+    }
+
+    // Fills in the response once curl is done with the handle.
+    void Complete(CURLcode result) {
+        if (result != CURLE_OK) {
+            std::string text = curl_easy_strerror(result);
+            if (tooLarge)
+                text = "the answer is larger than " + std::to_string(request.maxBodyBytes) + " bytes";
+            else if (errorBuffer[0] != '\0')
+                text += std::string(": ") + errorBuffer;
+            response.transportError = std::move(text);
+            response.status = 0;
+            response.body.clear();
+        } else {
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+            if (response.status == 0 && StartsWithNoCase(request.url, "file:")) response.status = 200;
+        }
+        CloseFile(response.Succeeded());
+    }
+
+    void Fail(std::string error) {
+        response.transportError = std::move(error);
+        CloseFile(false);
+    }
+
+    void CloseFile(bool keep) {
+        if (file == nullptr) return;
+        bool written = std::fclose(file) == 0;
+        file = nullptr;
+        std::error_code ignored;
+        if (keep && written) {
+            std::filesystem::rename(tempFile, request.saveTo, ignored);
+            if (!ignored) return;
+            response.transportError = "cannot replace " + request.saveTo.string() + ": " + ignored.message();
+        } else if (keep) {
+            response.transportError = "cannot write " + tempFile.string();
+        }
+        std::filesystem::remove(tempFile, ignored);
+    }
+};
+
+HttpClient::HttpClient() {
+    GlobalInit();
+    _multi = curl_multi_init();
+    _thread = std::thread([this] { Run(); });
+}
+
+HttpClient::~HttpClient() {
+    Shutdown();
+    curl_multi_cleanup(static_cast<CURLM*>(_multi));
+}
+
+void HttpClient::Send(HttpRequest request, HttpCallback done, Delivery delivery) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::move(request);
+    transfer->done = std::move(done);
+    transfer->delivery = delivery;
+    if (_refusing.load()) {
+        transfer->Fail(REFUSED);
+        Finish(std::move(transfer));
+        return;
+    }
+    _inFlight.fetch_add(1);
+    {
+        std::lock_guard lock(_mutex);
+        _queued.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+}
+
+void HttpClient::Finish(std::unique_ptr<Transfer> transfer) {
+    if (!transfer->done) return;
+    if (transfer->delivery == Delivery::WorkerThread) {
+        transfer->done(transfer->response);
+        return;
+    }
+    std::lock_guard lock(_mutex);
+    _completed.emplace_back(std::move(transfer->done), std::move(transfer->response));
+    _hasCompleted.store(true, std::memory_order_release);
+}
+
+void HttpClient::DeliverCompletions() {
+    if (!_hasCompleted.load(std::memory_order_acquire)) return;
+    {
+        std::lock_guard lock(_mutex);
+        _delivering.swap(_completed);
+        _hasCompleted.store(false, std::memory_order_relaxed);
+    }
+    for (auto& [done, response] : _delivering) done(response);
+    _delivering.clear();
+}
+
+void HttpClient::Run() {
+    auto* multi = static_cast<CURLM*>(_multi);
+    std::vector<std::unique_ptr<Transfer>> running;
+    std::vector<std::unique_ptr<Transfer>> arrived;
+    auto end = [&](std::unique_ptr<Transfer> transfer) {
+        Finish(std::move(transfer));
+        _inFlight.fetch_sub(1);
+    };
+    for (;;) {
+        {
+            std::lock_guard lock(_mutex);
+            arrived.swap(_queued);
+        }
+        for (auto& transfer : arrived) {
+            if (std::string error = transfer->Configure(); !error.empty()) {
+                transfer->Fail(std::move(error));
+                end(std::move(transfer));
+                continue;
+            }
+            curl_multi_add_handle(multi, transfer->easy);
+            running.push_back(std::move(transfer));
+        }
+        arrived.clear();
+        if (_cancelAll.load()) {
+            for (auto& transfer : running) {
+                curl_multi_remove_handle(multi, transfer->easy);
+                transfer->Fail(CANCELLED);
+                end(std::move(transfer));
+            }
+            running.clear();
+        }
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            auto found = std::find_if(running.begin(), running.end(),
+                                      [&](const auto& t) { return t->easy == message->easy_handle; });
+            if (found == running.end()) continue;
+            std::unique_ptr<Transfer> transfer = std::move(*found);
+            running.erase(found);
+            curl_multi_remove_handle(multi, transfer->easy);
+            transfer->Complete(message->data.result);
+            end(std::move(transfer));
+        }
+        if (_stop.load() && running.empty()) {
+            std::lock_guard lock(_mutex);
+            if (_queued.empty()) break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+void HttpClient::Shutdown(double seconds) {
+    if (_joined) return;
+    _refusing.store(true);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (_inFlight.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    _cancelAll.store(true);
+    _stop.store(true);
+    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+    _thread.join();
+    _joined = true;
+    std::lock_guard lock(_mutex);
+    _completed.clear();
+    _hasCompleted.store(false);
+}
+
+HttpResponse HttpClient::Perform(const HttpRequest& request) {
+    GlobalInit();
+    Transfer transfer;
+    transfer.request = request;
+    if (std::string error = transfer.Configure(); !error.empty()) {
+        transfer.Fail(std::move(error));
+        return transfer.response;
+    }
+    transfer.Complete(curl_easy_perform(transfer.easy));
+    return transfer.response;
+}
+
+namespace {
+HttpClient* g_client = nullptr;
+}
+
+void Http::SetClient(HttpClient* client) {
+    g_client = client;
+}
+
+HttpClient* Http::Client() {
+    return g_client;
+}
+
+void Http::Send(HttpRequest request, HttpCallback done) {
+    HttpEvents& events = Engine::Current().System<HttpEvents>();
+    if (g_client == nullptr) {
+        events.Fail(std::move(done), "HTTP is not available");
+        return;
+    }
+    g_client->Send(std::move(request), std::move(done), HttpClient::Delivery::MainThread);
+}
+
+void Http::Get(std::string url, HttpCallback done) {
+    HttpRequest request;
+    request.url = std::move(url);
+    Send(std::move(request), std::move(done));
+}
+
+void Http::Post(std::string url, std::string body, std::string contentType, HttpCallback done) {
+    HttpRequest request;
+    request.url = std::move(url);
+    request.method = "POST";
+    request.body = std::move(body);
+    request.headers.emplace_back("Content-Type", std::move(contentType));
+    Send(std::move(request), std::move(done));
+}
+
+void HttpEvents::PollEvents() {
+    if (HttpClient* client = Http::Client()) client->DeliverCompletions();
+    if (_failures.empty()) return;
+    auto failures = std::move(_failures);
+    _failures.clear();
+    for (auto& [done, error] : failures) {
+        HttpResponse response;
+        response.transportError = std::move(error);
+        if (done) done(response);
+    }
+}
+
+void HttpEvents::Fail(HttpCallback done, std::string error) {
+    _failures.emplace_back(std::move(done), std::move(error));
+}

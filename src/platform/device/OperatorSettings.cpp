@@ -1,0 +1,196 @@
+#include "platform/device/OperatorSettings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr size_t MAX_VALUE_LENGTH = 2048;
+
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Dot-separated words of letters, digits and underscores, each starting with a letter.
+bool IsDottedName(std::string_view text, size_t minWords) {
+    size_t words = 0;
+    bool wordStart = true;
+    for (char c : text) {
+        if (c == '.') {
+            if (wordStart) return false;
+            wordStart = true;
+            continue;
+        }
+        if (wordStart) {
+            if (!IsLetter(c)) return false;
+            ++words;
+            wordStart = false;
+        } else if (!IsLetter(c) && !IsDigit(c) && c != '_') {
+            return false;
+        }
+    }
+    return !wordStart && words >= minWords;
+}
+
+bool HasControlOrSpace(std::string_view text, bool spaceAllowed) {
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || (!spaceAllowed && u == ' ')) return true;
+    }
+    return false;
+}
+
+bool HasScheme(std::string_view url, std::initializer_list<std::string_view> schemes) {
+    for (std::string_view scheme : schemes)
+        if (url.starts_with(scheme) && url.size() > scheme.size()) return true;
+    return false;
+}
+
+// Each returns what is wrong with a value, or nothing.
+using Check = std::string (*)(std::string_view);
+
+std::string PackageName(std::string_view v) {
+    if (!IsDottedName(v, 2)) return "must be a package-style name such as com.example.game";
+    return {};
+}
+std::string WebAddress(std::string_view v) {
+    if (v.empty()) return {};
+    if (!HasScheme(v, {"http://", "https://"}) || HasControlOrSpace(v, false))
+        return "must be empty or an http:// or https:// address without spaces";
+    return {};
+}
+std::string BaseAddress(std::string_view v) {
+    if (std::string problem = WebAddress(v); !problem.empty()) return problem;
+    if (!v.empty() && !v.ends_with('/')) return "must end in /";
+    return {};
+}
+std::string ConfigAddress(std::string_view v) {
+    if (v.empty()) return {};
+    if (!HasScheme(v, {"http://", "https://", "file://"}) || HasControlOrSpace(v, false))
+        return "must be empty or an http://, https:// or file:// address without spaces";
+    return {};
+}
+std::string PlainText(std::string_view v) {
+    if (HasControlOrSpace(v, true)) return "must not hold control characters";
+    return {};
+}
+std::string ClassName(std::string_view v) {
+    if (!v.empty() && !IsDottedName(v, 1)) return "must be empty or a class name such as com.example.Plugin";
+    return {};
+}
+
+struct Entry {
+    std::string_view name;
+    std::string OperatorSettings::*field;
+    Check check;
+    std::string_view meaning;
+};
+
+const Entry ENTRIES[] = {
+    {"app.identifier", &OperatorSettings::appIdentifier, PackageName,
+     "the app's package-style identifier (default com.sinkhole.game)"},
+    {"stats.baseAddress", &OperatorSettings::statsBaseAddress, BaseAddress,
+     "the stats server's base address, ending in / (empty: no stats server)"},
+    {"remoteConfig.url", &OperatorSettings::remoteConfigUrl, ConfigAddress,
+     "where remote configuration is fetched, http, https or file (empty: none)"},
+    {"analytics.collectorUrl", &OperatorSettings::analyticsCollectorUrl, WebAddress,
+     "the OpenTelemetry collector analytics events go to (empty: they stay on the device)"},
+    {"ads.serverUrl", &OperatorSettings::adsServerUrl, ConfigAddress,
+     "the ad server (empty: the bundled house-ads feed)"},
+    {"ads.sdkKey", &OperatorSettings::adsSdkKey, PlainText,
+     "the ad network's account key (secret, never logged)"},
+    {"consent.publisherId", &OperatorSettings::consentPublisherId, PlainText,
+     "the publisher identifier given to the consent plugin"},
+    {"consent.pluginClass", &OperatorSettings::consentPluginClass, ClassName,
+     "the consent plugin's class name"},
+    {"store.webAddress", &OperatorSettings::storeWebAddress, WebAddress,
+     "the store page of the game (empty: none)"},
+};
+
+OperatorSettings& CurrentSettings() {
+    static OperatorSettings settings;
+    return settings;
+}
+
+}  // namespace
+
+const OperatorSettings& OperatorSettings::Current() {
+    return CurrentSettings();
+}
+
+void OperatorSettings::SetCurrent(OperatorSettings settings) {
+    CurrentSettings() = std::move(settings);
+}
+
+std::string OperatorSettings::Set(std::string_view name, std::string_view value) {
+    for (const Entry& entry : ENTRIES) {
+        if (entry.name != name) continue;
+        std::string problem = value.size() > MAX_VALUE_LENGTH ? "is too long" : entry.check(value);
+        if (!problem.empty()) return "setting " + std::string(name) + " " + problem;
+        this->*entry.field = std::string(value);
+        return {};
+    }
+    return "unknown setting " + std::string(name);
+}
+
+const std::vector<SettingDescription>& OperatorSettingNames() {
+    static const std::vector<SettingDescription> names = [] {
+        std::vector<SettingDescription> out;
+        for (const Entry& entry : ENTRIES) out.push_back({entry.name, entry.meaning});
+        return out;
+    }();
+    return names;
+}
+
+ParsedOperatorSettings ParseOperatorSettings(std::string_view text) {
+    ParsedOperatorSettings result;
+    nlohmann::json json = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (json.is_discarded()) {
+        result.error = "not valid JSON";
+        return result;
+    }
+    if (!json.is_object()) {
+        result.error = "must be one JSON object of setting names to texts";
+        return result;
+    }
+    for (const auto& [name, value] : json.items()) {
+        if (!value.is_string()) {
+            result.error = "setting " + name + " must be a text";
+            return result;
+        }
+        if (std::string error = result.settings.Set(name, value.get_ref<const std::string&>());
+            !error.empty()) {
+            result.error = std::move(error);
+            return result;
+        }
+    }
+    return result;
+}
+
+ParsedOperatorSettings LoadOperatorSettings(const std::filesystem::path& folder) {
+    std::filesystem::path file = folder / OperatorSettings::FILE_NAME;
+    std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) return {{}, file.string() + ": cannot be read"};
+    std::ostringstream text;
+    text << in.rdbuf();
+    ParsedOperatorSettings result = ParseOperatorSettings(text.str());
+    if (!result.error.empty()) result.error = file.string() + ": " + result.error;
+    return result;
+}
+
+std::string ApplySettingOverrides(OperatorSettings& settings, const std::vector<std::string>& overrides) {
+    for (const std::string& item : overrides) {
+        size_t equals = item.find('=');
+        if (equals == std::string::npos || equals == 0) return "--setting takes NAME=VALUE";
+        if (std::string error = settings.Set(std::string_view(item).substr(0, equals),
+                                             std::string_view(item).substr(equals + 1));
+            !error.empty())
+            return error;
+    }
+    return {};
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The operator's settings: service addresses, keys and identifiers that a publisher sets for a build, read
+// from content/settings.json and overridden for one run with --setting NAME=VALUE. Never in code.
+//
+//   const OperatorSettings& s = OperatorSettings::Current();
+//   if (!s.remoteConfigUrl.empty()) ...
+//
+// An empty address switches that traffic off. adsSdkKey is a secret: nothing here ever writes it out.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct OperatorSettings {
+    static constexpr std::string_view FILE_NAME = "settings.json";
+
+    std::string appIdentifier = "com.sinkhole.game";  // app.identifier: package-style name of the app
+    std::string statsBaseAddress;       // stats.baseAddress: ends in "/"; empty = no stats server
+    std::string remoteConfigUrl;        // remoteConfig.url: http, https or file; empty = none
+    std::string analyticsCollectorUrl;  // analytics.collectorUrl: empty = events stay on device
+    std::string adsServerUrl;           // ads.serverUrl: empty = the bundled house-ads feed
+    std::string adsSdkKey;              // ads.sdkKey: secret
+    std::string consentPublisherId;     // consent.publisherId
+    std::string consentPluginClass = "com.sinkhole.consent.ConsentPlugin";  // consent.pluginClass
+    std::string storeWebAddress;  // store.webAddress: the store page; empty = none
+
+    // The settings of this run: the defaults until the program (or a test) sets others.
+    static const OperatorSettings& Current();
+    static void SetCurrent(OperatorSettings settings);
+
+    // Sets one setting by its name; returns an error naming it (never its value) when the name is unknown
+    // or the value malformed, and then changes nothing.
+    std::string Set(std::string_view name, std::string_view value);
+};
+
+struct SettingDescription {
+    std::string_view name;
+    std::string_view meaning;
+};
+// Every setting, in the order of the file, for the usage text.
+const std::vector<SettingDescription>& OperatorSettingNames();
+
+struct ParsedOperatorSettings {
+    OperatorSettings settings;
+    std::string error;  // empty when the text was valid
+};
+// The text of a settings file: one JSON object of setting names to texts. Names left out keep their
+// defaults; an unknown name, a value that is not a text or a malformed value is an error.
+ParsedOperatorSettings ParseOperatorSettings(std::string_view text);
+// Reads <folder>/settings.json; errors begin with the file's path.
+ParsedOperatorSettings LoadOperatorSettings(const std::filesystem::path& folder);
+// Applies "NAME=VALUE" texts in order, as the command line gives them; the first error stops.
+std::string ApplySettingOverrides(OperatorSettings& settings, const std::vector<std::string>& overrides);

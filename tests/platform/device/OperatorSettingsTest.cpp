@@ -1,0 +1,106 @@
+#include "platform/device/OperatorSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "support/ShippedContent.h"
+
+namespace {
+
+struct ValueCase {
+    const char* name;
+    const char* value;
+    bool valid;
+};
+
+TEST(OperatorSettingsTest, ValuesAreCheckedByTheirKind) {
+    const ValueCase cases[] = {
+        {"app.identifier", "com.example.game", true},
+        {"app.identifier", "com.example.game_2", true},
+        {"app.identifier", "game", false},
+        {"app.identifier", "", false},
+        {"app.identifier", "com..game", false},
+        {"app.identifier", "com.9lives", false},
+        {"app.identifier", "com.ex ample", false},
+        {"stats.baseAddress", "", true},
+        {"stats.baseAddress", "https://stats.example.com/games/", true},
+        {"stats.baseAddress", "https://stats.example.com/games", false},
+        {"stats.baseAddress", "file:///tmp/", false},
+        {"remoteConfig.url", "file:///srv/config.json", true},
+        {"remoteConfig.url", "http://127.0.0.1:8080/config", true},
+        {"remoteConfig.url", "ftp://example.com/config", false},
+        {"remoteConfig.url", "https://", false},
+        {"analytics.collectorUrl", "http://127.0.0.1:4318", true},
+        {"analytics.collectorUrl", "file:///tmp/x", false},
+        {"analytics.collectorUrl", "http://a b", false},
+        {"ads.serverUrl", "", true},
+        {"ads.sdkKey", "K3y with spaces-ok", true},
+        {"ads.sdkKey", "line\nbreak", false},
+        {"consent.publisherId", "pub-1234", true},
+        {"consent.pluginClass", "com.publisher.Consent", true},
+        {"consent.pluginClass", "com.publisher.", false},
+        {"store.webAddress", "https://store.example.com/app?id=1", true},
+        {"store.webAddress", "market://details", false},
+    };
+    for (const ValueCase& c : cases) {
+        OperatorSettings settings;
+        std::string error = settings.Set(c.name, c.value);
+        EXPECT_EQ(error.empty(), c.valid) << c.name << " = " << c.value << ": " << error;
+        if (!c.valid) {
+            EXPECT_NE(error.find(c.name), std::string::npos) << "the error names the setting";
+        }
+    }
+    OperatorSettings settings;
+    EXPECT_EQ(settings.Set("ads.sdkkey", "x"), "unknown setting ads.sdkkey");
+}
+
+TEST(OperatorSettingsTest, ErrorsNeverRepeatTheValue) {
+    OperatorSettings settings;
+    std::string error = settings.Set("ads.sdkKey", "top-secret\x01");
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find("top-secret"), std::string::npos);
+    EXPECT_EQ(settings.adsSdkKey, "") << "a rejected value changes nothing";
+}
+
+TEST(OperatorSettingsTest, FilesAreOneObjectOfTexts) {
+    ParsedOperatorSettings parsed =
+        ParseOperatorSettings(R"({"remoteConfig.url": "file:///c.json", "ads.sdkKey": "k"})");
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.remoteConfigUrl, "file:///c.json");
+    EXPECT_EQ(parsed.settings.adsSdkKey, "k");
+    EXPECT_EQ(parsed.settings.appIdentifier, OperatorSettings{}.appIdentifier)
+        << "left out keeps its default";
+
+    const std::pair<const char*, const char*> faults[] = {
+        {R"({"remoteConfig.url": )", "not valid JSON"},
+        {R"(["app.identifier"])", "must be one JSON object"},
+        {R"({"ads.sdkKey": 5})", "setting ads.sdkKey must be a text"},
+        {R"({"ads.unknown": ""})", "unknown setting ads.unknown"},
+        {R"({"app.identifier": "x"})", "setting app.identifier must be a package-style name"},
+    };
+    for (const auto& [text, expected] : faults)
+        EXPECT_NE(ParseOperatorSettings(text).error.find(expected), std::string::npos) << text;
+}
+
+TEST(OperatorSettingsTest, TheShippedFileHoldsEverySettingWithItsDefault) {
+    ParsedOperatorSettings shipped = LoadOperatorSettings(ShippedContentDir());
+    ASSERT_EQ(shipped.error, "");
+    OperatorSettings defaults;
+    EXPECT_EQ(shipped.settings.appIdentifier, defaults.appIdentifier);
+    EXPECT_EQ(shipped.settings.consentPluginClass, defaults.consentPluginClass);
+    EXPECT_TRUE(shipped.settings.remoteConfigUrl.empty());
+    EXPECT_TRUE(shipped.settings.analyticsCollectorUrl.empty());
+    EXPECT_TRUE(shipped.settings.statsBaseAddress.empty());
+}
+
+TEST(OperatorSettingsTest, OverridesApplyInOrderAndStopAtTheFirstFault) {
+    OperatorSettings settings;
+    EXPECT_EQ(ApplySettingOverrides(settings, {"store.webAddress=https://a/", "store.webAddress=https://b/"}),
+              "");
+    EXPECT_EQ(settings.storeWebAddress, "https://b/");
+    EXPECT_EQ(ApplySettingOverrides(settings, {"ads.sdkKey=a=b"}), "");
+    EXPECT_EQ(settings.adsSdkKey, "a=b") << "only the first = splits";
+    EXPECT_EQ(ApplySettingOverrides(settings, {"store.webAddress"}), "--setting takes NAME=VALUE");
+    EXPECT_EQ(ApplySettingOverrides(settings, {"nope=1"}), "unknown setting nope");
+}
+
+}  // namespace
