@@ -66,3 +66,64 @@ function(sinkhole_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# The source folders, one library each, in the direction of includes; a folder's own CMakeLists.txt adds
+# its subfolders (render/gl, ...). A new folder is one line here; tests/ and bench/ mirror these folders.
+set(SINKHOLE_MODULES
+  platform/engine
+  platform/storage
+  platform/framework
+  platform/render
+  platform/physics
+  platform/input
+  platform/ui
+  platform/audio
+  platform/device
+  platform/sdk
+  util
+  core
+  ground
+  ads
+  services
+  app
+)
+
+# sinkhole_add_modules([REQUIRED] [OTHERS dir ...]): adds the calling folder's folder of each module.
+# REQUIRED: every module must have one (src/); otherwise the modules without one are named in the configure
+# output (tests/, bench/). A folder with a CMakeLists.txt that lies in no module and is not one of OTHERS
+# (added by the caller itself) stops the configuration, so no folder is left out unseen.
+function(sinkhole_add_modules)
+  cmake_parse_arguments(ARG "REQUIRED" "" "OTHERS" ${ARGN})
+  set(root ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${root})
+  set(missing)
+  foreach(module ${SINKHOLE_MODULES})
+    if(EXISTS ${root}/${module}/CMakeLists.txt)
+      add_subdirectory(${module})
+    elseif(ARG_REQUIRED)
+      message(FATAL_ERROR "${where}/${module} is listed in SINKHOLE_MODULES (cmake/Sinkhole.cmake) but has "
+                          "no CMakeLists.txt")
+    else()
+      list(APPEND missing ${module})
+    endif()
+  endforeach()
+  if(missing)
+    string(REPLACE ";" ", " missing "${missing}")
+    message(STATUS "${where}/ has no folder for: ${missing}")
+  endif()
+
+  file(GLOB_RECURSE lists RELATIVE ${root} CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
+  foreach(list ${lists})
+    get_filename_component(dir ${list} DIRECTORY)
+    set(owned FALSE)
+    foreach(module ${SINKHOLE_MODULES} ${ARG_OTHERS})
+      if(dir STREQUAL module OR dir MATCHES "^${module}/")
+        set(owned TRUE)
+      endif()
+    endforeach()
+    if(NOT owned)
+      message(FATAL_ERROR "${where}/${dir} lies in no module: add its source folder to SINKHOLE_MODULES in "
+                          "cmake/Sinkhole.cmake")
+    endif()
+  endforeach()
+endfunction()

@@ -1,10 +1,13 @@
-// A headless frame of play on the largest level while the hole is dragged, beside the physics step alone
-// for the same scene. The goal: the whole frame costs at most 1.3 times the physics step, and steady play
-// allocates nothing.
+// A headless frame of play while the hole is dragged, on the first level, a middle one and the largest,
+// beside Bullet's own step inside the very same frames, and what else the frame spends its time on. The
+// goals: the whole frame costs at most 1.3 times Bullet's step, and steady play allocates nothing, Bullet
+// included.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 
 #include "app/GameScene.h"
 #include "core/GameController.h"
@@ -12,10 +15,10 @@
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FrameTimer.h"
 #include "platform/framework/Audio.h"
 #include "platform/framework/Localization.h"
 #include "platform/input/Input.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/RectTransform.h"
@@ -50,15 +53,19 @@ private:
     int _frame = 0;
 };
 
+// Which level a benchmark plays.
+enum LevelChoice { FIRST_LEVEL, MIDDLE_LEVEL, LARGEST_LEVEL };
+
 struct PlayScene {
-    PlayScene() {
+    explicit PlayScene(LevelChoice choice) {
         Debug::SetStderrEnabled(false);
         Localization::Load(std::filesystem::path(SINKHOLE_CONTENT_DIR) / Localization::FILE_NAME);
         scene.content = LoadGameContent(SINKHOLE_CONTENT_DIR).content;
         store = KeyValueStore::InMemory();
         Prefs::SetStore(store.get());
         GameSettings::Init();
-        GameSettings::SetInt("current level", LargestLevel());
+        level = choice == FIRST_LEVEL ? 1 : choice == MIDDLE_LEVEL ? (LevelCount() + 1) / 2 : LargestLevel();
+        GameSettings::SetInt("current level", level);
         Audio::SetBackend(&silence);
         engine = std::make_unique<Engine>();
         engine->LoadScene([this] { BuildGameScene(scene); });
@@ -71,6 +78,7 @@ struct PlayScene {
         Audio::SetBackend(nullptr);
         Prefs::SetStore(nullptr);
     }
+    int LevelCount() const { return static_cast<int>(scene.content.levels.levels.size()); }
     int LargestLevel() const {
         const auto& levels = scene.content.levels.levels;
         int best = 1;
@@ -81,6 +89,7 @@ struct PlayScene {
     }
 
     GameScene scene;
+    int level = 1;
     std::unique_ptr<KeyValueStore> store;
     NullAudioBackend silence;
     std::unique_ptr<Engine> engine;
@@ -91,29 +100,56 @@ void ReportAllocations(benchmark::State& state, std::uint64_t before) {
         static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations());
 }
 
-// The frames of play, and within them the physics steps of the very same scene: their ratio is how much the
+double TimerSeconds(std::string_view name) {
+    const FrameTimer* timer = FrameTimer::Find(name);
+    return timer != nullptr ? timer->Seconds() : 0.0;
+}
+
+// The parts of the frame reported, each in microseconds per frame. "physics step" holds Bullet's step, the
+// collider refit and the triggers; "frame calls" the ground's regeneration; "routines" the sea.
+constexpr std::string_view PARTS[] = {"physics step",  "bullet step",    "collider refit", "triggers",
+                                      "fixed updates", "frame calls",    "ground",         "routines",
+                                      "sea",           "after routines", "interface"};
+
+// The frames of play, and within them Bullet's steps of the very same scene: their ratio is how much the
 // game costs on top of its physics.
 void BM_PlayFrame(benchmark::State& state) {
-    PlayScene play;
-    const PhysicsWorld& world = play.engine->System<PhysicsWorld>();
-    const double physicsBefore = world.SimulationSeconds();
+    PlayScene play(static_cast<LevelChoice>(state.range(0)));
+    double before[std::size(PARTS)];
+    for (size_t i = 0; i < std::size(PARTS); ++i) before[i] = TimerSeconds(PARTS[i]);
     const std::uint64_t stepsBefore = play.engine->Clock().stepsSimulated;
     const std::uint64_t allocationsBefore = bench::AllocationCount();
     const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) play.engine->Step();
     const double frames = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double physics = world.SimulationSeconds() - physicsBefore;
-    const auto steps = static_cast<double>(play.engine->Clock().stepsSimulated - stepsBefore);
-    const auto iterations = static_cast<double>(state.iterations());
     ReportAllocations(state, allocationsBefore);
-    state.counters["physics_step_us"] = physics / steps * 1e6;
-    state.counters["physics_per_frame_us"] = physics / iterations * 1e6;
-    state.counters["frame_over_physics"] = frames / physics;
+    const auto iterations = static_cast<double>(state.iterations());
+    double bullet = 0;
+    for (size_t i = 0; i < std::size(PARTS); ++i) {
+        const double spent = TimerSeconds(PARTS[i]) - before[i];
+        if (PARTS[i] == "bullet step") bullet = spent;
+        std::string name(PARTS[i]);
+        std::replace(name.begin(), name.end(), ' ', '_');
+        state.counters[name + "_us"] = spent / iterations * 1e6;
+    }
+    const auto steps = static_cast<double>(play.engine->Clock().stepsSimulated - stepsBefore);
+    state.counters["level"] = play.level;
+    state.counters["frame_us"] = frames / iterations * 1e6;
+    state.counters["bullet_step_each_us"] = bullet / steps * 1e6;
+    state.counters["frame_over_bullet"] = frames / bullet;
     state.counters["still_first_stage"] = GameController::CurrentState() == GameController::LevelState::First;
 }
 
 // Ten seconds of play: long enough to be steady, short enough that the first stage is still being played.
-BENCHMARK(BM_PlayFrame)->Iterations(600)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayFrame)
+    ->ArgName("level")
+    ->Arg(FIRST_LEVEL)
+    ->Arg(MIDDLE_LEVEL)
+    ->Arg(LARGEST_LEVEL)
+    ->Iterations(600)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,16 +1,28 @@
 #include "support/CountingAllocator.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstddef>
+
+// glibc's own entry points, which the replacements below forward to.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void __libc_free(void* p);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void* __libc_valloc(std::size_t size);
+void* __libc_pvalloc(std::size_t size);
+}
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};
 
-void* CountedAllocate(std::size_t size) {
+void Count() {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
+}
+
+bool PowerOfTwo(std::size_t n) {
+    return n != 0 && (n & (n - 1)) == 0;
 }
 }  // namespace
 
@@ -18,21 +30,53 @@ std::uint64_t bench::AllocationCount() {
     return g_allocations.load(std::memory_order_relaxed);
 }
 
-void* operator new(std::size_t size) {
-    return CountedAllocate(size);
+// Defined in the program, these take the place of glibc's for every library it loads.
+extern "C" {
+void* malloc(std::size_t size) {
+    Count();
+    return __libc_malloc(size);
 }
-void* operator new[](std::size_t size) {
-    return CountedAllocate(size);
+
+void* calloc(std::size_t count, std::size_t size) {
+    Count();
+    return __libc_calloc(count, size);
 }
-void operator delete(void* p) noexcept {
-    std::free(p);
+
+void* realloc(void* p, std::size_t size) {
+    Count();
+    return __libc_realloc(p, size);
 }
-void operator delete[](void* p) noexcept {
-    std::free(p);
+
+void free(void* p) {
+    __libc_free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+
+void* memalign(std::size_t alignment, std::size_t size) {
+    Count();
+    return __libc_memalign(alignment, size);
 }
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    Count();
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    if (!PowerOfTwo(alignment) || alignment % sizeof(void*) != 0) return 22;  // EINVAL
+    Count();
+    void* p = __libc_memalign(alignment, size);
+    if (p == nullptr && size != 0) return 12;  // ENOMEM
+    *out = p;
+    return 0;
+}
+
+void* valloc(std::size_t size) {
+    Count();
+    return __libc_valloc(size);
+}
+
+void* pvalloc(std::size_t size) {
+    Count();
+    return __libc_pvalloc(size);
+}
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Counts every call of the global operator new, so a benchmark can report heap allocations per iteration.
+// Counts every heap allocation of the process: malloc, calloc, realloc and the aligned forms, which catches
+// operator new (it allocates through malloc) and libraries that call malloc themselves, such as Bullet.
 #include <cstdint>
 
 namespace bench {

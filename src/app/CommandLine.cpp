@@ -85,6 +85,11 @@ std::string Setting(std::string_view value, Options& o) {
 constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--headless", "", "no window: virtual clock at 60 frames a second, as fast as the CPU allows",
      Flag<&Options::headless>},
+    {"--realtime", "",
+     "with --headless: pace the frames to the wall clock, 60 a second, as a player sees them",
+     Flag<&Options::realtime>},
+    {"--offline", "", "the network counts as unreachable and HTTP requests fail, for the run",
+     Flag<&Options::offline>},
     {"--frames", "N", "stop after N frames", AtLeast<&Options::frames, 1>},
     {"--seconds", "S", "stop after S seconds of simulated real time", Positive<&Options::seconds>},
     {"--data-dir", "DIR", "where the saved progress lives (default $XDG_DATA_HOME/sinkhole)",

@@ -13,6 +13,8 @@ struct Options {
     static constexpr double DEFAULT_AUTOPLAY_SECONDS = 3600;
 
     bool headless = false;
+    bool realtime = false;  // headless, paced to the wall clock
+    bool offline = false;   // the network counts as unreachable
     bool verbose = false;
     bool help = false;
     bool version = false;

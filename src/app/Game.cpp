@@ -16,6 +16,7 @@
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/audio/sdl/SdlMixerBackend.h"
+#include "platform/device/Device.h"
 #include "platform/device/Http.h"
 #include "platform/device/OperatorSettings.h"
 #include "platform/engine/Debug.h"
@@ -196,6 +197,7 @@ std::unique_ptr<SdlMixerBackend> OpenSound(const Options& options, bool windowed
 // second, so they come out the same every time.
 std::unique_ptr<FrameClock> MakeClock(const Options& options, bool windowed) {
     if (windowed && !options.screenshot) return std::make_unique<SteadyFrameClock>();
+    if (options.realtime) return std::make_unique<PacedFrameClock>(1.0 / 60.0);
     return std::make_unique<VirtualFrameClock>(1.0 / 60.0);
 }
 
@@ -268,5 +270,8 @@ int RunGame(const Options& options) {
     // Outlives the engine: at exit, what is still in flight gets a second to finish.
     HttpClient http;
     HttpBinding httpBinding(&http);
-    return PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
+    Device::SetOffline(options.offline);
+    const int exitCode = PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
+    Device::WaitForAnswers();
+    return exitCode;
 }

@@ -10,12 +10,14 @@
 #include "core/GameController.h"
 #include "ground/GroundGenerator.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/FrameTimer.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/render/Mesh.h"
 
 namespace {
+FrameTimer g_sea("sea");
 
 constexpr int PATH_VERTICES = 8;
 // Rows 0-3 along x = left (vertices 0-3) and x = right (4-7); the quad 1-2-5-6 under the hole is left out.
@@ -140,6 +142,7 @@ Routine GroundGenerator::BackSeaAnimation() {
 }
 
 void GroundGenerator::GenerateBackSea(float offset) {
+    TimedScope timed(g_sea);
     Mesh* mesh = backSeaMeshFilter != nullptr ? backSeaMeshFilter->SharedMesh().get() : nullptr;
     if (mesh == nullptr || mesh->Vertices().size() != initialVertsPos.size() ||
         _seaPointOfVertex.size() != initialVertsPos.size()) {

@@ -6,21 +6,22 @@
 
 #include "core/GameController.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/FrameTimer.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/render/Mesh.h"
 
 namespace {
+FrameTimer g_ground("ground");
 
 // Hole-mesh vertices above this height form the rim; the walls hang below it.
 constexpr float RIM_MIN_Y = -0.01f;
 // A rim vertex this close to an axis belongs to the quadrants on both sides of it.
 constexpr float QUADRANT_TOLERANCE = 0.01f;
-constexpr int GRID_VERTICES = 16;
-// Index = 4 x column + row; the quad 5-6-9-10 under the hole is left out.
-constexpr std::array<int, 48> GRID_TRIANGLES{0,  1, 4,  1,  5, 4,  1,  2,  5,  2,  6,  5,  2,  3,  6,  3,
-                                             7,  6, 4,  5,  8, 5,  9,  8,  6,  7,  10, 7,  11, 10, 8,  9,
-                                             12, 9, 13, 12, 9, 10, 13, 10, 14, 13, 10, 11, 14, 11, 15, 14};
+// The quad 5-6-9-10 under the hole is left out.
+constexpr std::array<int, GroundGenerator::GRID_INDEX_COUNT> GRID_TRIANGLES{
+    0, 1, 4,  1, 5,  4,  1, 2, 5,  2, 6,  5,  2, 3,  6,  3,  7,  6,  4,  5,  8,  5,  9,  8,
+    6, 7, 10, 7, 11, 10, 8, 9, 12, 9, 13, 12, 9, 10, 13, 10, 14, 13, 10, 11, 14, 11, 15, 14};
 // The corner of the square cut that each rim quadrant's fan shares, in the order of RimQuadrants().
 constexpr std::array<int, 4> FAN_CORNERS{5, 9, 10, 6};
 constexpr std::array<const char*, 4> QUADRANT_NAMES{"bottom-left", "bottom-right", "top-right", "top-left"};
@@ -94,6 +95,7 @@ void GroundGenerator::GeneratePlayground() {
 }
 
 void GroundGenerator::UpdateGround() {
+    TimedScope timed(g_ground);
     GroundGenerator* self = SceneRole(instance, "GroundGenerator.UpdateGround");
     if (self == nullptr) return;
     switch (GameController::CurrentState()) {
@@ -150,8 +152,8 @@ Mesh& GroundGenerator::GeneratePlaygroundPart(Mesh& mesh, float zOffset, bool in
     const int hv = static_cast<int>(wallVertices.size());
     const int ht = static_cast<int>(wallTriangles.size());
     const int rim = RimVertexCount();
-    if (mesh.VertexCount() != GRID_VERTICES + hv + rim ||
-        static_cast<int>(mesh.Triangles().size()) != 3 * rim + ht + 36) {
+    if (mesh.VertexCount() != PlaygroundVertexCount(hv, rim) ||
+        static_cast<int>(mesh.Triangles().size()) != PlaygroundIndexCount(ht, rim)) {
         Debug::LogError("GroundGenerator: a playground mesh of " + std::to_string(mesh.VertexCount()) +
                         " vertices does not fit the hole mesh; it stays as it was");
         return mesh;
@@ -172,12 +174,12 @@ Mesh& GroundGenerator::GeneratePlaygroundPart(Mesh& mesh, float zOffset, bool in
     // At a level start the second playground's walls keep what they held, hidden below its closed surface.
     if (stopVerticalMeshGen || !initialGeneration) {
         for (int i = 0; i < hv; ++i)
-            vertices[GRID_VERTICES + i] = stopVerticalMeshGen ? Vector3::Zero() : wallVertices[i] + hole;
-        for (int i = 0; i < ht; ++i) triangles[GRID_TRIANGLES.size() + i] = wallTriangles[i] + GRID_VERTICES;
+            vertices[GRID_VERTEX_COUNT + i] = stopVerticalMeshGen ? Vector3::Zero() : wallVertices[i] + hole;
+        for (int i = 0; i < ht; ++i) triangles[GRID_INDEX_COUNT + i] = wallTriangles[i] + GRID_VERTEX_COUNT;
     }
 
-    int vertex = GRID_VERTICES + hv;
-    int index = static_cast<int>(GRID_TRIANGLES.size()) + ht;
+    int vertex = GRID_VERTEX_COUNT + hv;
+    int index = GRID_INDEX_COUNT + ht;
     const auto quadrants = RimQuadrants();
     for (size_t q = 0; q < quadrants.size(); ++q) {
         const int first = vertex;
@@ -241,8 +243,8 @@ void GroundGenerator::InitGroundMesh() {
     const int hv = holeMesh->VertexCount();
     const int ht = static_cast<int>(holeMesh->Triangles().size());
     const int rim = RimVertexCount();
-    const std::vector<Vector3> vertices(static_cast<size_t>(GRID_VERTICES + hv + rim));
-    const std::vector<int> triangles(static_cast<size_t>(3 * rim + ht + 36));
+    const std::vector<Vector3> vertices(static_cast<size_t>(PlaygroundVertexCount(hv, rim)));
+    const std::vector<int> triangles(static_cast<size_t>(PlaygroundIndexCount(ht, rim)));
     for (MeshFilter* filter : {firstGroundMeshFilter, secondGroundMeshFilter}) {
         if (filter == nullptr) {
             Debug::LogError("GroundGenerator: a playground has no mesh holder");

@@ -22,6 +22,20 @@ public:
     static constexpr float HOLE_INITIAL_OFFSET_Z = 0.6f;
     static constexpr float HOLE_DIAMETER = 1.0f;
 
+    // A playground mesh holds, in this order, the vertices of a 4 x 4 grid (index 4 x column + row), of the
+    // hole's walls and copies of the rim's; and the indices of the grid's triangles (the quad under the hole
+    // left out), of the walls' and of a fan from each rim quadrant to its grid corner.
+    static constexpr int GRID_VERTEX_COUNT = 16;
+    static constexpr int GRID_TRIANGLE_COUNT = 16;
+    static constexpr int GRID_INDEX_COUNT = 3 * GRID_TRIANGLE_COUNT;
+    static constexpr int PlaygroundVertexCount(int wallVertices, int rimVertices) {
+        return GRID_VERTEX_COUNT + wallVertices + rimVertices;
+    }
+    // A fan of n rim vertices has n - 1 triangles.
+    static constexpr int PlaygroundIndexCount(int wallIndices, int rimVertices) {
+        return GRID_INDEX_COUNT + wallIndices + 3 * (rimVertices - 4);
+    }
+
     static inline Ref<GroundGenerator> instance;
     static inline bool stopVerticalMeshGen = false;
 

@@ -123,15 +123,17 @@ protected:
 
     int WallVertexCount() const { return generator->holeMesh->VertexCount(); }
     int WallIndexCount() const { return static_cast<int>(generator->holeMesh->Triangles().size()); }
-    int FirstFanTriangle() const { return (48 + WallIndexCount()) / 3; }
+    int FirstFanTriangle() const { return (GroundGenerator::GRID_INDEX_COUNT + WallIndexCount()) / 3; }
     int FanTriangleCount(const Mesh& mesh) const {
         return static_cast<int>(mesh.Triangles().size()) / 3 - FirstFanTriangle();
     }
     std::span<const Vector3> WallVertices(const Mesh& mesh) const {
-        return mesh.Vertices().subspan(16, static_cast<size_t>(WallVertexCount()));
+        return mesh.Vertices().subspan(GroundGenerator::GRID_VERTEX_COUNT,
+                                       static_cast<size_t>(WallVertexCount()));
     }
     std::span<const Vector3> RimCopies(const Mesh& mesh) const {
-        return mesh.Vertices().subspan(16 + static_cast<size_t>(WallVertexCount()));
+        return mesh.Vertices().subspan(GroundGenerator::GRID_VERTEX_COUNT +
+                                       static_cast<size_t>(WallVertexCount()));
     }
 
     void ExpectGrid(const Mesh& mesh, const float (&columns)[4], const float (&rows)[4]) const {
@@ -150,7 +152,9 @@ protected:
 
     void ExpectWallIndicesWritten(const Mesh& mesh) const {
         for (int i = 0; i < WallIndexCount(); ++i)
-            ASSERT_EQ(mesh.Triangles()[48 + i], generator->holeMesh->Triangles()[i] + 16) << i;
+            ASSERT_EQ(mesh.Triangles()[GroundGenerator::GRID_INDEX_COUNT + i],
+                      generator->holeMesh->Triangles()[i] + GroundGenerator::GRID_VERTEX_COUNT)
+                << i;
     }
 
     // Ground and fan triangles face up unless they have no area; wall triangles face the hole's axis.
@@ -161,7 +165,7 @@ protected:
         for (int t = 0; t < triangles; ++t) {
             const Vector3 face = Face(mesh, t);
             if (face.Magnitude() < 1e-6f) continue;
-            if (t >= 16 && t < wallsEnd) {
+            if (t >= GroundGenerator::GRID_TRIANGLE_COUNT && t < wallsEnd) {
                 const Vector3 a = mesh.Vertices()[mesh.Triangles()[3 * t]];
                 EXPECT_GT(Vector3::Dot(face, Vector3{at.x - a.x, 0, at.z - a.z}), 0)
                     << where << " wall " << t;
@@ -207,7 +211,7 @@ TEST_F(GroundGeneratorTest, LevelStartCutsTheFirstPlaygroundAroundTheHole) {
     const float ringArea = 0.5f * 24 * 0.25f * std::sin(2 * Mathf::PI / 24);
     EXPECT_EQ(FanTriangleCount(mesh), 24);
     EXPECT_NEAR(Area(mesh, FirstFanTriangle(), 24), 1 - ringArea, 1e-4f);
-    EXPECT_NEAR(Area(mesh, 0, 16), 5.5f * 9.5f - 1, 1e-3f);
+    EXPECT_NEAR(Area(mesh, 0, GroundGenerator::GRID_TRIANGLE_COUNT), 5.5f * 9.5f - 1, 1e-3f);
     ExpectNear(mesh.Normals()[0], Vector3::Up());
     ExpectNear(mesh.Bounds().min, {0, -Primitives::HOLE_WALL_DEPTH, 0});
     ExpectNear(mesh.Bounds().max, {5.5f, 0, 9.5f});
@@ -220,10 +224,11 @@ TEST_F(GroundGeneratorTest, LevelStartLeavesTheSecondPlaygroundClosedAndItsWalls
     GroundGenerator::InitPlayground();
     const Mesh& mesh = second.mesh();
     ExpectGrid(mesh, COLUMNS_AT_START, {15.5f, 15.5f, 15.5f, 25});
-    EXPECT_NEAR(Area(mesh, 0, 16), 5.5f * 9.5f, 1e-3f);
+    EXPECT_NEAR(Area(mesh, 0, GroundGenerator::GRID_TRIANGLE_COUNT), 5.5f * 9.5f, 1e-3f);
     EXPECT_NEAR(Area(mesh, FirstFanTriangle(), FanTriangleCount(mesh)), 0, 1e-6f);
     for (Vector3 v : WallVertices(mesh)) EXPECT_EQ(v, Vector3::Zero());
-    for (int i = 0; i < WallIndexCount(); ++i) EXPECT_EQ(mesh.Triangles()[48 + i], 0);
+    for (int i = 0; i < WallIndexCount(); ++i)
+        EXPECT_EQ(mesh.Triangles()[GroundGenerator::GRID_INDEX_COUNT + i], 0);
 
     // The walls of the last second-stage regeneration stay below the closed surface at the next start.
     SetState(State::Second);
@@ -277,7 +282,8 @@ TEST_F(GroundGeneratorTest, RimVerticesSharingAPositionCountOnce) {
     GroundGenerator& g = Build(WithExtraVertices(*walls, copies));
     for (const auto* list : {&g.bottomLeftVerts, &g.bottomRightVerts, &g.topRightVerts, &g.topLeftVerts})
         EXPECT_EQ(list->size(), 5u);
-    EXPECT_EQ(first.mesh().VertexCount(), 16 + 2 * walls->VertexCount() + 20);
+    EXPECT_EQ(first.mesh().VertexCount(),
+              GroundGenerator::PlaygroundVertexCount(2 * walls->VertexCount(), 20));
 }
 
 TEST_F(GroundGeneratorTest, StoppedWallsCollapseToThePointWhateverTheGeneration) {
@@ -304,7 +310,7 @@ TEST_F(GroundGeneratorTest, StoppedWallsCollapseToThePointWhateverTheGeneration)
 TEST_F(GroundGeneratorTest, NormalsAreRecomputedOnlyWhenFlaggedAndForBothPlaygroundsInChanging) {
     Build();
     GroundGenerator::InitPlayground();  // leaves the flag set
-    const int wallVertex = 16;
+    const int wallVertex = GroundGenerator::GRID_VERTEX_COUNT;
     EXPECT_EQ(second.mesh().Normals()[wallVertex], Vector3::Zero());  // walls still collapsed at zero
 
     SetState(State::Changing);
@@ -366,7 +372,7 @@ TEST_F(GroundGeneratorTest, HoleAtOrBeyondTheFarEdgeClosesTheCutThere) {
         ExpectWallsAtHole(mesh);  // the walls keep their full shape, beyond the edge too
         if (c.closed) {
             EXPECT_NEAR(Area(mesh, FirstFanTriangle(), FanTriangleCount(mesh)), 0, 1e-6f);
-            EXPECT_NEAR(Area(mesh, 0, 16), 5.5f * 9.5f, 1e-3f);
+            EXPECT_NEAR(Area(mesh, 0, GroundGenerator::GRID_TRIANGLE_COUNT), 5.5f * 9.5f, 1e-3f);
         }
     }
 }

@@ -1,7 +1,7 @@
 // One physics step with 150 dynamic bodies resting on a ground of about 100 vertices whose opening moves
 // every step, as while the player drags the hole: the ground mesh is rewritten in place and handed to its
-// collider again, then the world steps. Reports the time and the heap allocations per step: all of them
-// (operator new and Bullet's own allocator), and Bullet's part.
+// collider again, then the world steps. Reports the time and the heap allocations per step: all of them,
+// and the part that went through Bullet's own allocator.
 //   mode 0: the ground is not touched (the step alone)
 //   mode 1: the ground is refitted (same triangle list, vertices moved)
 //   mode 2: the ground is built anew (the triangle list changes every step)
@@ -37,10 +37,6 @@ void* CountedBulletAlloc(size_t size) {
 
 // Bullet's aligned allocator takes its raw blocks from these, before anything is allocated.
 const bool g_bulletCounted = (btAlignedAllocSetCustom(CountedBulletAlloc, std::free), true);
-
-std::uint64_t Allocations() {
-    return bench::AllocationCount() + g_bulletAllocations.load(std::memory_order_relaxed);
-}
 
 constexpr float WIDTH = 5.5f;
 constexpr float LENGTH = 9.5f;
@@ -171,11 +167,11 @@ void BM_PhysicsStep(benchmark::State& state) {
     engine.Step();                             // first-active calls
     for (int i = 0; i < 300; ++i) stepOnce();  // settle; let every array reach its size
 
-    const std::uint64_t before = Allocations();
+    const std::uint64_t before = bench::AllocationCount();
     const std::uint64_t bulletBefore = g_bulletAllocations.load();
     for (auto _ : state) stepOnce();
     const auto steps = static_cast<double>(state.iterations());
-    state.counters["allocs_per_step"] = static_cast<double>(Allocations() - before) / steps;
+    state.counters["allocs_per_step"] = static_cast<double>(bench::AllocationCount() - before) / steps;
     state.counters["bullet_allocs_per_step"] =
         static_cast<double>(g_bulletAllocations.load() - bulletBefore) / steps;
     state.counters["bodies"] = placed;

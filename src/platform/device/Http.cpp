@@ -8,10 +8,13 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/device/Device.h"
+
 namespace {
 
 const char* const CANCELLED = "cancelled: the program is exiting";
 const char* const REFUSED = "refused: HTTP is shutting down";
+const char* const OFFLINE = "the device is offline";
 
 void GlobalInit() {
     static std::once_flag once;
@@ -216,8 +219,8 @@ void HttpClient::Send(HttpRequest request, HttpCallback done, Delivery delivery)
     transfer->request = std::move(request);
     transfer->done = std::move(done);
     transfer->delivery = delivery;
-    if (_refusing.load()) {
-        transfer->Fail(REFUSED);
+    if (_refusing.load() || Device::IsOffline()) {
+        transfer->Fail(_refusing.load() ? REFUSED : OFFLINE);
         Finish(std::move(transfer));
         return;
     }
@@ -324,6 +327,10 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     GlobalInit();
     Transfer transfer;
     transfer.request = request;
+    if (Device::IsOffline()) {
+        transfer.Fail(OFFLINE);
+        return transfer.response;
+    }
     if (std::string error = transfer.Configure(); !error.empty()) {
         transfer.Fail(std::move(error));
         return transfer.response;

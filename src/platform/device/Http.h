@@ -8,7 +8,8 @@
 //
 // Http::Get/Post/Send complete on the main thread, in the platform-events step of a later frame.
 // HttpClient::Send with Delivery::WorkerThread completes on the HTTP thread (for the SDK stand-ins'
-// workers). Failures are values: a transport error or an HTTP status, with a readable text.
+// workers). Failures are values: a transport error or an HTTP status, with a readable text. While the
+// device is offline (--offline) every request fails at once.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

@@ -1,8 +1,18 @@
 #include "platform/engine/Clock.h"
 
 #include <mutex>
+#include <thread>
 
 double SteadyFrameClock::NextDelta() {
+    auto now = std::chrono::steady_clock::now();
+    double delta = std::chrono::duration<double>(now - _last).count();
+    _last = now;
+    return delta;
+}
+
+double PacedFrameClock::NextDelta() {
+    std::this_thread::sleep_until(_last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(_interval)));
     auto now = std::chrono::steady_clock::now();
     double delta = std::chrono::duration<double>(now - _last).count();
     _last = now;

@@ -19,6 +19,18 @@ private:
     std::chrono::steady_clock::time_point _last = std::chrono::steady_clock::now();
 };
 
+// Real time, paced: each call first sleeps until a whole frame interval has passed since the previous one,
+// so a headless run goes at the wall clock's speed instead of as fast as the CPU allows.
+class PacedFrameClock final : public FrameClock {
+public:
+    explicit PacedFrameClock(double interval = 1.0 / 60.0) : _interval(interval) {}
+    double NextDelta() override;
+
+private:
+    double _interval;
+    std::chrono::steady_clock::time_point _last = std::chrono::steady_clock::now();
+};
+
 // A fixed delta every frame and no sleeping: frames run as fast as the CPU allows.
 class VirtualFrameClock final : public FrameClock {
 public:

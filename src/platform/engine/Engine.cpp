@@ -4,10 +4,15 @@
 #include <cmath>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/FrameTimer.h"
 
 namespace {
 Engine* g_current = nullptr;
 std::uint64_t g_generations = 0;
+FrameTimer g_fixedUpdates("fixed updates");
+FrameTimer g_frameCalls("frame calls");
+FrameTimer g_routines("routines");
+FrameTimer g_afterRoutines("after routines");
 }  // namespace
 
 Engine::Engine(std::unique_ptr<FrameClock> clock)
@@ -70,8 +75,14 @@ void Engine::Step() {
     RunStarts();
     RunPhysics();
     RunUpdates();
-    _routines.AfterFrame(_time.frameCount, _time.gameTime, _time.realTime);
-    for (size_t i = 0; i < _systems.size(); ++i) _systems[i].system->AfterRoutines();
+    {
+        TimedScope timed(g_routines);
+        _routines.AfterFrame(_time.frameCount, _time.gameTime, _time.realTime);
+    }
+    {
+        TimedScope timed(g_afterRoutines);
+        for (size_t i = 0; i < _systems.size(); ++i) _systems[i].system->AfterRoutines();
+    }
 
     FlushDestroys();
     CompactComponents();
@@ -106,15 +117,19 @@ void Engine::RunPhysics() {
         _time.physicsAccumulator -= _time.fixedDeltaTime;
         ++steps;
         _time.inPhysicsStep = true;
-        size_t count = _components.size();
-        for (size_t i = 0; i < count; ++i) {
-            Component* c = _components[i];
-            if (c != nullptr && c->_started && c->IsActiveAndEnabled()) c->FixedUpdate();
+        {
+            TimedScope timed(g_fixedUpdates);
+            size_t count = _components.size();
+            for (size_t i = 0; i < count; ++i) {
+                Component* c = _components[i];
+                if (c != nullptr && c->_started && c->IsActiveAndEnabled()) c->FixedUpdate();
+            }
         }
         _time.inPhysicsStep = false;
         for (size_t i = 0; i < _systems.size(); ++i)
             _systems[i].system->SimulatePhysicsStep(float(_time.fixedDeltaTime));
         ++_time.stepsSimulated;
+        TimedScope timed(g_routines);
         _routines.AfterPhysicsStep(_time.stepsSimulated);
     }
     // A frame too long for the step budget drops the backlog instead of spiralling.
@@ -123,6 +138,7 @@ void Engine::RunPhysics() {
 }
 
 void Engine::RunUpdates() {
+    TimedScope timed(g_frameCalls);
     size_t count = _components.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = _components[i];

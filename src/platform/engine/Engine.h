@@ -63,7 +63,7 @@ public:
     bool QuitRequested() const { return _quitRequested; }
     void RequestQuit() { _quitRequested = true; }
 
-    TimeState& Clock() { return _time; }
+    // Written by the engine's frame and by the Time facade only.
     const TimeState& Clock() const { return _time; }
     RoutineScheduler& Routines() { return _routines; }
 
@@ -125,6 +125,7 @@ public:
 private:
     friend class GameObject;
     friend class Component;
+    friend class Time;
     friend void Destroy(GameObject*);
     friend void Destroy(Component*);
     friend void DestroyImmediate(GameObject*);

@@ -2,40 +2,38 @@
 
 #include "platform/engine/Engine.h"
 
-namespace {
-TimeState& Clock() {
-    return Engine::Current().Clock();
+TimeState& Time::State() {
+    return Engine::Current()._time;
 }
-}  // namespace
 
 float Time::DeltaTime() {
-    const TimeState& t = Clock();
+    const TimeState& t = State();
     return static_cast<float>(t.inPhysicsStep ? t.fixedDeltaTime : t.deltaTime);
 }
 float Time::UnscaledDeltaTime() {
-    return static_cast<float>(Clock().unscaledDeltaTime);
+    return static_cast<float>(State().unscaledDeltaTime);
 }
 float Time::GameTime() {
-    return static_cast<float>(Clock().gameTime);
+    return static_cast<float>(State().gameTime);
 }
 float Time::RealTime() {
-    return static_cast<float>(Clock().realTime);
+    return static_cast<float>(State().realTime);
 }
 float Time::TimeSinceLevelLoad() {
-    return static_cast<float>(Clock().gameTime - Clock().sceneLoadTime);
+    return static_cast<float>(State().gameTime - State().sceneLoadTime);
 }
 float Time::FixedDeltaTime() {
-    return static_cast<float>(Clock().fixedDeltaTime);
+    return static_cast<float>(State().fixedDeltaTime);
 }
 void Time::SetFixedDeltaTime(float seconds) {
-    if (seconds > 0) Clock().fixedDeltaTime = seconds;
+    if (seconds > 0) State().fixedDeltaTime = seconds;
 }
 float Time::TimeScale() {
-    return static_cast<float>(Clock().timeScale);
+    return static_cast<float>(State().timeScale);
 }
 void Time::SetTimeScale(float scale) {
-    Clock().timeScale = scale > 0 ? scale : 0;
+    State().timeScale = scale > 0 ? scale : 0;
 }
 std::uint64_t Time::FrameCount() {
-    return Clock().frameCount;
+    return State().frameCount;
 }

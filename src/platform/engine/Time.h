@@ -2,6 +2,8 @@
 // The frame clock as game code reads it. Values are fixed for the whole frame.
 #include <cstdint>
 
+struct TimeState;
+
 class Time {
 public:
     // Scaled delta of this frame; during a physics-step call, the fixed step length.
@@ -17,4 +19,8 @@ public:
     static float TimeScale();
     static void SetTimeScale(float scale);
     static std::uint64_t FrameCount();
+
+private:
+    // The current engine's clock, writable.
+    static TimeState& State();
 };

@@ -1,11 +1,11 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/FrameTimer.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
 #include "platform/physics/BulletMath.h"
@@ -15,6 +15,11 @@
 #include "platform/physics/Rigidbody.h"
 
 namespace {
+FrameTimer g_physicsStep("physics step");
+FrameTimer g_bulletStep("bullet step");
+FrameTimer g_colliderRefit("collider refit");
+FrameTimer g_triggers("triggers");
+
 // What a Bullet object's user pointer points to, kept in its user index.
 constexpr int COLLIDER_TAG = 1;
 constexpr int BODY_TAG = 2;
@@ -169,7 +174,6 @@ struct PhysicsWorld::State {
     std::vector<TriggerPair> overlaps;   // sorted
     std::vector<TriggerPair> stepPairs;  // sorted, this step
     std::vector<TriggerEvent> events;
-    double simulationSeconds = 0;
 };
 
 PhysicsWorld::State::State(PhysicsWorld& owner) : self(owner), layersRevision(layers.Revision()) {
@@ -194,10 +198,6 @@ PhysicsWorld::PhysicsWorld() : _state(std::make_unique<State>(*this)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-double PhysicsWorld::SimulationSeconds() const {
-    return _state->simulationSeconds;
-}
-
 Vector3 PhysicsWorld::Gravity() const {
     return _state->gravity;
 }
@@ -213,21 +213,26 @@ PhysicsLayers& PhysicsWorld::Layers() {
 
 void PhysicsWorld::SimulatePhysicsStep(float fixedDelta) {
     if (!(fixedDelta > 0.0f)) return;
-    const auto started = std::chrono::steady_clock::now();
+    TimedScope timed(g_physicsStep);
     _state->Step(fixedDelta);
-    _state->simulationSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void PhysicsWorld::State::Step(float fixedDelta) {
     DetectChanges();
-    ApplyRefits();
+    {
+        TimedScope timed(g_colliderRefit);
+        ApplyRefits();
+    }
     PlaceColliders();
     PrepareBodies(fixedDelta);
     MoveStaticColliders();
-    // Without substeps Bullet runs exactly one step of this length.
-    world.stepSimulation(fixedDelta, 0, fixedDelta);
+    {
+        TimedScope timed(g_bulletStep);
+        // Without substeps Bullet runs exactly one step of this length.
+        world.stepSimulation(fixedDelta, 0, fixedDelta);
+    }
     WriteBackBodies();
+    TimedScope timed(g_triggers);
     CompareTriggerOverlaps();
     DeliverTriggerEvents();
 }

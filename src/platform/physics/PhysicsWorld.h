@@ -19,10 +19,8 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
+    // Timed as "physics step", and within it "bullet step", "collider refit" and "triggers" (FrameTimer).
     void SimulatePhysicsStep(float fixedDelta) override;
-    // Wall-clock seconds spent in SimulatePhysicsStep since the world was made, so a benchmark can set the
-    // physics against the whole frame of the same scene.
-    double SimulationSeconds() const;
 
     Vector3 Gravity() const;
     void SetGravity(Vector3 gravity);

@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/FrameTimer.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 
 namespace {
+FrameTimer g_interface("interface");
 AnimationClip Checked(AnimationClip clip) {
     if (!(clip.duration > 0)) {
         if (clip.loop)
@@ -145,6 +147,7 @@ void Animator::Sample() {
 }
 
 void AnimatorSystem::AfterRoutines() {
+    TimedScope timed(g_interface);
     float delta = Time::DeltaTime();
     _advancing = true;
     for (size_t i = 0; i < _animators.size(); ++i)

@@ -4,8 +4,9 @@
 #include <future>
 #include <thread>
 
-#include "support/TempDir.h"
+#include "platform/device/Device.h"
 #include "support/EngineTest.h"
+#include "support/TempDir.h"
 #include "support/http/TestHttpServer.h"
 
 namespace {
@@ -214,6 +215,18 @@ TEST_F(HttpTest, WithoutAClientRequestsFailInTheNextFrame) {
     engine.Step();
     ASSERT_TRUE(response);
     EXPECT_TRUE(response->IsNetworkError());
+    EXPECT_EQ(server.ReceivedCount(), 0u);
+}
+
+TEST_F(HttpTest, OfflineRequestsFailWithoutGoingOut) {
+    Device::SetOffline(true);
+    HttpResponse response = Get(server.Url("/x"));
+    HttpRequest request;
+    request.url = server.Url("/x");
+    HttpResponse blocking = HttpClient::Perform(request);
+    Device::SetOffline(false);
+    EXPECT_EQ(response.ErrorText(), "the device is offline");
+    EXPECT_EQ(blocking.ErrorText(), "the device is offline");
     EXPECT_EQ(server.ReceivedCount(), 0u);
 }
 

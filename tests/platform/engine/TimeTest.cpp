@@ -55,4 +55,9 @@ TEST_F(TimeTest, WallClockCanBeSet) {
     EXPECT_GT(WallClock::Now(), WallClock::TimePoint(fixed) - std::chrono::hours(24 * 365 * 10));
 }
 
+TEST(PacedFrameClockTest, EachFrameLastsAtLeastTheInterval) {
+    PacedFrameClock clock(0.01);
+    for (int i = 0; i < 3; ++i) EXPECT_GE(clock.NextDelta(), 0.0099);
+}
+
 }  // namespace

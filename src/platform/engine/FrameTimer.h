@@ -1,0 +1,42 @@
+#pragma once
+// Wall-clock seconds spent in named parts of the frame, summed over the process's life, so that a benchmark
+// can set each part against the whole frame it ran in. A timer is a static object beside the code it times;
+// a timed scope reads the steady clock twice, a few tens of nanoseconds.
+#include <chrono>
+#include <string_view>
+
+class FrameTimer {
+public:
+    static constexpr int MAX_TIMERS = 32;
+
+    // The name must outlive the timer (a literal).
+    explicit FrameTimer(std::string_view name);
+    FrameTimer(const FrameTimer&) = delete;
+    FrameTimer& operator=(const FrameTimer&) = delete;
+
+    std::string_view Name() const { return _name; }
+    double Seconds() const { return _seconds; }
+    void Add(double seconds) { _seconds += seconds; }
+
+    // The timer of that name, or null when no part of the program has one.
+    static const FrameTimer* Find(std::string_view name);
+
+private:
+    std::string_view _name;
+    double _seconds = 0;
+};
+
+// Adds the time its scope takes to a timer.
+class TimedScope {
+public:
+    explicit TimedScope(FrameTimer& timer) : _timer(timer), _started(std::chrono::steady_clock::now()) {}
+    ~TimedScope() {
+        _timer.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - _started).count());
+    }
+    TimedScope(const TimedScope&) = delete;
+    TimedScope& operator=(const TimedScope&) = delete;
+
+private:
+    FrameTimer& _timer;
+    std::chrono::steady_clock::time_point _started;
+};

@@ -1,0 +1,204 @@
+#include "platform/sdk/ads/AdViews.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/engine/GameObject.h"
+#include "platform/render/Screen.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Texture2D.h"
+#include "platform/sdk/ads/HouseFeed.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+constexpr Vector2 REFERENCE_RESOLUTION{1080, 1920};
+constexpr float MATCH_WIDTH_OR_HEIGHT = 0.5f;
+// A standard banner is 50 density-independent pixels tall, one of those being 1/160 inch.
+constexpr float BANNER_DP = 50.0f;
+constexpr float DP_PER_INCH = 160.0f;
+constexpr Color SCRIM{0.02f, 0.03f, 0.08f, 0.88f};
+constexpr Color CLOSE_BACK{0, 0, 0, 0.55f};
+constexpr Color TAG_BACK{1, 0.8f, 0.1f, 1};
+constexpr Color TAG_INK = Color::FromHex(0x1F2A44);
+constexpr std::string_view REGULAR_FONT = "DejaVuSans.ttf";
+
+struct Placement {
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 position;
+    Vector2 size;
+    Vector2 pivot{0.5f, 0.5f};
+};
+
+Placement Fill() {
+    return {{0, 0}, {1, 1}, {}, {}};
+}
+Placement Span(Vector2 min, Vector2 max) {
+    return {min, max, {}, {}};
+}
+Placement At(Vector2 anchor, Vector2 position, Vector2 size) {
+    return {anchor, anchor, position, size};
+}
+
+GameObject* Element(std::string name, GameObject& parent, const Placement& placement) {
+    GameObject* object = GameObject::Create(std::move(name), &parent.transform());
+    auto* rect = object->AddComponent<RectTransform>();
+    rect->SetAnchorMin(placement.anchorMin);
+    rect->SetAnchorMax(placement.anchorMax);
+    rect->SetPivot(placement.pivot);
+    rect->SetAnchoredPosition(placement.position);
+    rect->SetSizeDelta(placement.size);
+    return object;
+}
+
+Image* AddImage(GameObject& object, std::shared_ptr<const Sprite> sprite, Color color, bool takesPresses) {
+    auto* image = object.AddComponent<Image>();
+    image->SetSprite(std::move(sprite));
+    image->SetColor(color);
+    image->SetRaycastTarget(takesPresses);
+    return image;
+}
+
+Text* Label(std::string name, GameObject& parent, const Placement& placement, std::string_view text,
+            int fontSize, Color color, TextAnchor alignment = TextAnchor::MiddleCenter) {
+    auto* label = Element(std::move(name), parent, placement)->AddComponent<Text>();
+    label->SetText(text);
+    label->SetFontSize(fontSize);
+    label->SetAlignment(alignment);
+    label->SetColor(color);
+    label->SetRaycastTarget(false);
+    return label;
+}
+
+GameObject* CanvasObject(std::string name, GameObject& parent, int sortingOrder, bool pixelUnits) {
+    GameObject* object = GameObject::Create(std::move(name), &parent.transform());
+    auto* canvas = object->AddComponent<Canvas>();
+    canvas->SetSortingOrder(sortingOrder);
+    auto* scaler = object->AddComponent<CanvasScaler>();
+    if (!pixelUnits) {
+        scaler->SetUiScaleMode(CanvasScaler::ScaleMode::ScaleWithScreenSize);
+        scaler->SetReferenceResolution(REFERENCE_RESOLUTION);
+        scaler->SetMatchWidthOrHeight(MATCH_WIDTH_OR_HEIGHT);
+    }
+    return object;
+}
+
+float RowAnchor(BannerPosition position) {
+    switch (position) {
+        case BannerPosition::TopLeft:
+        case BannerPosition::TopCenter:
+        case BannerPosition::TopRight:
+            return 1.0f;
+        case BannerPosition::Centered:
+        case BannerPosition::CenterLeft:
+        case BannerPosition::CenterRight:
+            return 0.5f;
+        default:
+            return 0.0f;
+    }
+}
+
+}  // namespace
+
+AdViews::AdViews() {
+    auto pixel = std::make_shared<Texture2D>(1, 1);
+    pixel->SetPixel(0, 0, Color::White());
+    std::shared_ptr<const Texture2D> texture = std::move(pixel);
+    _rounded = std::make_shared<const Sprite>(Sprite{"ads/rounded", texture, Rect(0, 0, 1, 1)});
+    _plain = std::make_shared<const Sprite>(Sprite{"ads/plain", texture, Rect(0, 0, 1, 1)});
+}
+
+float AdViews::BannerHeight(float dpi) {
+    return dpi * BANNER_DP / DP_PER_INCH;
+}
+
+FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& creative,
+                                       AdFormat format) const {
+    FullscreenView view;
+    view.root = CanvasObject("HouseAdFullscreen", parent, FULLSCREEN_SORTING_ORDER, false);
+
+    GameObject* card = Element("Creative", *view.root, Fill());
+    AddImage(*card, _plain, creative.background, true);
+    view.creative = card->AddComponent<Button>();
+    GameObject* picture = Element("Picture", *card, Span({0.08f, 0.40f}, {0.92f, 0.86f}));
+    AddImage(*picture, creative.sprite ? creative.sprite : _rounded,
+             creative.sprite ? Color::White() : creative.buttonColor, false);
+    Label("Title", *card, Span({0.06f, 0.28f}, {0.94f, 0.37f}), creative.title, 72, creative.titleColor);
+    Text* body =
+        Label("Text", *card, Span({0.08f, 0.16f}, {0.92f, 0.28f}), creative.text, 42, creative.textColor);
+    body->SetFontName(REGULAR_FONT);
+    GameObject* action = Element("Action", *card, Span({0.22f, 0.06f}, {0.78f, 0.13f}));
+    AddImage(*action, _rounded, creative.buttonColor, false);
+    Label("ActionLabel", *action, Fill(), "PLAY NOW", 52, creative.background);
+
+    GameObject* tag = Element("AdTag", *view.root, At({0, 1}, {90, -80}, {110, 64}));
+    AddImage(*tag, _rounded, TAG_BACK, false);
+    Label("AdTagLabel", *tag, Fill(), "Ad", 36, TAG_INK);
+
+    if (format == AdFormat::Rewarded) {
+        view.countdown =
+            Label("Countdown", *view.root, At({0.5f, 1}, {0, -80}, {640, 80}), "", 44, creative.titleColor);
+    }
+
+    GameObject* close = Element("Close", *view.root, At({1, 1}, {-90, -80}, {120, 120}));
+    AddImage(*close, _rounded, CLOSE_BACK, true);
+    view.close = close->AddComponent<Button>();
+    Label("CloseLabel", *close, Fill(), "X", 60, Color::White());
+    close->SetActive(false);
+    return view;
+}
+
+BannerView AdViews::MakeBanner(GameObject& parent, const HouseCreative& creative,
+                               BannerPosition position) const {
+    BannerView view;
+    view.root = CanvasObject("HouseAdBanner", parent, BANNER_SORTING_ORDER, true);
+    float row = RowAnchor(position);
+    float height = BannerHeight(Screen::Dpi());
+    GameObject* strip = Element("Creative", *view.root, {{0, row}, {1, row}, {}, {0, height}, {0.5f, row}});
+    AddImage(*strip, _plain, creative.background, true);
+    view.creative = strip->AddComponent<Button>();
+
+    float pad = height * 0.1f;
+    float pictureWidth = height * 1.6f;
+    GameObject* picture =
+        Element("Picture", *strip, {{0, 0}, {0, 1}, {pad, 0}, {pictureWidth, -2 * pad}, {0, 0.5f}});
+    AddImage(*picture, creative.sprite ? creative.sprite : _plain,
+             creative.sprite ? Color::White() : creative.buttonColor, false);
+    float textLeft = pictureWidth + 3 * pad;
+    float tagWidth = height * 0.6f;
+    Label("Title", *strip,
+          {{0, 0.5f}, {1, 1}, {textLeft / 2 - tagWidth / 2, -pad / 2}, {-textLeft - tagWidth, -pad}},
+          creative.title, static_cast<int>(height * 0.3f), creative.titleColor, TextAnchor::MiddleLeft);
+    Text* body =
+        Label("Text", *strip,
+              {{0, 0}, {1, 0.5f}, {textLeft / 2 - tagWidth / 2, pad / 2}, {-textLeft - tagWidth, -pad}},
+              creative.text, static_cast<int>(height * 0.2f), creative.textColor, TextAnchor::MiddleLeft);
+    body->SetFontName(REGULAR_FONT);
+    GameObject* tag =
+        Element("AdTag", *strip, {{1, 1}, {1, 1}, {-pad, -pad}, {tagWidth * 0.8f, height * 0.3f}, {1, 1}});
+    AddImage(*tag, _rounded, TAG_BACK, false);
+    Label("AdTagLabel", *tag, Fill(), "Ad", static_cast<int>(height * 0.2f), TAG_INK);
+    return view;
+}
+
+DebuggerView AdViews::MakeDebugger(GameObject& parent) const {
+    DebuggerView view;
+    view.root = CanvasObject("HouseAdsDebugger", parent, DEBUGGER_SORTING_ORDER, false);
+    GameObject* backdrop = Element("Backdrop", *view.root, Fill());
+    AddImage(*backdrop, _plain, SCRIM, true);
+    Label("Title", *backdrop, At({0.5f, 1}, {0, -90}, {860, 90}), "Mediation debugger", 56, Color::White());
+    view.list = Label("Units", *backdrop, Span({0.05f, 0.04f}, {0.95f, 0.90f}), "", 30, Color::White(),
+                      TextAnchor::UpperLeft);
+    view.list->SetFontName(REGULAR_FONT);
+    GameObject* close = Element("Close", *view.root, At({1, 1}, {-90, -90}, {120, 120}));
+    AddImage(*close, _rounded, CLOSE_BACK, true);
+    view.close = close->AddComponent<Button>();
+    Label("CloseLabel", *close, Fill(), "X", 60, Color::White());
+    return view;
+}

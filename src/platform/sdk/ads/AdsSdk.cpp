@@ -1,0 +1,663 @@
+#include "platform/sdk/ads/AdsSdk.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "platform/engine/Debug.h"
+#include "platform/engine/GameObject.h"
+#include "platform/sdk/ads/AdViews.h"
+#include "platform/sdk/ads/HouseFeed.h"
+#include "platform/sdk/ads/HouseFeedSource.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+constexpr std::string_view LOG_PREFIX = "House ads: ";
+// Banners that were clicked come back to the game after this long.
+constexpr float COLLAPSE_SECONDS = 0.5f;
+
+void Log(std::string_view message) {
+    Debug::Log(std::string(LOG_PREFIX) + std::string(message));
+}
+void LogWarning(std::string_view message) {
+    Debug::LogWarning(std::string(LOG_PREFIX) + std::string(message));
+}
+
+double Now() {
+    return Engine::Current().Clock().realTime;
+}
+
+const AdReward HOUSE_REWARD{"house_reward", 1};
+
+void OpenInBrowser(std::string_view url) {
+    Log("opening " + std::string(url));
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_OpenURL(std::string(url).c_str()) != 0)
+        LogWarning("the browser did not open: " + std::string(SDL_GetError()));
+}
+
+}  // namespace
+
+std::string_view ToString(BannerPosition position) {
+    switch (position) {
+        case BannerPosition::TopLeft:
+            return "TopLeft";
+        case BannerPosition::TopCenter:
+            return "TopCenter";
+        case BannerPosition::TopRight:
+            return "TopRight";
+        case BannerPosition::Centered:
+            return "Centered";
+        case BannerPosition::CenterLeft:
+            return "CenterLeft";
+        case BannerPosition::CenterRight:
+            return "CenterRight";
+        case BannerPosition::BottomLeft:
+            return "BottomLeft";
+        case BannerPosition::BottomCenter:
+            return "BottomCenter";
+        case BannerPosition::BottomRight:
+            return "BottomRight";
+    }
+    return "Unknown";
+}
+
+std::string_view ToString(AdFormat format) {
+    switch (format) {
+        case AdFormat::Banner:
+            return "banner";
+        case AdFormat::Interstitial:
+            return "interstitial";
+        case AdFormat::Rewarded:
+            return "rewarded";
+    }
+    return "unknown";
+}
+
+std::string_view ToString(ConsentDialogState state) {
+    switch (state) {
+        case ConsentDialogState::Unknown:
+            return "Unknown";
+        case ConsentDialogState::Applies:
+            return "Applies";
+        case ConsentDialogState::DoesNotApply:
+            return "DoesNotApply";
+    }
+    return "Unknown";
+}
+
+std::string_view ToString(AdUnitState state) {
+    switch (state) {
+        case AdUnitState::Idle:
+            return "Idle";
+        case AdUnitState::Loading:
+            return "Loading";
+        case AdUnitState::Loaded:
+            return "Loaded";
+        case AdUnitState::Showing:
+            return "Showing";
+        case AdUnitState::Failed:
+            return "Failed";
+    }
+    return "Unknown";
+}
+
+std::string_view AdErrorName(int code) {
+    switch (code) {
+        case AdErrorCode::NO_FILL:
+            return "NO_FILL";
+        case AdErrorCode::NETWORK_ERROR:
+            return "NETWORK_ERROR";
+        case AdErrorCode::NETWORK_TIMEOUT:
+            return "NETWORK_TIMEOUT";
+        case AdErrorCode::NO_NETWORK:
+            return "NO_NETWORK";
+        case AdErrorCode::MALFORMED_FEED:
+            return "MALFORMED_FEED";
+        case AdErrorCode::NOT_INITIALIZED:
+            return "NOT_INITIALIZED";
+        case AdErrorCode::FULLSCREEN_ALREADY_SHOWING:
+            return "FULLSCREEN_ALREADY_SHOWING";
+        case AdErrorCode::AD_NOT_READY:
+            return "AD_NOT_READY";
+    }
+    return "UNKNOWN";
+}
+
+struct AdsSdk::Unit {
+    AdUnitInfo info;
+    int ticket = 0;  // a load answers only while the unit still holds its ticket
+    std::shared_ptr<const HouseCreative> creative;  // the loaded ad
+    std::string placement;
+    BannerPosition position = BannerPosition::BottomCenter;
+    bool bannerCreated = false;
+    bool bannerWanted = false;  // shown: on screen as soon as it has an ad
+    std::shared_ptr<const HouseCreative> bannerShowing;
+    BannerView bannerView;
+    Ref<GameObject> bannerRoot;
+};
+
+struct AdsSdk::Pending {
+    double due;
+    std::function<void()> action;
+};
+
+struct AdsSdk::Shown {
+    FullscreenAdOnScreen ad;
+    FullscreenView view;
+    Ref<GameObject> root;
+    std::shared_ptr<const HouseCreative> creative;
+    double shownAt = 0;
+    int countdownShown = -1;  // the whole seconds the countdown says
+};
+
+struct AdsSdk::Debugger {
+    DebuggerView view;
+    Ref<GameObject> root;
+    size_t digest = 0;  // of the units the list shows
+};
+
+AdsSdk& AdsSdk::Get() {
+    return Engine::Current().System<AdsSdk>();
+}
+
+AdsSdk::AdsSdk()
+    : _feed(std::make_unique<HouseFeedSource>(
+          [this](std::function<void()> action) { Later(0, std::move(action)); })),
+      _views(std::make_unique<AdViews>()),
+      _openLink(OpenInBrowser) {
+    _pending.reserve(16);
+    _running.reserve(16);
+}
+
+AdsSdk::~AdsSdk() = default;
+
+void AdsSdk::Configure(AdsSdkSettings settings) {
+    _settings = std::move(settings);
+}
+
+void AdsSdk::SetHasUserConsent(bool consent) {
+    _hasUserConsent = consent;
+}
+
+void AdsSdk::SetLinkOpener(std::function<void(std::string_view)> opener) {
+    _openLink = std::move(opener);
+}
+
+void AdsSdk::Later(float seconds, std::function<void()> action) {
+    _pending.push_back({Now() + std::max(0.0f, seconds), std::move(action)});
+}
+
+void AdsSdk::InitializeSdk() {
+    if (_initializing || _initialized) return;
+    _initializing = true;
+    Later(_settings.initializeSeconds, [this] {
+        _initialized = true;
+        Log("initialised");
+        onSdkInitialized.Invoke(SdkConfiguration{ConsentDialogState::DoesNotApply, _hasUserConsent});
+    });
+}
+
+AdsSdk::Unit* AdsSdk::FindUnit(std::string_view adUnitId) const {
+    for (const auto& unit : _units)
+        if (unit->info.adUnitId == adUnitId) return unit.get();
+    return nullptr;
+}
+
+AdsSdk::Unit& AdsSdk::UnitFor(std::string_view adUnitId, AdFormat format) {
+    Unit* unit = FindUnit(adUnitId);
+    if (unit == nullptr) {
+        _units.push_back(std::make_unique<Unit>());
+        unit = _units.back().get();
+        unit->info.adUnitId = adUnitId;
+        unit->info.format = format;
+    } else if (unit->info.format != format) {
+        // An identifier belongs to one format; asking it for another starts it over in that one.
+        LogWarning("ad unit " + std::string(adUnitId) + " was " + std::string(ToString(unit->info.format)) +
+                   ", now " + std::string(ToString(format)));
+        ++unit->ticket;
+        unit->info.format = format;
+        unit->info.state = AdUnitState::Idle;
+        unit->creative.reset();
+    }
+    return *unit;
+}
+
+AdsSdk::FullscreenEvents& AdsSdk::EventsOf(AdFormat format) {
+    return format == AdFormat::Rewarded ? static_cast<FullscreenEvents&>(rewarded) : interstitial;
+}
+
+void AdsSdk::RaiseLoaded(const Unit& unit) {
+    std::string id = unit.info.adUnitId;
+    if (unit.info.format == AdFormat::Banner)
+        banner.onAdLoaded.Invoke(id);
+    else
+        EventsOf(unit.info.format).onAdLoaded.Invoke(id);
+}
+
+void AdsSdk::RaiseLoadFailed(const Unit& unit, int error) {
+    std::string id = unit.info.adUnitId;
+    if (unit.info.format == AdFormat::Banner)
+        banner.onAdLoadFailed.Invoke(id, error);
+    else
+        EventsOf(unit.info.format).onAdLoadFailed.Invoke(id, error);
+}
+
+void AdsSdk::RaiseDisplayFailed(std::string_view adUnitId, AdFormat format, int error) {
+    if (Unit* unit = FindUnit(adUnitId)) {
+        ++unit->info.displayFailures;
+        unit->info.lastError = error;
+    }
+    Later(0, [this, id = std::string(adUnitId), format, error] {
+        EventsOf(format).onAdDisplayFailed.Invoke(id, error);
+    });
+}
+
+std::string AdsSdk::FeedUrl() const {
+    if (!_settings.feedUrl.empty()) return _settings.feedUrl;
+    if (!_settings.bundledFeedPath.empty()) return HouseFeedSource::FileUrl(_settings.bundledFeedPath);
+    return {};
+}
+
+void AdsSdk::StartLoad(Unit& unit) {
+    AdUnitInfo& info = unit.info;
+    if (info.state == AdUnitState::Loading) return;  // the load under way answers for this one too
+    ++info.loads;
+    if (!_initialized) {
+        FinishLoad(info.adUnitId, unit.ticket, Now(), AdErrorCode::NOT_INITIALIZED, nullptr);
+        return;
+    }
+    if (info.state == AdUnitState::Loaded) {
+        Later(0, [this, id = info.adUnitId] {
+            if (Unit* loaded = FindUnit(id); loaded && loaded->info.state == AdUnitState::Loaded)
+                RaiseLoaded(*loaded);
+        });
+        return;
+    }
+    info.state = AdUnitState::Loading;
+    int ticket = ++unit.ticket;
+    double requested = Now();
+    std::string url = FeedUrl();
+    if (url.empty()) {
+        LogWarning("no feed is configured");
+        FinishLoad(info.adUnitId, ticket, requested, AdErrorCode::NO_FILL, nullptr);
+        return;
+    }
+    _feed->Fetch(url, HouseFeed::MAX_BYTES,
+                 [this, id = info.adUnitId, ticket, requested, url](FetchResult result) {
+                     OnFeed(id, ticket, requested, url, std::move(result));
+                 });
+}
+
+void AdsSdk::OnFeed(const std::string& adUnitId, int ticket, double requested, const std::string& url,
+                    FetchResult result) {
+    Unit* unit = FindUnit(adUnitId);
+    if (unit == nullptr || unit->ticket != ticket) return;
+    if (result.error != 0) {
+        FinishLoad(adUnitId, ticket, requested, result.error, nullptr);
+        return;
+    }
+    HouseFeedParse parse = ParseHouseFeed(result.body);
+    size_t digest = std::hash<std::string>{}(result.body);
+    bool fresh = digest != _lastFeedDigest;
+    _lastFeedDigest = digest;
+    if (!parse.feed) {
+        if (fresh) LogWarning("the feed from " + url + " is refused: " + parse.error);
+        FinishLoad(adUnitId, ticket, requested, AdErrorCode::MALFORMED_FEED, nullptr);
+        return;
+    }
+    if (fresh)
+        for (const std::string& warning : parse.warnings) LogWarning(warning);
+    std::vector<const HouseCreative*> candidates;
+    for (const HouseCreative& creative : parse.feed->creatives)
+        if (creative.format == unit->info.format) candidates.push_back(&creative);
+    if (candidates.empty()) {
+        FinishLoad(adUnitId, ticket, requested, AdErrorCode::NO_FILL, nullptr);
+        return;
+    }
+    size_t& turn = _rotation[static_cast<int>(unit->info.format)];
+    auto creative = std::make_shared<HouseCreative>(*candidates[turn++ % candidates.size()]);
+    FinishLoad(adUnitId, ticket, requested, 0, std::move(creative));
+}
+
+void AdsSdk::FinishLoad(const std::string& adUnitId, int ticket, double requested, int error,
+                        std::shared_ptr<const HouseCreative> creative) {
+    float wait = static_cast<float>(requested + _settings.loadSeconds - Now());
+    Later(wait, [this, adUnitId, ticket, error, creative = std::move(creative)] {
+        Unit* unit = FindUnit(adUnitId);
+        if (unit == nullptr || unit->ticket != ticket) return;
+        AdUnitInfo& info = unit->info;
+        if (error != 0) {
+            info.state = AdUnitState::Failed;
+            ++info.loadFailures;
+            info.lastError = error;
+            unit->creative.reset();
+            info.creativeId.clear();
+            Log("load failed for " + adUnitId + ": " + std::string(AdErrorName(error)));
+            RaiseLoadFailed(*unit, error);
+            return;
+        }
+        info.state = AdUnitState::Loaded;
+        ++info.fills;
+        unit->creative = creative;
+        info.creativeId = creative->id;
+        RaiseLoaded(*unit);
+        if (info.format == AdFormat::Banner) UpdateBanner(*unit);
+    });
+}
+
+// Banners.
+
+void AdsSdk::CreateBanner(std::string_view adUnitId, BannerPosition position) {
+    Unit& unit = UnitFor(adUnitId, AdFormat::Banner);
+    if (unit.bannerCreated) DestroyBanner(adUnitId);
+    unit.bannerCreated = true;
+    unit.position = position;
+    StartLoad(unit);
+}
+
+void AdsSdk::SetBannerPlacement(std::string_view adUnitId, std::string_view placement) {
+    if (Unit* unit = FindUnit(adUnitId)) unit->placement = placement;
+}
+
+void AdsSdk::ShowBanner(std::string_view adUnitId) {
+    Unit* unit = FindUnit(adUnitId);
+    if (unit == nullptr || !unit->bannerCreated) {
+        LogWarning("no banner was created for " + std::string(adUnitId));
+        return;
+    }
+    unit->bannerWanted = true;
+    UpdateBanner(*unit);
+}
+
+void AdsSdk::HideBanner(std::string_view adUnitId) {
+    if (Unit* unit = FindUnit(adUnitId)) {
+        unit->bannerWanted = false;
+        UpdateBanner(*unit);
+    }
+}
+
+void AdsSdk::DestroyBanner(std::string_view adUnitId) {
+    Unit* unit = FindUnit(adUnitId);
+    if (unit == nullptr || !unit->bannerCreated) return;
+    ++unit->ticket;
+    unit->bannerCreated = false;
+    unit->bannerWanted = false;
+    unit->creative.reset();
+    unit->info.creativeId.clear();
+    unit->info.state = AdUnitState::Idle;
+    UpdateBanner(*unit);
+}
+
+// Puts the banner's view in line with what was asked: on screen while shown and loaded, with the latest ad.
+void AdsSdk::UpdateBanner(Unit& unit) {
+    bool visible = unit.bannerWanted && unit.creative != nullptr;
+    bool stale = unit.bannerRoot && (!visible || unit.bannerShowing != unit.creative);
+    if (stale) {
+        Destroy(unit.bannerRoot.Get());
+        unit.bannerRoot = nullptr;
+        unit.bannerView = {};
+        unit.bannerShowing.reset();
+    }
+    if (!visible || unit.bannerRoot) return;
+    unit.bannerView = _views->MakeBanner(Root(), *unit.creative, unit.position);
+    unit.bannerRoot = unit.bannerView.root;
+    unit.bannerShowing = unit.creative;
+    unit.bannerView.creative->onClick.Bind([this, id = unit.info.adUnitId] {
+        if (Unit* clicked = FindUnit(id)) ClickCreative(*clicked, *clicked->bannerShowing);
+    });
+    ++unit.info.displays;
+}
+
+Button* AdsSdk::BannerButton(std::string_view adUnitId) const {
+    Unit* unit = FindUnit(adUnitId);
+    return unit != nullptr && unit->bannerRoot ? unit->bannerView.creative : nullptr;
+}
+
+// Full-screen ads.
+
+void AdsSdk::LoadInterstitial(std::string_view adUnitId) {
+    StartLoad(UnitFor(adUnitId, AdFormat::Interstitial));
+}
+
+void AdsSdk::LoadRewardedAd(std::string_view adUnitId) {
+    StartLoad(UnitFor(adUnitId, AdFormat::Rewarded));
+}
+
+void AdsSdk::ShowInterstitial(std::string_view adUnitId, std::string_view placement) {
+    ShowFullscreen(adUnitId, placement, AdFormat::Interstitial);
+}
+
+void AdsSdk::ShowRewardedAd(std::string_view adUnitId, std::string_view placement) {
+    ShowFullscreen(adUnitId, placement, AdFormat::Rewarded);
+}
+
+bool AdsSdk::IsInterstitialReady(std::string_view adUnitId) const {
+    Unit* unit = FindUnit(adUnitId);
+    return unit != nullptr && unit->info.format == AdFormat::Interstitial && unit->creative != nullptr &&
+           unit->info.state == AdUnitState::Loaded;
+}
+
+bool AdsSdk::IsRewardedAdReady(std::string_view adUnitId) const {
+    Unit* unit = FindUnit(adUnitId);
+    return unit != nullptr && unit->info.format == AdFormat::Rewarded && unit->creative != nullptr &&
+           unit->info.state == AdUnitState::Loaded;
+}
+
+void AdsSdk::ShowFullscreen(std::string_view adUnitId, std::string_view placement, AdFormat format) {
+    Unit* unit = FindUnit(adUnitId);
+    int error = 0;
+    if (!_initialized)
+        error = AdErrorCode::NOT_INITIALIZED;
+    else if (_shown)
+        error = AdErrorCode::FULLSCREEN_ALREADY_SHOWING;
+    else if (unit == nullptr || unit->info.format != format || unit->info.state != AdUnitState::Loaded)
+        error = AdErrorCode::AD_NOT_READY;
+    if (error != 0) {
+        Log("cannot show " + std::string(adUnitId) + ": " + std::string(AdErrorName(error)));
+        RaiseDisplayFailed(adUnitId, format, error);
+        return;
+    }
+    unit->info.state = AdUnitState::Showing;
+    ++unit->info.displays;
+    unit->placement = placement;
+    _shown = std::make_unique<Shown>();
+    Shown& shown = *_shown;
+    shown.creative = std::move(unit->creative);
+    shown.view = _views->MakeFullscreen(Root(), *shown.creative, format);
+    shown.root = shown.view.root;
+    shown.shownAt = Now();
+    shown.ad.format = format;
+    shown.ad.adUnitId = adUnitId;
+    shown.ad.creativeId = shown.creative->id;
+    shown.ad.creative = shown.view.creative;
+    shown.ad.secondsToReward = format == AdFormat::Rewarded ? shown.creative->seconds : 0;
+    shown.view.creative->onClick.Bind([this] {
+        if (!_shown) return;
+        if (Unit* clicked = FindUnit(_shown->ad.adUnitId)) ClickCreative(*clicked, *_shown->creative);
+    });
+    shown.view.close->onClick.Bind([this] { CloseFullscreen(); });
+    UpdateFullscreen();
+    Later(0, [this, id = std::string(adUnitId), format] { EventsOf(format).onAdDisplayed.Invoke(id); });
+}
+
+void AdsSdk::CloseFullscreen() {
+    if (!_shown) return;
+    std::string id = std::move(_shown->ad.adUnitId);
+    AdFormat format = _shown->ad.format;
+    if (Unit* unit = FindUnit(id); unit && unit->info.state == AdUnitState::Showing) {
+        unit->info.state = AdUnitState::Idle;
+        unit->info.creativeId.clear();
+    }
+    if (GameObject* root = _shown->root.Get()) Destroy(root);
+    _shown.reset();
+    Later(0, [this, id, format] { EventsOf(format).onAdHidden.Invoke(id); });
+}
+
+const FullscreenAdOnScreen* AdsSdk::FullscreenAd() const {
+    return _shown ? &_shown->ad : nullptr;
+}
+
+// The close button's time and the reward's, once a frame while a full-screen ad is up. Allocates nothing.
+void AdsSdk::UpdateFullscreen() {
+    if (!_shown) return;
+    if (!_shown->root) {
+        // Someone took the view away with its scene: the ad is over.
+        LogWarning("the full-screen ad's view was destroyed");
+        CloseFullscreen();
+        return;
+    }
+    Shown& shown = *_shown;
+    FullscreenAdOnScreen& ad = shown.ad;
+    float elapsed = static_cast<float>(Now() - shown.shownAt);
+    bool rewardedAd = ad.format == AdFormat::Rewarded;
+    float closeAfter = rewardedAd ? _settings.rewardedCloseSeconds : _settings.closeButtonSeconds;
+    if (ad.close == nullptr && elapsed >= closeAfter) {
+        shown.view.close->gameObject().SetActive(true);
+        ad.close = shown.view.close;
+    }
+    if (!rewardedAd || ad.rewardGranted) return;
+    ad.secondsToReward = std::max(0.0f, shown.creative->seconds - elapsed);
+    if (ad.secondsToReward <= 0) {
+        ad.rewardGranted = true;
+        shown.view.countdown->SetText("Reward earned");
+        if (Unit* unit = FindUnit(ad.adUnitId)) ++unit->info.rewards;
+        rewarded.onAdReceivedReward.Invoke(ad.adUnitId, HOUSE_REWARD);
+        return;
+    }
+    int whole = static_cast<int>(std::ceil(ad.secondsToReward));
+    if (whole == shown.countdownShown) return;
+    shown.countdownShown = whole;
+    char line[32];
+    int length = std::snprintf(line, sizeof line, "Reward in %d s", whole);
+    shown.view.countdown->SetText(std::string_view(line, static_cast<size_t>(length)));
+}
+
+void AdsSdk::ClickCreative(Unit& unit, const HouseCreative& creative) {
+    ++unit.info.clicks;
+    if (_openLink) _openLink(creative.clickUrl);
+    std::string id = unit.info.adUnitId;
+    AdFormat format = unit.info.format;
+    if (format != AdFormat::Banner) {
+        Later(0, [this, id, format] { EventsOf(format).onAdClicked.Invoke(id); });
+        return;
+    }
+    Later(0, [this, id] {
+        banner.onAdClicked.Invoke(id);
+        banner.onAdExpanded.Invoke(id);
+    });
+    Later(COLLAPSE_SECONDS, [this, id] { banner.onAdCollapsed.Invoke(id); });
+}
+
+// The debugger.
+
+void AdsSdk::ShowMediationDebugger() {
+    if (_debugger && _debugger->root) return;
+    _debugger = std::make_unique<Debugger>();
+    _debugger->view = _views->MakeDebugger(Root());
+    _debugger->root = _debugger->view.root;
+    _debugger->view.close->onClick.Bind([this] { HideMediationDebugger(); });
+    _debugger->view.list->SetText(DebuggerText());
+    _debugger->digest = UnitsDigest();
+}
+
+void AdsSdk::HideMediationDebugger() {
+    if (!_debugger) return;
+    if (GameObject* root = _debugger->root.Get()) Destroy(root);
+    _debugger.reset();
+}
+
+bool AdsSdk::IsMediationDebuggerShowing() const {
+    return _debugger && _debugger->root;
+}
+
+Button* AdsSdk::DebuggerCloseButton() const {
+    return IsMediationDebuggerShowing() ? _debugger->view.close : nullptr;
+}
+
+std::string AdsSdk::DebuggerText() const {
+    std::string text = "Network: house ads, ";
+    text += _initialized ? "initialised" : "not initialised";
+    text += "\nFeed: ";
+    std::string url = FeedUrl();
+    text += url.empty() ? "none" : url;
+    text += "\nAccount key: ";
+    text += _settings.sdkKey.empty() ? "not set" : "set";
+    text += "\nUser consent: ";
+    text += _hasUserConsent ? "yes" : "no";
+    text += "\n\n";
+    if (_units.empty()) text += "No ad units yet.";
+    for (const auto& unit : _units) {
+        const AdUnitInfo& info = unit->info;
+        char counters[200];
+        std::snprintf(counters, sizeof counters,
+                      "   loads %d  fills %d  failed %d  shown %d  not shown %d  clicks %d  rewards %d",
+                      info.loads, info.fills, info.loadFailures, info.displays, info.displayFailures,
+                      info.clicks, info.rewards);
+        text += info.adUnitId + " (" + std::string(ToString(info.format)) +
+                "): " + std::string(ToString(info.state));
+        if (!info.creativeId.empty()) text += ", " + info.creativeId;
+        if (info.lastError != 0) text += ", last error " + std::string(AdErrorName(info.lastError));
+        text += "\n";
+        text += counters;
+        text += "\n";
+    }
+    return text;
+}
+
+size_t AdsSdk::UnitsDigest() const {
+    size_t digest = _initialized ? 1 : 0;
+    auto mix = [&digest](size_t value) { digest = digest * 1000003u ^ value; };
+    for (const auto& unit : _units) {
+        const AdUnitInfo& info = unit->info;
+        for (int value : {static_cast<int>(info.state), info.loads, info.fills, info.loadFailures,
+                          info.displays, info.displayFailures, info.clicks, info.rewards, info.lastError})
+            mix(static_cast<size_t>(value));
+        mix(std::hash<std::string_view>{}(info.creativeId));
+    }
+    return digest;
+}
+
+// The list is written again only when a unit changed, so an open debugger allocates nothing in between.
+void AdsSdk::UpdateDebugger() {
+    if (!IsMediationDebuggerShowing()) return;
+    size_t digest = UnitsDigest();
+    if (digest == _debugger->digest) return;
+    _debugger->digest = digest;
+    _debugger->view.list->SetText(DebuggerText());
+}
+
+std::vector<AdUnitInfo> AdsSdk::Units() const {
+    std::vector<AdUnitInfo> units;
+    for (const auto& unit : _units) units.push_back(unit->info);
+    return units;
+}
+
+GameObject& AdsSdk::Root() {
+    if (GameObject* root = _root.Get()) return *root;
+    GameObject* root = GameObject::Create(std::string(CALLBACKS_OBJECT_NAME));
+    root->DontDestroyOnLoad();
+    _root = root;
+    return *root;
+}
+
+void AdsSdk::AfterRoutines() {
+    // Due actions are taken out first: they may ask for more.
+    double now = Now();
+    size_t kept = 0;
+    for (Pending& pending : _pending) {
+        if (pending.due <= now)
+            _running.push_back(std::move(pending));
+        else if (&_pending[kept++] != &pending)
+            _pending[kept - 1] = std::move(pending);
+    }
+    _pending.resize(kept);
+    for (Pending& pending : _running) pending.action();
+    _running.clear();
+    UpdateFullscreen();
+    UpdateDebugger();
+}

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/sdk/ads/HouseFeed.h"
+#include "support/ShippedContent.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Wrap(const std::string& creative) {
+    return R"({"creatives": [)" + creative + "]}";
+}
+
+const std::string GOOD =
+    R"({"id": "a", "format": "rewarded", "title": "Level 4", "text": "Go", "picture": "p/a.png",
+        "clickUrl": "https://example.com/a", "seconds": 7.5,
+        "colors": {"background": "#102030", "button": "#ffffff80"}})";
+
+TEST(HouseFeed, ReadsEveryFieldOfACreative) {
+    HouseFeedParse parse = ParseHouseFeed(Wrap(GOOD));
+    ASSERT_TRUE(parse.feed) << parse.error;
+    ASSERT_EQ(parse.feed->creatives.size(), 1u);
+    const HouseCreative& c = parse.feed->creatives[0];
+    EXPECT_EQ(c.id, "a");
+    EXPECT_EQ(c.format, AdFormat::Rewarded);
+    EXPECT_EQ(c.title, "Level 4");
+    EXPECT_EQ(c.text, "Go");
+    EXPECT_EQ(c.picture, "p/a.png");
+    EXPECT_EQ(c.clickUrl, "https://example.com/a");
+    EXPECT_FLOAT_EQ(c.seconds, 7.5f);
+    EXPECT_EQ(c.background, Color::FromHex(0x102030));
+    EXPECT_NEAR(c.buttonColor.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(c.titleColor, Color::White());  // not given: the default
+    EXPECT_TRUE(parse.warnings.empty());
+}
+
+TEST(HouseFeed, SkipsBrokenCreativesWithAWarningAndKeepsTheRest) {
+    struct Case {
+        std::string creative;
+        std::string warning;
+    };
+    auto without = [](const std::string& field) {
+        std::string text = GOOD;
+        size_t at = text.find("\"" + field + "\"");
+        size_t end = text.find(',', at);
+        return text.erase(at, end - at + 1);
+    };
+    auto with = [](const std::string& from, const std::string& to) {
+        std::string text = GOOD;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const Case cases[] = {
+        {without("picture"), "creative \"a\" skipped: \"picture\" is missing"},
+        {with(R"("p/a.png")", R"("")"), "creative \"a\" skipped: \"picture\" is missing"},
+        {without("clickUrl"), "creative \"a\" skipped: \"clickUrl\" is missing"},
+        {with("https://example.com/a", "javascript:alert(1)"),
+         "\"clickUrl\" must be an http or https address"},
+        {with("https://example.com/a", "file:///etc/passwd"),
+         "\"clickUrl\" must be an http or https address"},
+        {with("p/a.png", "../../secret.png"), "\"picture\" must not climb out of its folder"},
+        {without("id"), "creative #0 skipped: \"id\" is missing"},
+        {with(R"("rewarded")", R"("video")"), "\"format\" must be banner, interstitial or rewarded"},
+        {with("#102030", "blue"), "\"colors.background\" must be #rrggbb or #rrggbbaa"},
+        {with("7.5", "0"), "\"seconds\" must be 1 to 60"},
+        {with("7.5", "\"7\""), "\"seconds\" must be a number"},
+        {with(R"("Level 4")", "4"), "\"title\" must be text"},
+        {with("Level 4", std::string(61, 'x')), "\"title\" must be 0 to 60 characters long"},
+        {"17", "creative #0 skipped: is not an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.creative);
+        HouseFeedParse parse =
+            ParseHouseFeed(R"({"creatives": [)" + c.creative + "," + with(R"("a")", R"("b")") + "]}");
+        ASSERT_TRUE(parse.feed) << parse.error;
+        ASSERT_EQ(parse.feed->creatives.size(), 1u);
+        EXPECT_EQ(parse.feed->creatives[0].id, "b");
+        ASSERT_EQ(parse.warnings.size(), 1u);
+        EXPECT_NE(parse.warnings[0].find(c.warning), std::string::npos) << parse.warnings[0];
+    }
+}
+
+TEST(HouseFeed, RefusesTextsThatAreNotFeeds) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"", "not JSON"},
+        {"{\"creatives\": [", "not JSON"},
+        {"[]", "no \"creatives\" list"},
+        {"{\"creatives\": {}}", "no \"creatives\" list"},
+        {"{\"creatives\": [" + std::string(HouseFeed::MAX_BYTES, ' ') + "]}", "larger than"},
+        {"{\"creatives\": [" + std::string(100, '[') + std::string(100, ']') + "]}", "nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        HouseFeedParse parse = ParseHouseFeed(c.text);
+        EXPECT_FALSE(parse.feed);
+        EXPECT_NE(parse.error.find(c.error), std::string::npos) << parse.error;
+    }
+    // Brackets inside texts are not nesting.
+    EXPECT_TRUE(
+        ParseHouseFeed(Wrap(std::string(GOOD).replace(GOOD.find("Go"), 2, std::string(100, '[')))).feed);
+}
+
+TEST(HouseFeed, KeepsAtMostItsLimitOfCreatives) {
+    std::string list;
+    for (size_t i = 0; i <= HouseFeed::MAX_CREATIVES; ++i) list += (i ? "," : "") + GOOD;
+    HouseFeedParse parse = ParseHouseFeed(R"({"creatives": [)" + list + "]}");
+    ASSERT_TRUE(parse.feed);
+    EXPECT_EQ(parse.feed->creatives.size(), HouseFeed::MAX_CREATIVES);
+    EXPECT_EQ(parse.warnings.size(), 1u);
+}
+
+TEST(HouseFeed, TheBundledFeedHasEveryFormatAndNoBrokenCreative) {
+    std::ifstream in(ShippedContentDir() / "ads" / "house.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    HouseFeedParse parse = ParseHouseFeed(text.str());
+    ASSERT_TRUE(parse.feed) << parse.error;
+    EXPECT_TRUE(parse.warnings.empty());
+    for (AdFormat format : {AdFormat::Banner, AdFormat::Interstitial, AdFormat::Rewarded}) {
+        SCOPED_TRACE(ToString(format));
+        EXPECT_TRUE(std::any_of(parse.feed->creatives.begin(), parse.feed->creatives.end(),
+                                [format](const HouseCreative& c) { return c.format == format; }));
+    }
+}
+
+}  // namespace
