@@ -13,12 +13,14 @@
 #include "core/GameController.h"
 #include "core/UIController.h"
 #include "platform/audio/NullAudioBackend.h"
+#include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameTimer.h"
 #include "platform/framework/Audio.h"
 #include "platform/framework/Localization.h"
 #include "platform/input/Input.h"
+#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/RectTransform.h"
@@ -67,6 +69,7 @@ struct PlayScene {
         level = choice == FIRST_LEVEL ? 1 : choice == MIDDLE_LEVEL ? (LevelCount() + 1) / 2 : LargestLevel();
         GameSettings::SetInt("current level", level);
         Audio::SetBackend(&silence);
+        ConsentPlugin::SetRunAnswers(ConsentAnswers{});  // so that no consent dialog covers the play
         engine = std::make_unique<Engine>();
         engine->LoadScene([this] { BuildGameScene(scene); });
         Vector2 tap = scene.screens.tapArea->GetComponent<RectTransform>()->ScreenRect().Center();
@@ -75,6 +78,7 @@ struct PlayScene {
     }
     ~PlayScene() {
         engine.reset();
+        Device::WaitForAnswers();  // the advertising identifier's answer reads the store
         Audio::SetBackend(nullptr);
         Prefs::SetStore(nullptr);
     }

@@ -14,6 +14,7 @@
 #include "platform/input/ScriptedPointer.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Screen.h"
+#include "platform/sdk/consent/ConsentDialog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 
@@ -70,6 +71,12 @@ void Autoplay::Update() {
         ++_levelsCompleted;
     }
     if (!_pointer->Finished()) return;  // let the step in flight play out
+
+    // The consent plugin's dialog covers everything until it is answered: the bot refuses both.
+    if (const ConsentDialog* consent = Engine::Current().FindObjectOfType<ConsentDialog>()) {
+        Tap(consent->confirmButton->gameObject());
+        return;
+    }
 
     if (Shown(ui->gameOverPanel)) {
         // Like a player, it reads the offer for a moment before it declines.

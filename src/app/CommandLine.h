@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sdk/consent/ConsentPlugin.h"
+
 struct Options {
     static constexpr double DEFAULT_AUTOPLAY_SECONDS = 3600;
 
@@ -37,6 +39,8 @@ struct Options {
     std::int64_t screenshotFrame = 1;
     bool stats = false;  // print frames per second and draw calls while windowed
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
+    // The consent plugin's answers for this run, given instead of asking.
+    std::optional<ConsentAnswers> consent;
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
 };

@@ -29,6 +29,7 @@
 #include "platform/render/Screen.h"
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/render/window/Window.h"
+#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/gl/UiRenderer.h"
@@ -254,6 +255,7 @@ int RunGame(const Options& options) {
     auto store = KeyValueStore::Open(options.dataDir.value_or(DefaultDataDir()));
     PrefsBinding prefs(store.get());
     GameSettings::Init();
+    ConsentPlugin::SetRunAnswers(options.consent);
 
     // The window opens first: the drawing systems need its GL context.
     std::unique_ptr<Window> window = OpenWindow(options);

@@ -22,6 +22,11 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
+#include "platform/ui/Button.h"
+#include "services/FirebaseLogger.h"
+#include "services/GDPRConsent.h"
+#include "services/NetworkStatsSender.h"
+#include "services/ZellFacebookLoginButton.h"
 
 namespace {
 
@@ -281,9 +286,27 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     return object;
 }
 
+// The consent manager and both event channels exist from the start, so that they hear the consent plugin
+// and the service bootstrap from the first frames.
+void MakeServices() {
+    GameObject* object = Inactive("GDPRConsent");
+    auto* consent = object->AddComponent<GDPRConsent>();
+    // So that the engine's own analytics start the next run as this answer left them.
+    consent->onAnalyticsConsent.Bind(&GDPRConsent::SetIsAnalyticsEnabledLastTime);
+    object->SetActive(true);
+    FirebaseLogger::instance();
+    NetworkStatsSender::instance();
+}
+
+void MakeSocialLogin(const ScreensLayout& screens) {
+    auto* login = screens.socialLogin->AddComponent<ZellFacebookLoginButton>();
+    screens.socialLoginButton->onClick.Bind(*login, &ZellFacebookLoginButton::Login);
+}
+
 }  // namespace
 
 void BuildGameScene(GameScene& scene) {
+    MakeServices();
     DefineLayers(scene.content.physics);
     MakeMaterials(scene);
     MakeItemPools(scene);
@@ -301,4 +324,5 @@ void BuildGameScene(GameScene& scene) {
     for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, controllers})
         o->SetActive(true);
     scene.screens = BuildGameScreens({&scene.content.audio});
+    MakeSocialLogin(scene.screens);
 }

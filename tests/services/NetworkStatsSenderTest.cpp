@@ -1,5 +1,6 @@
 #include "services/NetworkStatsSender.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Reply = TestHttpServer::Reply;
+using ::testing::UnorderedElementsAre;
 
 class NetworkStatsSenderTest : public EngineTest {
 protected:
@@ -104,10 +106,11 @@ TEST_F(NetworkStatsSenderTest, EachOperationSendsItsParametersInOrder) {
     sender->SubmitCustomStats({}, true);
     FramesUntilAnswered(4);
     const std::string custom = "/games/progress?game_id=custom.app&gaid=" + Gaid();
-    EXPECT_EQ(Targets(),
-              (std::vector<std::string>{
-                  custom + "&amount=7&is_new_record=False", Head() + "&score=6&amount=4&is_new_record=True",
-                  Head() + "&zeta=1&alpha=2&is_new_record=False", Head() + "&is_new_record=True"}));
+    // Sent in the same frame, they may reach the server in any order.
+    EXPECT_THAT(Targets(), UnorderedElementsAre(custom + "&amount=7&is_new_record=False",
+                                                Head() + "&score=6&amount=4&is_new_record=True",
+                                                Head() + "&zeta=1&alpha=2&is_new_record=False",
+                                                Head() + "&is_new_record=True"));
     EXPECT_TRUE(log.Contains("Set custom identifier: custom.app"));
     EXPECT_TRUE(log.Contains("Set default identifier: com.test.game"));
 }
@@ -205,9 +208,9 @@ TEST_F(NetworkStatsSenderTest, TheFirstCooldownScoreGoesAtOnceAndForcingSendsWha
     sender->SubmitScoreCooldown(2, true);
     sender->SubmitScoreAmountCooldownForced(9, true);
     FramesUntilAnswered(3);
-    EXPECT_EQ(Targets(), (std::vector<std::string>{Head() + "&score=7&is_new_record=True",
-                                                   Head() + "&score=1&is_new_record=False",
-                                                   Head() + "&score=2&amount=9&is_new_record=True"}));
+    EXPECT_THAT(Targets(), UnorderedElementsAre(Head() + "&score=7&is_new_record=True",
+                                                Head() + "&score=1&is_new_record=False",
+                                                Head() + "&score=2&amount=9&is_new_record=True"));
 }
 
 TEST_F(NetworkStatsSenderTest, ATimedMultiplierExpiresAtTheFirstScoreAfterItsEnd) {
