@@ -16,7 +16,7 @@ function(sinkhole_program target)
 endfunction()
 
 function(sinkhole_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
   if(SINKHOLE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -6,12 +6,28 @@ obstacles leave a way through, and difficulty rises level by level. Run it after
 import json
 import math
 import random
+import re
 from pathlib import Path
 
-FIRST = (0.0, 9.5)     # z range of the first playground
-SECOND = (15.5, 25.0)  # z range of the second playground
-WIDTH = 5.5
-HOLE_STARTS = [(2.75, 0.6), (2.75, 16.1)]
+ROOT = Path(__file__).resolve().parent.parent
+
+def game_sizes():
+    """The playground sizes as the game declares them, so the levels always fit the ground they stand on."""
+    header = (ROOT / "src" / "ground" / "GroundGenerator.h").read_text()
+    sizes = {}
+    for name in ("PLAYGROUND_WIDTH", "PLAYGROUND_HEIGHT", "GROUNDS_OFFSET", "HOLE_INITIAL_OFFSET_Z"):
+        found = re.search(r"static constexpr float " + name + r" = ([0-9.]+)f;", header)
+        if found is None:
+            raise SystemExit(f"levelgen: {name} not found in src/ground/GroundGenerator.h")
+        sizes[name] = float(found.group(1))
+    return sizes
+
+SIZES = game_sizes()
+WIDTH = SIZES["PLAYGROUND_WIDTH"]
+FIRST = (0.0, SIZES["PLAYGROUND_HEIGHT"])  # z range of the first playground
+SECOND = (FIRST[1] + SIZES["GROUNDS_OFFSET"], 2 * FIRST[1] + SIZES["GROUNDS_OFFSET"])  # and of the second
+HOLE_STARTS = [(WIDTH / 2, FIRST[0] + SIZES["HOLE_INITIAL_OFFSET_Z"]),
+               (WIDTH / 2, SECOND[0] + SIZES["HOLE_INITIAL_OFFSET_Z"])]
 SHAPES = ["Cube", "Sphere", "Cylinder", "Piramide"]
 
 # Items stand on the ground with their centre at half their height.
@@ -81,12 +97,12 @@ def level(n):
 
 def main():
     path_spheres = {
-        "position": [2.75, 0.15, 9.5],
+        "position": [WIDTH / 2, 0.15, FIRST[1]],
         "scale": [0.3, 0.3, 0.3],
         "offsets": [[0, 0, 0.8 + 0.9 * i] for i in range(6)],
     }
     data = {"pathSpheres": path_spheres, "levels": [level(n) for n in range(1, 16)]}
-    out = Path(__file__).resolve().parent.parent / "content" / "levels.json"
+    out = ROOT / "content" / "levels.json"
     out.write_text(json.dumps(data, indent=1) + "\n")
     print(f"wrote {out}: {len(data['levels'])} levels")
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ads/LoadingScreenPopup.h"
 #include "core/GameController.h"
 #include "core/HoleBehabiour.h"
 #include "core/LevelItemBehaviour.h"
@@ -14,6 +15,7 @@
 #include "platform/input/ScriptedPointer.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Screen.h"
+#include "platform/sdk/ads/AdsSdk.h"
 #include "platform/sdk/consent/ConsentDialog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
@@ -71,6 +73,7 @@ void Autoplay::Update() {
         ++_levelsCompleted;
     }
     if (!_pointer->Finished()) return;  // let the step in flight play out
+    if (WatchAd()) return;
 
     // The consent plugin's dialog covers everything until it is answered: the bot refuses both.
     if (const ConsentDialog* consent = Engine::Current().FindObjectOfType<ConsentDialog>()) {
@@ -79,9 +82,8 @@ void Autoplay::Update() {
     }
 
     if (Shown(ui->gameOverPanel)) {
-        // Like a player, it reads the offer for a moment before it declines.
-        if (++_framesOnGameOver > GAME_OVER_READING_FRAMES && _screens.noThanksButton != nullptr)
-            Tap(_screens.noThanksButton->gameObject());
+        // Like a player, it reads the offer for a moment before it answers.
+        if (++_framesOnGameOver > GAME_OVER_READING_FRAMES) AnswerRevive(*game);
         return;
     }
     _framesOnGameOver = 0;
@@ -94,6 +96,32 @@ void Autoplay::Update() {
         return;
     }
     Steer();
+}
+
+bool Autoplay::WatchAd() {
+    const LoadingScreenPopup* adBreak = LoadingScreenPopup::instance();
+    const FullscreenAdOnScreen* ad = AdsSdk::Get().FullscreenAd();
+    if (ad == nullptr && (adBreak == nullptr || !adBreak->State())) return false;
+    // The tap that starts the level may have gone to the ad: tap again once it is gone.
+    _tapped = false;
+    if (_held) {
+        _pointer->Release();
+        _held = false;
+    }
+    // A rewarded ad is watched to its end; any other is closed as soon as it can be.
+    if (ad != nullptr && ad->close != nullptr && (ad->format != AdFormat::Rewarded || ad->rewardGranted))
+        Tap(ad->close->gameObject());
+    return true;
+}
+
+void Autoplay::AnswerRevive(const GameController& game) {
+    const Button* answer = _screens.noThanksButton;
+    if (_revive && !game.reviveUsed && _screens.continueButton != nullptr) {
+        // A player waits for the button to light up while the countdown runs.
+        if (!_screens.continueButton->Interactable()) return;
+        answer = _screens.continueButton;
+    }
+    if (answer != nullptr) Tap(answer->gameObject());
 }
 
 void Autoplay::Tap(const GameObject& target) {
@@ -143,7 +171,7 @@ void Autoplay::Plan(Vector2 hole) {
     for (LevelItemBehaviour* item : Engine::Current().FindObjectsOfType<LevelItemBehaviour>()) {
         Vector3 at = item->transform().Position();
         if (at.z < start - 0.5f || at.z > end + 0.5f || at.y < -0.3f) continue;
-        if (item->Type() == ItemKind::Obstacle) {
+        if (item->type == ItemKind::Obstacle) {
             if (item->gameObject().Layer() == absorbing)
                 keepOut.push_back({Flat(at), _holeReach + Reach(*item)});
         } else {

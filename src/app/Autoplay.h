@@ -1,6 +1,7 @@
 #pragma once
 // A player made of code: it taps to start, drags the hole to the normal items around the obstacles through
-// the same pointer a person uses, answers the game-over panel with no-thanks, and counts completed levels.
+// the same pointer a person uses, closes ads when their close button appears, answers the game-over panel
+// (no-thanks, or the revive and its rewarded ad), and counts completed levels.
 #include <string>
 #include <vector>
 
@@ -9,14 +10,21 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 
+class GameController;
 class LevelItemBehaviour;
 class ScriptedPointer;
 
 class Autoplay : public Copyable<Autoplay> {
 public:
-    // Hole trigger radius: how close the hole's centre may come to an obstacle's edge, plus a margin.
-    Autoplay(ScriptedPointer* pointer, ScreensLayout screens, int levelsToComplete, float holeReach)
-        : _pointer(pointer), _screens(screens), _levelsToComplete(levelsToComplete), _holeReach(holeReach) {}
+    // Hole trigger radius: how close the hole's centre may come to an obstacle's edge, plus a margin. With
+    // `revive` it takes the revive offer and watches the rewarded ad; without, it declines.
+    Autoplay(ScriptedPointer* pointer, ScreensLayout screens, int levelsToComplete, float holeReach,
+             bool revive = false)
+        : _pointer(pointer),
+          _screens(screens),
+          _levelsToComplete(levelsToComplete),
+          _holeReach(holeReach),
+          _revive(revive) {}
 
     bool Done() const { return _levelsCompleted >= _levelsToComplete; }
     int LevelsCompleted() const { return _levelsCompleted; }
@@ -26,6 +34,9 @@ public:
     void Update() override;
 
 private:
+    // Waits out the ad-break screen and full-screen ads, closing them as a player does; true while one is up.
+    bool WatchAd();
+    void AnswerRevive(const GameController& game);
     void Tap(const GameObject& target);
     void Steer();
     void Plan(Vector2 hole);
@@ -35,6 +46,7 @@ private:
     ScreensLayout _screens;
     int _levelsToComplete;
     float _holeReach;
+    bool _revive;
     int _levelsCompleted = 0;
     bool _completionCounted = false;
     bool _tapped = false;

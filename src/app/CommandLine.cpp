@@ -63,10 +63,12 @@ std::string Between(std::string_view value, Options& o) {
     return {};
 }
 
-template <auto Member, double Max = std::numeric_limits<double>::infinity()>
+// A whole Max, as clang 14 takes no floating-point template arguments.
+template <auto Member, long long Max = std::numeric_limits<long long>::max()>
 std::string Positive(std::string_view value, Options& o) {
     FilledBy<Member> x{};
-    if (!ParseNumber(value, x) || !std::isfinite(x) || x <= 0 || x > Max) return "takes a positive number";
+    if (!ParseNumber(value, x) || !std::isfinite(x) || x <= 0 || x > static_cast<double>(Max))
+        return "takes a positive number";
     o.*Member = x;
     return {};
 }
@@ -108,13 +110,15 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--height", "H", "screen height in pixels (headless 1920, window 960)",
      Between<&Options::height, 1, 16384>},
     {"--dpi", "D", "screen density (headless 420; a window asks its display)",
-     Positive<&Options::dpi, 10000.0>},
+     Positive<&Options::dpi, 10000>},
     {"--screenshot", "FILE", "render a frame to a PNG file and exit (works without a display server)",
      Path<&Options::screenshot>},
     {"--screenshot-frame", "N", "the frame to render (default 1)", AtLeast<&Options::screenshotFrame, 1>},
     {"--stats", "", "print frames per second, draw calls and triangles once a second", Flag<&Options::stats>},
-    {"--autoplay", "", "a bot plays through the pointer: taps, drags, declines revives",
+    {"--autoplay", "", "a bot plays through the pointer: taps, drags, closes ads, declines revives",
      Flag<&Options::autoplay>},
+    {"--revive", "", "with --autoplay: accept the revive and watch the rewarded ad to its end",
+     Flag<&Options::revive>},
     {"--levels", "N", "with --autoplay: stop after N completed levels (default: every level once)",
      AtLeast<&Options::levels, 1>},
     {"--max-seconds", "S", "with --autoplay: give up after S simulated seconds (default 3600)",
@@ -131,6 +135,7 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
 constexpr std::array SUBCOMMANDS = std::to_array<SubcommandRow>({
     {"prefs", "[--data-dir DIR] prefs list | get KEY | set KEY int|float|text VALUE | delete KEY",
      &Options::prefs},
+    {"events", "[--data-dir DIR] events list", &Options::events},
 });
 
 const OptionRow* FindOption(std::string_view arg) {
@@ -171,7 +176,8 @@ std::string ReadArguments(std::span<const std::string> args, Options& o) {
 std::string CheckCombinations(const Options& o) {
     if (o.screenshotFrame != 1 && !o.screenshot) return "--screenshot-frame goes with --screenshot";
     if (o.screenshot && o.headless) return "--screenshot draws, so it cannot go with --headless";
-    if ((o.levels || o.maxSeconds) && !o.autoplay) return "--levels and --max-seconds go with --autoplay";
+    if ((o.levels || o.maxSeconds || o.revive) && !o.autoplay)
+        return "--levels, --max-seconds and --revive go with --autoplay";
     return {};
 }
 

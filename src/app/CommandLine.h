@@ -21,6 +21,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool autoplay = false;
+    bool revive = false;               // autoplay accepts the revive and watches the rewarded ad
     std::optional<int> levels;         // levels autoplay completes before it stops; default all of them once
     std::optional<double> maxSeconds;  // simulated time autoplay may take before it gives up
     std::optional<std::int64_t> frames;
@@ -37,12 +38,14 @@ struct Options {
     // Render frame screenshotFrame (1 = the first) to this PNG and exit.
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
-    bool stats = false;  // print frames per second and draw calls while windowed
+    bool stats = false;                 // print frames per second and draw calls while windowed
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
     // The consent plugin's answers for this run, given instead of asking.
     std::optional<ConsentAnswers> consent;
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
+    // `events VERB`: everything after the word events.
+    std::optional<std::vector<std::string>> events;
 };
 
 // One option. `value` is the placeholder of its value in the usage text, empty for a flag. `parse` reads

@@ -2,18 +2,69 @@
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 ContentRecord::ContentRecord(const nlohmann::json& value, std::string where)
     : _value(value), _where(std::move(where)) {
     if (!_value.is_object()) throw ContentError(_where + ": must be an object");
 }
 
+namespace {
+
+// Finds the first number too large for a double, which the parser would otherwise report without saying
+// where it stands. Everything else is accepted here and checked by the real parse.
+class OverflowFinder final : public nlohmann::json::json_sax_t {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string& token,
+                     const nlohmann::detail::exception& error) override {
+        constexpr int NUMBER_OVERFLOW = 406;
+        if (error.id == NUMBER_OVERFLOW) {
+            end = position;
+            this->token = token;
+        }
+        return false;
+    }
+
+    std::size_t end = 0;  // one past the number, in bytes
+    std::string token;
+};
+
+// The text with every number beyond a double's range quoted, so that the record reading it reports it
+// with its file, record and field like any other bad number.
+std::string QuoteOverflowingNumbers(std::string text) {
+    for (;;) {
+        OverflowFinder finder;
+        nlohmann::json::sax_parse(text, &finder);
+        if (finder.token.empty() || finder.end < finder.token.size() || finder.end > text.size()) return text;
+        const std::size_t start = finder.end - finder.token.size();
+        if (text.compare(start, finder.token.size(), finder.token) != 0) return text;
+        text.insert(finder.end, 1, '"');
+        text.insert(start, 1, '"');
+    }
+}
+
+}  // namespace
+
 nlohmann::json ContentRecord::ReadFile(const std::filesystem::path& file) {
-    std::ifstream stream(file);
+    std::ifstream stream(file, std::ios::binary);
     if (!stream) throw ContentError(file.string() + ": cannot be read");
+    std::ostringstream text;
+    text << stream.rdbuf();
     try {
-        return nlohmann::json::parse(stream);
-    } catch (const nlohmann::json::parse_error& e) {
+        return nlohmann::json::parse(QuoteOverflowingNumbers(std::move(text).str()));
+    } catch (const nlohmann::json::exception& e) {
         throw ContentError(file.string() + ": not valid JSON (" + e.what() + ")");
     }
 }
@@ -30,7 +81,7 @@ const nlohmann::json& ContentRecord::Field(std::string_view field) const {
 
 float ContentRecord::Float(std::string_view field) const {
     const nlohmann::json& v = Field(field);
-    if (!v.is_number()) Fail(field, "must be a number");
+    if (!v.is_number()) Fail(field, "must be a finite number");
     double d = v.get<double>();
     if (!std::isfinite(d) || std::fabs(d) > 1e30) Fail(field, "must be a finite number");
     return static_cast<float>(d);
@@ -68,6 +119,9 @@ bool ContentRecord::Bool(std::string_view field, bool fallback) const {
 std::string ContentRecord::Text(std::string_view field) const {
     const nlohmann::json& v = Field(field);
     if (!v.is_string()) Fail(field, "must be a text");
+    // Names are copied into every pool copy and every log line; nothing authored needs more.
+    if (v.get_ref<const std::string&>().size() > MAX_TEXT_BYTES)
+        Fail(field, "must be a text of at most " + std::to_string(MAX_TEXT_BYTES) + " bytes");
     return v.get<std::string>();
 }
 
@@ -76,6 +130,16 @@ std::string ContentRecord::Text(std::string_view field, std::string_view fallbac
 }
 
 namespace {
+std::string NumberText(float value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string Vec3Text(Vector3 v) {
+    return "[" + NumberText(v.x) + ", " + NumberText(v.y) + ", " + NumberText(v.z) + "]";
+}
+
 bool IsFiniteNumber(const nlohmann::json& e) {
     return e.is_number() && std::isfinite(e.get<double>()) && std::fabs(e.get<double>()) <= 1e30;
 }
@@ -112,7 +176,8 @@ std::vector<std::string> ContentRecord::TextList(std::string_view field) const {
     if (!v.is_array()) Fail(field, "must be a list of texts");
     std::vector<std::string> out;
     for (const auto& e : v) {
-        if (!e.is_string()) Fail(field, "must be a list of texts");
+        if (!e.is_string() || e.get_ref<const std::string&>().size() > MAX_TEXT_BYTES)
+            Fail(field, "must be a list of texts of at most " + std::to_string(MAX_TEXT_BYTES) + " bytes");
         out.push_back(e.get<std::string>());
     }
     return out;
@@ -125,6 +190,17 @@ Vector3 ContentRecord::Vec3(std::string_view field) const {
 
 Vector3 ContentRecord::Vec3(std::string_view field, Vector3 fallback) const {
     return Has(field) ? Vec3(field) : fallback;
+}
+
+Vector3 ContentRecord::Vec3In(std::string_view field, Vector3 min, Vector3 max) const {
+    const Vector3 v = Vec3(field);
+    if (v.x < min.x || v.y < min.y || v.z < min.z || v.x > max.x || v.y > max.y || v.z > max.z)
+        Fail(field, "must lie in " + Vec3Text(min) + " .. " + Vec3Text(max));
+    return v;
+}
+
+Vector3 ContentRecord::Vec3In(std::string_view field, Vector3 min, Vector3 max, Vector3 fallback) const {
+    return Has(field) ? Vec3In(field, min, max) : fallback;
 }
 
 Vector2 ContentRecord::Vec2(std::string_view field) const {

@@ -19,6 +19,8 @@ public:
 // One JSON object being read, with where it sits: "levels.json: level 3, item 2".
 class ContentRecord {
 public:
+    static constexpr std::size_t MAX_TEXT_BYTES = 200;
+
     ContentRecord(const nlohmann::json& value, std::string where);
 
     // Reads the whole file; a missing, unreadable or malformed file is a ContentError.
@@ -37,10 +39,14 @@ public:
     float FloatIn(std::string_view field, float min, float max, float fallback) const;
     int Int(std::string_view field, int min, int max) const;
     bool Bool(std::string_view field, bool fallback) const;
+    // Texts hold at most MAX_TEXT_BYTES bytes.
     std::string Text(std::string_view field) const;
     std::string Text(std::string_view field, std::string_view fallback) const;
     Vector3 Vec3(std::string_view field) const;
     Vector3 Vec3(std::string_view field, Vector3 fallback) const;
+    // Like Vec3, and each axis also within [min, max].
+    Vector3 Vec3In(std::string_view field, Vector3 min, Vector3 max) const;
+    Vector3 Vec3In(std::string_view field, Vector3 min, Vector3 max, Vector3 fallback) const;
     Vector2 Vec2(std::string_view field) const;
     std::vector<Vector3> Vec3List(std::string_view field) const;
     std::vector<std::string> TextList(std::string_view field) const;

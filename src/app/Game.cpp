@@ -29,6 +29,7 @@
 #include "platform/render/Screen.h"
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/render/window/Window.h"
+#include "platform/sdk/analytics/AnalyticsClient.h"
 #include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
@@ -59,22 +60,43 @@ public:
 using PrefsBinding = Binding<KeyValueStore, &Prefs::SetStore>;
 using AudioBinding = Binding<AudioBackend, &Audio::SetBackend>;
 using HttpBinding = Binding<HttpClient, &Http::SetClient>;
+using AnalyticsBinding = Binding<AnalyticsClient, &AnalyticsClient::SetCurrent>;
 
-// What a newcomer watching a headless run wants to see once a second.
+// What a newcomer watching a headless run wants to see, in the game's words.
 std::string StatusLine(const TimeState& t) {
-    std::string line = "t=" + std::to_string(std::lround(t.gameTime)) + "s";
+    std::string line = "t=" + std::to_string(std::lround(t.realTime)) + "s";
     const GameController* game = GameController::instance.Get();
     if (game == nullptr) return line;
-    line += " level " + std::to_string(game->currentLevel) + ", " + std::string(ToString(game->levelState));
-    if (game->waitingForTap) return line + ", waiting for a tap";
-    if (game->levelState == GameController::LevelState::Changing)
-        return line + ", carried to the second playground";
-    if (game->levelState == GameController::LevelState::GameNotActive) return line;
-    int amount = game->levelState == GameController::LevelState::Second ? game->secondStageItemsAmount
-                                                                        : game->firstStageItemsAmount;
-    return line + ", " + std::to_string(game->currentItemsAbsorbed) + " of " + std::to_string(amount) +
-           " absorbed";
+    line += " level " + std::to_string(game->currentLevel) + ": ";
+    using State = GameController::LevelState;
+    if (game->waitingForTap) return line + "start menu, waiting for a tap";
+    switch (game->levelState) {
+        case State::Changing:
+            return line + "carried along the path to the second stage";
+        case State::GameNotActive:
+            return line + "run over, waiting for the next start";
+        case State::First:
+        case State::Second:
+            break;
+    }
+    const bool second = game->levelState == State::Second;
+    const int amount = second ? game->secondStageItemsAmount : game->firstStageItemsAmount;
+    return line + (second ? "second" : "first") + " stage, " + std::to_string(game->currentItemsAbsorbed) +
+           " of " + std::to_string(amount) + " absorbed";
 }
+
+// The status line once a second of simulated time, however long the frames take.
+class StatusLines {
+public:
+    void Frame(const TimeState& t) {
+        if (t.realTime + 1e-9 < _due) return;
+        Debug::Log(StatusLine(t));
+        _due = std::floor(t.realTime + 1e-9) + 1;
+    }
+
+private:
+    double _due = 1;
+};
 
 // Frames per second and what the last frame drew, once a second of real time.
 class FrameStats {
@@ -125,6 +147,7 @@ std::optional<int> RunOver(const Engine& engine, const Options& options, const A
 int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Window* window,
               SdlMixerBackend* sound) {
     FrameStats stats;
+    StatusLines status;
     for (;;) {
         if (std::optional<int> exitCode = RunOver(engine, options, bot)) return *exitCode;
         const TimeState& t = engine.Clock();
@@ -141,7 +164,7 @@ int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Windo
         const bool paused = window != nullptr && window->ApplicationPaused();
         if (sound != nullptr) sound->SetPaused(paused);
         if (paused && !options.screenshot) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        if (options.verbose && t.frameCount % 60 == 0) Debug::Log(StatusLine(t));
+        if (options.verbose) status.Frame(t);
         if (options.stats) stats.Frame(engine);
     }
 }
@@ -214,7 +237,7 @@ Autoplay* StartAutoplay(const Options& options, const GameScene& scene, Scripted
     if (!options.autoplay) return nullptr;
     int levels = options.levels.value_or(scene.content.levels.LevelsAmount());
     return GameObject::Create("Autoplay")
-        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius);
+        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius, options.revive);
 }
 
 // Where a run reads and keeps its data.
@@ -222,6 +245,31 @@ struct RunPlaces {
     std::filesystem::path content;
     std::filesystem::path data;
 };
+
+AnalyticsClient::Setup AnalyticsSetup(const std::filesystem::path& dataDir, HttpClient& http) {
+    const OperatorSettings& settings = OperatorSettings::Current();
+    AnalyticsClient::Setup setup;
+    setup.dataDir = dataDir;
+    setup.remoteConfigUrl = settings.remoteConfigUrl;
+    setup.collectorUrl = settings.analyticsCollectorUrl;
+    setup.appIdentifier = settings.appIdentifier;
+    setup.version = SINKHOLE_VERSION;
+    setup.http = &http;
+    return setup;
+}
+
+// What is in flight gets a second in all to finish and is then cancelled. It runs before the scene's
+// components go, so that no answer still owed reaches a destroyed component.
+void StopOutsideServices() {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(HttpClient::EXIT_DRAIN_SECONDS));
+    if (AnalyticsClient* analytics = AnalyticsClient::Current()) analytics->Shutdown(deadline);
+    if (HttpClient* http = Http::Client())
+        http->Shutdown(std::max(
+            0.0, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count()));
+    Device::WaitForAnswers();
+}
 
 // Builds the scene in a new engine, runs the frames and shuts the engine down; returns the exit code.
 int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places, Window* window,
@@ -238,8 +286,11 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
                std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
                ", content " + places.content.string() + ", data " + places.data.string() + ")");
+    const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
+    if (endless) Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound);
     engine.SendApplicationQuit();
+    StopOutsideServices();
     Debug::Log("Sinkhole stopped after " + std::to_string(engine.Clock().frameCount) + " frames");
     return exitCode;
 }
@@ -252,7 +303,8 @@ int RunGame(const Options& options) {
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
     if (options.seed) Random::InitState(*options.seed);
 
-    auto store = KeyValueStore::Open(options.dataDir.value_or(DefaultDataDir()));
+    const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
+    auto store = KeyValueStore::Open(dataDir);
     PrefsBinding prefs(store.get());
     GameSettings::Init();
     ConsentPlugin::SetRunAnswers(options.consent);
@@ -269,11 +321,10 @@ int RunGame(const Options& options) {
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    // Outlives the engine: at exit, what is still in flight gets a second to finish.
+    Device::SetOffline(options.offline);
     HttpClient http;
     HttpBinding httpBinding(&http);
-    Device::SetOffline(options.offline);
-    const int exitCode = PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
-    Device::WaitForAnswers();
-    return exitCode;
+    AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
+    AnalyticsBinding analyticsBinding(&analytics);
+    return PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
 }

@@ -39,7 +39,7 @@ Level::ItemSave ReadPlacement(const ContentRecord& r) {
     p.item = ReadShape(r, "item");
     p.type = ParseOr<ItemKind>(r, "type", ParseItemKind, "Normal, Obstacle");
     p.position = r.Vec3("position");
-    p.rotation = r.Vec3("rotation", Vector3::Zero());
+    p.rotation = r.Vec3In("rotation", Vector3::One() * -360, Vector3::One() * 360, Vector3::Zero());
     p.scale = r.Vec3("scale", Vector3::One());
     p.isStatic = r.Bool("isStatic", false);
 
@@ -97,9 +97,13 @@ std::vector<ItemTemplateContent> ReadItems(const std::filesystem::path& folder) 
         t.angularDrag = r.FloatIn("angularDrag", 0, 10);
         items.push_back(t);
     }
-    bool hasSphere =
-        std::any_of(items.begin(), items.end(), [](auto& t) { return t.shape == Level::Item::Sphere; });
-    if (!hasSphere) root.Fail("items", "must include the Sphere, which the path spheres are taken from");
+    // The level controller takes each shape's pool by the shape: every shape needs its own entry.
+    for (int index = 0; index < ITEM_SHAPE_COUNT; ++index) {
+        const auto shape = static_cast<Level::Item>(index);
+        if (std::none_of(items.begin(), items.end(), [&](auto& t) { return t.shape == shape; }))
+            root.Fail("items",
+                      "must hold one entry for each shape; " + std::string(ToString(shape)) + " has none");
+    }
     return items;
 }
 
@@ -114,7 +118,7 @@ void ReadLevels(const std::filesystem::path& folder, GameContent& content) {
 
     ContentRecord spheres = root.Child("pathSpheres");
     content.pathSpheres.position = spheres.Vec3("position");
-    content.pathSpheres.scale = spheres.Vec3("scale");
+    content.pathSpheres.scale = spheres.Vec3In("scale", Vector3::One() * 0.01f, Vector3::One() * 3);
     if (FootprintRadius(Level::Item::Sphere, content.pathSpheres.scale) >= 0.5f)
         spheres.Fail("scale", "makes the spheres too wide to fall through the hole");
     content.pathSpheres.offsets = spheres.Vec3List("offsets");
@@ -148,13 +152,13 @@ std::vector<ColorsPreset> ReadPresets(const std::filesystem::path& folder) {
 
 void ReadCamera(const ContentRecord& r, CameraContent& camera) {
     camera.fieldOfView = r.FloatIn("fieldOfView", 10, 120);
-    camera.rigRotation = r.Vec3("rigRotation");
+    camera.rigRotation = r.Vec3In("rigRotation", Vector3::One() * -360, Vector3::One() * 360);
     camera.movingSpeed = r.FloatIn("movingSpeed", 0.1f, 100);
     for (const ContentRecord& row : r.Records("aspects", "row")) {
         CameraAspectSetuper::AspectRatioSettings s;
         s.ratioLabel = row.Text("label", "new ratio");
         s.aspectRatio = row.FloatIn("ratio", 0.05f, 20);
-        s.cameraOffset = row.Vec3("offset");
+        s.cameraOffset = row.Vec3In("offset", Vector3::One() * -100, Vector3::One() * 100);
         camera.aspects.push_back(s);
     }
     if (camera.aspects.empty()) r.Fail("aspects", "must hold at least one row: the aspect table is empty");
@@ -163,8 +167,10 @@ void ReadCamera(const ContentRecord& r, CameraContent& camera) {
     camera.shake.roughness = shake.FloatIn("roughness", 0, 1000);
     camera.shake.fadeInDuration = shake.FloatIn("fadeIn", 0, 60);
     camera.shake.fadeOutDuration = shake.FloatIn("fadeOut", 0, 60);
-    camera.shake.positionInfluence = shake.Vec3("positionInfluence", Vector3::One());
-    camera.shake.rotationInfluence = shake.Vec3("rotationInfluence", Vector3::One());
+    camera.shake.positionInfluence =
+        shake.Vec3In("positionInfluence", {}, Vector3::One() * 10, Vector3::One());
+    camera.shake.rotationInfluence =
+        shake.Vec3In("rotationInfluence", {}, Vector3::One() * 10, Vector3::One());
 }
 
 void ReadPhysics(const ContentRecord& r, PhysicsContent& physics) {
@@ -210,13 +216,16 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     settings.smooth = sea.FloatIn("smooth", -100, 100);
     settings.smoothScale = sea.FloatIn("smoothScale", -100, 100);
     settings.animationSpeed = sea.FloatIn("animationSpeed", -100, 100);
-    content.sea.position = sea.Vec3("position");
+    content.sea.position = sea.Vec3In("position", Vector3::One() * -100, Vector3::One() * 100);
 
     ReadCamera(root.Child("camera"), content.camera);
 
     ContentRecord gates = root.Child("gates");
-    content.gates.position = gates.Vec3("position");
-    content.gates.size = gates.Vec3("size");
+    // The gates close the first playground's far end: across the path's mouth, standing on the ground.
+    content.gates.position = gates.Vec3In("position", {0, 0, FIRST_END - 0.5f},
+                                          {GroundGenerator::PLAYGROUND_WIDTH, 3, FIRST_END + 0.5f});
+    content.gates.size =
+        gates.Vec3In("size", Vector3::One() * 0.01f, {GroundGenerator::PLAYGROUND_WIDTH, 3, 1});
 
     ContentRecord audio = root.Child("audio");
     content.audio.itemAbsorbedClip = audio.Text("itemAbsorbedClip");
@@ -232,6 +241,31 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     ReadPhysics(root.Child("physics"), content.physics);
 }
 
+RemoteConfigContent ReadRemoteConfig(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "remote_config.json";
+    nlohmann::json json = ContentRecord::ReadFile(file);
+    ContentRecord root(json, file.string());
+    RemoteConfigContent remote;
+    remote.isLog = root.Bool("isLog", false);
+    for (const ContentRecord& r : root.Records("defaultData", "default")) {
+        std::string key = r.Text("key");
+        if (key.empty()) r.Fail("key", "must not be empty");
+        remote.defaultData.emplace_back(std::move(key), r.Text("value"));
+    }
+    for (const ContentRecord& r : root.Records("onUpdatedAct", "check")) {
+        RemoteConfigContent::ValueCheck check{r.Text("key"), r.Text("valueCheck"), {}};
+        if (check.key.empty()) r.Fail("key", "must not be empty");
+        for (const ContentRecord& m : r.Records("action", "message")) {
+            MessageContent message{m.Text("object"), m.Text("message"), m.Text("text", "")};
+            if (message.object.empty()) m.Fail("object", "must name a scene object");
+            if (message.message.empty()) m.Fail("message", "must name a message");
+            check.action.push_back(std::move(message));
+        }
+        remote.onUpdatedAct.push_back(std::move(check));
+    }
+    return remote;
+}
+
 }  // namespace
 
 LoadedContent LoadGameContent(const std::filesystem::path& folder) {
@@ -243,6 +277,8 @@ LoadedContent LoadGameContent(const std::filesystem::path& folder) {
         ReadLevels(folder, loaded.content);
         loaded.content.presets = ReadPresets(folder);
         ReadGame(folder, loaded.content);
+        loaded.content.remoteConfig = ReadRemoteConfig(folder);
+        loaded.content.ads = ReadAdsContent(folder);
     } catch (const ContentError& e) {
         loaded.error = e.what();
     } catch (const nlohmann::json::exception& e) {

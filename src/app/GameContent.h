@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AdsContent.h"
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameAssets.h"
@@ -58,6 +59,25 @@ struct PhysicsContent {
     std::vector<std::pair<std::string, std::string>> ignore;  // layer pairs that never touch
 };
 
+// A message delivered to a scene object by name (Engine::SendMessageToObject).
+struct MessageContent {
+    std::string object;
+    std::string message;
+    std::string text;
+};
+
+// remote_config.json: the remote configuration controller's authored defaults and value checks.
+struct RemoteConfigContent {
+    struct ValueCheck {
+        std::string key;
+        std::string valueCheck;
+        std::vector<MessageContent> action;  // delivered in order when the value matches
+    };
+    bool isLog = false;
+    std::vector<std::pair<std::string, std::string>> defaultData;  // key, value
+    std::vector<ValueCheck> onUpdatedAct;
+};
+
 struct GameContent {
     std::filesystem::path folder;
     LevelsDatabase levels;
@@ -73,10 +93,12 @@ struct GameContent {
     CameraContent camera;
     GatesContent gates;
     PhysicsContent physics;
+    RemoteConfigContent remoteConfig;
+    AdsContent ads;
 };
 
-// Reads levels.json, items.json, presets.json and game.json from the folder. On a fault, `error` names the
-// file, the record and the field, and the content is not to be used.
+// Reads levels.json, items.json, presets.json, game.json, remote_config.json and ads.json from the folder.
+// On a fault, `error` names the file, the record and the field, and the content is not to be used.
 struct LoadedContent {
     GameContent content;
     std::string error;

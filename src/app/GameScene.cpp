@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ads/AdNetworksManager.h"
+#include "ads/LoadingScreenPopup.h"
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameController.h"
@@ -11,6 +13,8 @@
 #include "core/TouchController.h"
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
+#include "platform/device/OperatorSettings.h"
+#include "platform/engine/Debug.h"
 #include "platform/framework/ObjectPool.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
@@ -22,8 +26,10 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
+#include "platform/sdk/ads/AdsSdk.h"
 #include "platform/ui/Button.h"
 #include "services/FirebaseLogger.h"
+#include "services/FirebaseRemoteConfigController.h"
 #include "services/GDPRConsent.h"
 #include "services/NetworkStatsSender.h"
 #include "services/ZellFacebookLoginButton.h"
@@ -286,6 +292,44 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     return object;
 }
 
+// The remote configuration controller with its authored settings; the service bootstrap comes with it.
+GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
+    GameObject* object = Inactive("FirebaseRemoteConfigController");
+    auto* controller = object->AddComponent<FirebaseRemoteConfigController>();
+    FirebaseRemoteConfigController::Settings& settings = controller->settings;
+    settings._isLog = content.isLog;
+    for (const auto& [key, value] : content.defaultData) settings.defaultData.push_back({key, value});
+    for (const RemoteConfigContent::ValueCheck& check : content.onUpdatedAct) {
+        OnInitAction& act = settings.onUpdatedAct.emplace_back();
+        act.key = check.key;
+        act.valueCheck = check.valueCheck;
+        for (const MessageContent& m : check.action)
+            act.action.Bind([m] {
+                if (!Engine::Current().SendMessageToObject(m.object, m.message, m.text))
+                    Debug::LogWarning("No object " + m.object + " takes the message " + m.message);
+            });
+    }
+    return object;
+}
+
+// The ad network on the operator's feed (or the bundled one), the ad-break screen and the ads manager,
+// which starts the network's initialisation as it is created.
+GameObject* MakeAds(const GameScene& scene) {
+    const OperatorSettings& operatorSettings = OperatorSettings::Current();
+    AdsSdkSettings network = AdsSdk::Get().Settings();
+    network.feedUrl = operatorSettings.adsServerUrl;
+    network.bundledFeedPath = (scene.content.folder / "ads" / "house.json").string();
+    network.sdkKey = operatorSettings.adsSdkKey;
+    AdsSdk::Get().Configure(std::move(network));
+
+    LoadingScreenPopup::Build(scene.content.ads.adBreak);
+    GameObject* object = Inactive("AdNetworksManager");
+    auto* manager = object->AddComponent<AdNetworksManager>();
+    manager->settings = scene.content.ads.manager;
+    manager->settings.maxSdkKey = operatorSettings.adsSdkKey;
+    return object;
+}
+
 // The consent manager and both event channels exist from the start, so that they hear the consent plugin
 // and the service bootstrap from the first frames.
 void MakeServices() {
@@ -306,6 +350,8 @@ void MakeSocialLogin(const ScreensLayout& screens) {
 }  // namespace
 
 void BuildGameScene(GameScene& scene) {
+    // Before anything else: the others may register their remote defaults with it as they are made.
+    MakeRemoteConfig(scene.content.remoteConfig)->SetActive(true);
     MakeServices();
     DefineLayers(scene.content.physics);
     MakeMaterials(scene);
@@ -319,9 +365,10 @@ void BuildGameScene(GameScene& scene) {
     GameObject* gates = MakeGates(scene);
     GameObject* pathSpheres = MakePathSpheres(scene);
     GameObject* rig = MakeCameraRig(scene);
+    GameObject* ads = MakeAds(scene);
     GameObject* controllers = MakeControllers(scene, *gates, *pathSpheres);
     // Created in the order their creation steps rely on one another.
-    for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, controllers})
+    for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, ads, controllers})
         o->SetActive(true);
     scene.screens = BuildGameScreens({&scene.content.audio});
     MakeSocialLogin(scene.screens);

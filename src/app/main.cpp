@@ -1,4 +1,7 @@
-// sinkhole: the game, or with `prefs` the tool that reads and edits its saved values.
+// sinkhole: the game, or with `prefs` the tool that reads and edits its saved values, or with `events` the
+// tool that shows the analytics events waiting to be uploaded.
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -7,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "platform/engine/Debug.h"
+#include "platform/sdk/analytics/EventsCommand.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/storage/PrefsCommand.h"
 
@@ -27,7 +31,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.logFile) {
-        auto sink = FileLogSink::Open(options.logFile->string());
+        std::string command = "sinkhole";
+        for (const std::string& arg : args) command += " " + arg;
+        auto sink = FileLogSink::Open(options.logFile->string(), command + " (process " +
+                                                                      std::to_string(getpid()) + ")");
         if (!sink) {
             std::cerr << "sinkhole: cannot open the log file " << options.logFile->string() << "\n";
             return 1;
@@ -35,8 +42,14 @@ int main(int argc, char** argv) {
         Debug::AddSink(std::move(sink));
     }
     if (options.prefs) {
-        auto store = KeyValueStore::Open(options.dataDir.value_or(DefaultDataDir()));
+        const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
+        // Looking never changes the store: only set and delete open it for writing.
+        auto store = PrefsCommandChangesStore(*options.prefs) ? KeyValueStore::Open(dataDir)
+                                                              : KeyValueStore::OpenForReading(dataDir);
         return RunPrefsCommand(*store, *options.prefs, std::cout, std::cerr);
     }
+    if (options.events)
+        return RunEventsCommand(options.dataDir.value_or(DefaultDataDir()), *options.events, std::cout,
+                                std::cerr);
     return RunGame(options);
 }

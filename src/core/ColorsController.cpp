@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/GameController.h"
 #include "platform/framework/Shuffle.h"
 #include "platform/render/Material.h"
+#include "util/SceneRole.h"
 
 namespace {
 

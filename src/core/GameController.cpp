@@ -16,6 +16,7 @@
 #include "platform/storage/GameSettings.h"
 #include "services/FirebaseLogger.h"
 #include "services/NetworkStatsSender.h"
+#include "util/SceneRole.h"
 
 namespace {
 
@@ -139,46 +140,64 @@ int GameController::GetCurrentLevelNumber() {
     return 1;
 }
 
+void GameController::EndWaitingForTap() {
+    waitingForTap = false;
+    if (UIController* screens = Screens()) screens->HideMenu();
+}
+
 void GameController::OnTapPerformed() {
     GameController* self = Self();
     if (self == nullptr || !self->waitingForTap) return;
-    self->waitingForTap = false;
-    ActivateTouch();
-    if (UIController* screens = Screens()) screens->HideMenu();
+    self->EndWaitingForTap();
+    // Only the first stage is steered from the start menu; a tap that lands during the transition (after
+    // SKIP) must not steer against the hole being carried, nor in a run that has already ended.
+    if (self->levelState == LevelState::First) ActivateTouch();
+}
+
+void GameController::PlayAbsorbedSound() {
+    const AudioSettings& sounds = Sounds();
+    if (Time::GameTime() < soundTime + sounds.soundCooldown) return;
+    Audio::PlaySound(sounds.itemAbsorbedClip, 1.0f);
+    soundTime = Time::GameTime();
+}
+
+void GameController::OnUncountedItemAbsorbed() {
+    if (GameController* self = Self()) self->PlayAbsorbedSound();
 }
 
 void GameController::OnItemAbsorbed() {
     GameController* self = Self();
     if (self == nullptr) return;
-    const AudioSettings& sounds = self->Sounds();
-    if (Time::GameTime() >= self->soundTime + sounds.soundCooldown) {
-        Audio::PlaySound(sounds.itemAbsorbedClip, 1.0f);
-        self->soundTime = Time::GameTime();
-    }
+    self->PlayAbsorbedSound();
     // Items that fall while the hole is carried to the second playground belong to no stage.
     if (self->levelState == LevelState::Changing) return;
     ++self->currentItemsAbsorbed;
     // Counted while the game-over panel is up, so a revive carries them over.
     if (self->levelState == LevelState::GameNotActive) return;
+    self->UpdateStageProgress();
+}
 
-    const bool first = self->levelState == LevelState::First;
-    const int stageAmount = first ? self->firstStageItemsAmount : self->secondStageItemsAmount;
+void GameController::UpdateStageProgress() {
+    const bool first = levelState == LevelState::First;
+    const int stageAmount = first ? firstStageItemsAmount : secondStageItemsAmount;
     // A stage without counted items is complete with its first absorbed item, so its bar is full.
     const float progress =
-        stageAmount > 0 ? static_cast<float>(self->currentItemsAbsorbed) / static_cast<float>(stageAmount)
-                        : 1.0f;
-    if (UIController* screens = Screens()) screens->UpdateLevelProgress(self->levelState, progress);
+        stageAmount > 0 ? static_cast<float>(currentItemsAbsorbed) / static_cast<float>(stageAmount) : 1.0f;
+    if (UIController* screens = Screens()) screens->UpdateLevelProgress(levelState, progress);
 
-    if (self->currentItemsAbsorbed < stageAmount) return;
+    if (currentItemsAbsorbed < stageAmount) return;
     if (first) {
-        self->OnFirstStageCompleted();
-        self->currentItemsAbsorbed = 0;
+        OnFirstStageCompleted();
+        currentItemsAbsorbed = 0;
     } else {
-        self->LevelComplete();
+        LevelComplete();
     }
 }
 
 void GameController::OnFirstStageCompleted() {
+    // The stage may end before the first tap (SKIP on the start menu); the second stage must not begin
+    // with the menu still waiting for it.
+    if (waitingForTap) EndWaitingForTap();
     firstStageCompleted = true;
     levelState = LevelState::Changing;
     if (LevelController* levels = SceneRole(LevelController::instance, SELF)) levels->OnFirstStageCompleted();
@@ -222,6 +241,13 @@ void GameController::OnReviveUsed() {
         OnGameOverPanelClosed();
         return;
     }
+    // The ads layer drops a request it cannot serve without answering; with the panel gone the run would
+    // never end, so an ad that is not ready now declines the revive.
+    if (!ads->IsRewardedVideoReady("")) {
+        Debug::LogWarning("GameController: no rewarded video is ready; the revive is declined");
+        OnGameOverPanelClosed();
+        return;
+    }
     // The answer may come after a scene reload, when this controller is gone.
     ads->ShowRewardedVideo(
         [controller = Ref<GameController>(self)](bool hasReward) {
@@ -238,6 +264,8 @@ void GameController::OnReviveRewarded(bool hasReward) {
     reviveUsed = true;
     levelState = firstStageCompleted ? LevelState::Second : LevelState::First;
     ActivateTouch();
+    // The stage's last items may have fallen while the run was over: they count now.
+    if (currentItemsAbsorbed > 0) UpdateStageProgress();
 }
 
 void GameController::OnGameOverPanelClosed() {
@@ -293,5 +321,8 @@ void GameController::ChangeColorPreset() {
 }
 
 void GameController::SkipFirstStage() {
-    if (GameController* self = Self()) self->OnFirstStageCompleted();
+    GameController* self = Self();
+    // Only a first stage can be skipped: during the transition a second press would start another one, and
+    // after a run has ended the transition would switch steering on under the game-over panel.
+    if (self != nullptr && self->levelState == LevelState::First) self->OnFirstStageCompleted();
 }

@@ -7,8 +7,6 @@
 
 #include "core/GameAssets.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Debug.h"
-#include "util/TypeName.h"
 
 class GameController : public Copyable<GameController> {
 public:
@@ -44,6 +42,8 @@ public:
     int GetCurrentLevelNumber();
     static void OnTapPerformed();
     static void OnItemAbsorbed();
+    // An item that counts for no stage (the spheres along the path): it only sounds.
+    static void OnUncountedItemAbsorbed();
     static void OnObstacleAbsorbed();
     void OnFirstStageCompleted();
     static void OnSecondStageReached();
@@ -56,25 +56,18 @@ public:
     static void LoadNextLevel();
     static void ChangeColorPreset();
     static void SkipFirstStage();
+    // The answer of the revive's rewarded video: with a reward the run goes on, without one it restarts.
+    void OnReviveRewarded(bool hasReward);
 
     void Awake() override;
     void Start() override;
 
 private:
-    // Tests answer for the ads layer's rewarded video through OnReviveRewarded (the stand-in never rewards).
-    friend class FlowFixture;
-
-    void OnReviveRewarded(bool hasReward);
+    void PlayAbsorbedSound();
+    void EndWaitingForTap();
+    // Moves the bar of the current stage and ends the stage once its items are all in.
+    void UpdateStageProgress();
     const AudioSettings& Sounds() const;
 };
-
-// The registered instance of another scene role, or null with an error naming the caller that needed it.
-template <class T>
-T* SceneRole(const Ref<T>& instance, std::string_view caller) {
-    T* role = instance.Get();
-    if (role == nullptr)
-        Debug::LogError(std::string(caller) + ": no " + ShortTypeName<T>() + " in the scene");
-    return role;
-}
 
 std::string_view ToString(GameController::LevelState state);

@@ -18,6 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiLayout.h"
 
 namespace {
 
@@ -41,26 +42,6 @@ constexpr Color INDIGO = Color::FromHex(0x4B3BD6);
 constexpr Color SOCIAL_BLUE = Color::FromHex(0x1877F2);
 constexpr Color CLEAR = Color::Clear();
 
-// Where an element sits in its parent: anchors (fractions of the parent), then position and size in
-// canvas units; a stretched element fills its anchors' span grown by the size.
-struct Placement {
-    Vector2 anchorMin{0.5f, 0.5f};
-    Vector2 anchorMax{0.5f, 0.5f};
-    Vector2 position;
-    Vector2 size;
-    Vector2 pivot{0.5f, 0.5f};
-};
-
-Placement Fill() {
-    return {{0, 0}, {1, 1}, {}, {}};
-}
-Placement At(Vector2 anchor, Vector2 position, Vector2 size) {
-    return {anchor, anchor, position, size};
-}
-Placement Centered(Vector2 position, Vector2 size) {
-    return At({0.5f, 0.5f}, position, size);
-}
-
 // The pictures are names for the artwork to come; until then each is the same white pixel, tinted.
 class Pictures {
 public:
@@ -83,14 +64,7 @@ public:
     explicit ScreenBuilder(UIController& controller) : _controller(controller) {}
 
     GameObject* Element(std::string name, GameObject& parent, const Placement& placement) const {
-        GameObject* object = GameObject::Create(std::move(name), &parent.transform());
-        auto* rect = object->AddComponent<RectTransform>();
-        rect->SetAnchorMin(placement.anchorMin);
-        rect->SetAnchorMax(placement.anchorMax);
-        rect->SetPivot(placement.pivot);
-        rect->SetAnchoredPosition(placement.position);
-        rect->SetSizeDelta(placement.size);
-        return object;
+        return CreateElement(std::move(name), parent, placement);
     }
 
     // Images take presses only where they must: buttons, the tap area and the panels' backdrops.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "core/GameController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "util/SceneRole.h"
 
 namespace {
 constexpr float INNER_PUSH_SCALE = 5.0f;

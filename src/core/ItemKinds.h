@@ -5,6 +5,7 @@
 #include <string_view>
 
 enum class ItemShape { Cube = 0, Sphere = 1, Cylinder = 2, Piramide = 3 };
+constexpr int ITEM_SHAPE_COUNT = 4;
 enum class ItemKind { Normal = 0, Obstacle = 1 };
 
 std::string_view ToString(ItemShape shape);

@@ -1,6 +1,5 @@
 #include "core/LevelController.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/framework/ObjectPool.h"
+#include "util/SceneRole.h"
 
 namespace {
 
@@ -40,19 +40,17 @@ void LevelController::Awake() {
         Debug::LogError("LevelController: no items database; no item can be placed");
         return;
     }
-    std::vector<LevelItem> byShape = itemsDatabase->Items();
-    std::ranges::stable_sort(byShape, {},
-                             [](const LevelItem& entry) { return static_cast<int>(entry.partType); });
-    itemsPools.clear();
-    for (const LevelItem& entry : byShape) {
-        // A missing pool keeps its slot, so the later shapes still find theirs by index.
-        ObjectPool* pool = nullptr;
-        if (entry.templateObject != nullptr)
-            pool = PoolManager::GetPool(entry.templateObject->Name());
-        else
-            Debug::LogError("LevelController: shape " + std::string(ToString(entry.partType)) +
-                            " has no template");
-        itemsPools.push_back(pool);
+    // One pool per shape, at the shape's index: a shape the database lacks leaves its own slot empty
+    // instead of handing every later shape its neighbour's pool.
+    itemsPools.assign(ITEM_SHAPE_COUNT, nullptr);
+    for (int index = 0; index < ITEM_SHAPE_COUNT; ++index) {
+        const auto shape = static_cast<Level::Item>(index);
+        const LevelItem* entry = itemsDatabase->GetItem(shape);
+        if (entry == nullptr || entry->templateObject == nullptr) {
+            Debug::LogError("LevelController: shape " + std::string(ToString(shape)) + " has no template");
+            continue;
+        }
+        itemsPools[static_cast<size_t>(index)] = PoolManager::GetPool(entry->templateObject->Name());
     }
 }
 
@@ -92,11 +90,13 @@ void LevelController::LoadLevel(int levelNumber) {
     for (const Level::ItemSave& placement : level->items) {
         LevelItemBehaviour* item = TakeItem(placement.item, placement.position);
         if (item == nullptr) continue;
-        item->Transform().SetEulerAngles(placement.rotation);
-        item->Transform().SetLocalScale(placement.scale);
+        item->transform().SetEulerAngles(placement.rotation);
+        item->transform().SetLocalScale(placement.scale);
         item->Init(placement.type);
         const float z = placement.position.z;
-        if (item->Type() == LevelItemBehaviour::ItemType::Obstacle) {
+        // A normal item on the path is in neither count, so it must not count whenever it falls either.
+        item->countsForStage = z < FIRST_STAGE_END_Z || z > SECOND_STAGE_START_Z;
+        if (item->type == LevelItemBehaviour::ItemType::Obstacle) {
             if (z < FIRST_STAGE_END_Z) firstStageObstaclesList.push_back(item);
         } else if (z < FIRST_STAGE_END_Z) {
             ++first;
@@ -120,13 +120,17 @@ void LevelController::PlacePathSpheres() {
     for (const Transform* marker : pathSpheresLayoutTransform->Children()) {
         LevelItemBehaviour* sphere = TakeItem(Level::Item::Sphere, marker->LocalPosition() + origin);
         if (sphere == nullptr) continue;
-        sphere->Transform().SetLocalScale(scale);
-        sphere->Transform().SetRotation(Quaternion::Identity());
+        sphere->transform().SetLocalScale(scale);
+        sphere->transform().SetRotation(Quaternion::Identity());
         sphere->Init(LevelItemBehaviour::ItemType::Normal);
+        // The last sphere may land after the second stage has begun; it still belongs to no stage.
+        sphere->countsForStage = false;
     }
 }
 
 void LevelController::OnFirstStageCompleted() {
+    // A second routine would keep driving the hole after the next level load stopped the newer one.
+    if (_transition.IsRunning()) return;
     if (SceneRole(HoleBehabiour::instance, SELF) == nullptr) return;
     _transition = StartRoutine(MoveHoleToNextStage(&HoleBehabiour::Transform()));
 }

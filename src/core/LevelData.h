@@ -22,13 +22,6 @@ public:
         ItemSave(Level::Item item, ItemKind type, Vector3 position, Vector3 rotation, Vector3 scale,
                  bool isStatic);
 
-        Level::Item Item() const { return item; }
-        ItemKind Type() const { return type; }
-        Vector3 Position() const { return position; }
-        Vector3 Rotation() const { return rotation; }
-        Vector3 Scale() const { return scale; }
-        bool IsStatic() const { return isStatic; }
-
         ItemShape item = ItemShape::Cube;
         ItemKind type = ItemKind::Normal;
         Vector3 position;
@@ -37,10 +30,6 @@ public:
         bool isStatic = false;
     };
 
-    const std::string& EditorName() const { return editorName; }
-    void SetEditorName(std::string name) { editorName = std::move(name); }
-    const std::vector<ItemSave>& Items() const { return items; }
-    void SetItems(std::vector<ItemSave> list) { items = std::move(list); }
 
     std::string editorName;
     std::vector<ItemSave> items;
@@ -51,8 +40,6 @@ class LevelItem {
 public:
     LevelItem(Level::Item partType, GameObject* templateObject)
         : partType(partType), templateObject(templateObject) {}
-    Level::Item PartType() const { return partType; }
-    GameObject* TemplateObject() const { return templateObject; }
 
     Level::Item partType;
     GameObject* templateObject;
@@ -60,7 +47,6 @@ public:
 
 class LevelItemsDatabase : public IInitializable {
 public:
-    const std::vector<LevelItem>& Items() const { return items; }
     void Init() override;
     // Null when the database holds no entry for the shape.
     const LevelItem* GetItem(Level::Item itemType);
@@ -71,7 +57,6 @@ public:
 
 class LevelsDatabase {
 public:
-    const std::vector<Level>& Levels() const { return levels; }
     int LevelsAmount() const { return static_cast<int>(levels.size()); }
     // Null outside 0 .. LevelsAmount() - 1.
     const Level* GetLevelByIndex(int index) const;

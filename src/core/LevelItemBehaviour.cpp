@@ -23,7 +23,6 @@ int LayerNamed(std::string_view name, int fallback) {
 }  // namespace
 
 void LevelItemBehaviour::Awake() {
-    transformRef = &transform();
     meshRenderer = gameObject().GetComponent<MeshRenderer>();
     rigidbodyRef = gameObject().GetComponent<Rigidbody>();
     if (meshRenderer == nullptr) Debug::LogError("LevelItemBehaviour: '" + Name() + "' has no MeshRenderer");
@@ -57,11 +56,13 @@ void LevelItemBehaviour::UpdateMaterial() {
 }
 
 void LevelItemBehaviour::Update() {
-    if (!(transformRef->Position().y < REPORT_BELOW_Y)) return;
+    if (!(transform().Position().y < REPORT_BELOW_Y)) return;
     if (type == ItemType::Obstacle)
         GameController::OnObstacleAbsorbed();
-    else
+    else if (countsForStage)
         GameController::OnItemAbsorbed();
+    else
+        GameController::OnUncountedItemAbsorbed();
     if (rigidbodyRef != nullptr) {
         rigidbodyRef->SetVelocity(Vector3::Zero());
         rigidbodyRef->SetAngularVelocity(Vector3::Zero());

@@ -10,7 +10,6 @@
 class Material;
 class MeshRenderer;
 class Rigidbody;
-class Transform;
 
 class LevelItemBehaviour : public Copyable<LevelItemBehaviour> {
 public:
@@ -26,13 +25,13 @@ public:
     std::shared_ptr<Material> itemMaterial;
     std::shared_ptr<Material> obstacleMaterial;
 
-    ::Transform* transformRef = nullptr;
+    // False for the path spheres and other items outside both stages: their fall sounds but counts for no
+    // stage, whenever it happens. Set by the level controller at every placement.
+    bool countsForStage = true;
+
     int defaultLayer = 0;
     int absorbingLayer = 0;
 
-    Level::Item Item() const { return item; }
-    ::Transform& Transform() const { return *transformRef; }
-    ItemType Type() const { return type; }
     void SetType(ItemType value);
 
     void Init(ItemType value);

@@ -6,6 +6,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/input/Input.h"
 #include "platform/render/Screen.h"
+#include "util/SceneRole.h"
 
 namespace {
 constexpr float SECOND_STAGE_OFFSET_Z = GroundGenerator::PLAYGROUND_HEIGHT + GroundGenerator::GROUNDS_OFFSET;
@@ -17,6 +18,10 @@ void TouchController::Activate() {
     stageOffsetZ =
         GameController::CurrentState() == GameController::LevelState::First ? 0.0f : SECOND_STAGE_OFFSET_Z;
     isTouchActive = true;
+    // Starting to steer begins a new drag: a finger held since before (through the transition) must not
+    // move the hole by what it travelled meanwhile.
+    prevPosition = Input::MousePosition();
+    if (holeTransform != nullptr) targetPosition = holeTransform->Position();
 }
 
 void TouchController::Deactivate() {

@@ -7,7 +7,6 @@
 #include <tuple>
 #include <vector>
 
-#include "core/GameController.h"
 #include "ground/GroundGenerator.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameTimer.h"
@@ -15,6 +14,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/render/Mesh.h"
+#include "util/SceneRole.h"
 
 namespace {
 FrameTimer g_sea("sea");

@@ -10,6 +10,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/render/Mesh.h"
+#include "util/SceneRole.h"
 
 namespace {
 FrameTimer g_ground("ground");

@@ -41,7 +41,7 @@ protected:
             return;
         }
         if (_instance == nullptr) {
-            _instance = gameObject().GetComponent<T>();
+            _instance = gameObject().template GetComponent<T>();
             _destroyedTime = -1;
             gameObject().DontDestroyOnLoad();
         }

@@ -60,6 +60,17 @@ struct FaultCase {
 
 TEST_F(GameContentTest, FaultsNameFileRecordAndField) {
     const std::vector<FaultCase> cases = {
+        {"remote default without a key",
+         "remote_config.json",
+         [](auto& j) { j["defaultData"][1]["key"] = ""; },
+         {"remote_config.json", "default 2", "\"key\""}},
+        {"value check sending to no object",
+         "remote_config.json",
+         [](auto& j) {
+             j["onUpdatedAct"] =
+                 nlohmann::json::parse(R"([{"key": "k", "valueCheck": "v", "action": [{"message": "m"}]}])");
+         },
+         {"remote_config.json", "check 1", "message 1", "\"object\""}},
         {"unknown shape",
          "levels.json",
          [](auto& j) { j["levels"][2]["items"][1]["item"] = "Donut"; },
@@ -99,7 +110,34 @@ TEST_F(GameContentTest, FaultsNameFileRecordAndField) {
         {"shape without a pool",
          "items.json",
          [](auto& j) { j["items"].erase(3); },
-         {"levels.json", "\"item\"", "pool"}},
+         {"items.json", "\"items\"", "Piramide"}},
+        {"shape given twice",
+         "items.json",
+         [](auto& j) {
+             j["items"][1]["shape"] = "Cube";
+             j["items"][1]["name"] = "Box";
+         },
+         {"items.json", "item 2", "\"shape\""}},
+        {"negative gates size",
+         "game.json",
+         [](auto& j) {
+             j["gates"]["size"] = {-1.3, 0.5, 0.12};
+         },
+         {"game.json", "gates", "\"size\""}},
+        {"gates away from the path",
+         "game.json",
+         [](auto& j) {
+             j["gates"]["position"] = {2.75, 0.25, 20};
+         },
+         {"game.json", "gates", "\"position\""}},
+        {"huge item name",
+         "items.json",
+         [](auto& j) { j["items"][0]["name"] = std::string(1 << 20, 'x'); },
+         {"items.json", "item 1", "\"name\"", "at most"}},
+        {"long clip name",
+         "game.json",
+         [](auto& j) { j["audio"]["gameWinClip"] = std::string(300, 'w'); },
+         {"game.json", "audio", "\"gameWinClip\""}},
         {"empty aspect table",
          "game.json",
          [](auto& j) { j["camera"]["aspects"] = nlohmann::json::array(); },
@@ -125,6 +163,23 @@ TEST_F(GameContentTest, FaultsNameFileRecordAndField) {
         for (const std::string& m : c.mentions)
             EXPECT_NE(error.find(m), std::string::npos) << c.name << ": " << error;
     }
+}
+
+// The parser itself refuses such numbers; the message must still say where the number stands.
+TEST_F(GameContentTest, ANumberBeyondTheDoubleRangeNamesFileRecordAndField) {
+    std::string text;
+    {
+        std::ifstream in(folder / "levels.json");
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    nlohmann::json json = nlohmann::json::parse(text);
+    json["levels"][1]["items"][2]["scale"][1] = 123456.0;
+    text = json.dump();
+    text.replace(text.find("123456.0"), 8, "1e400");
+    std::ofstream(folder / "levels.json") << text;
+    const std::string error = LoadGameContent(folder).error;
+    for (const char* mention : {"levels.json", "level 2", "item 3", "\"scale\"", "finite"})
+        EXPECT_NE(error.find(mention), std::string::npos) << error;
 }
 
 TEST_F(GameContentTest, MissingFileIsNamed) {

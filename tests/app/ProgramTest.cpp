@@ -72,6 +72,21 @@ TEST_F(ProgramTest, SettingsFaultsNameTheSetting) {
     EXPECT_NE(help.output.find("store.webAddress"), std::string::npos) << "--help lists the settings";
 }
 
+TEST_F(ProgramTest, RemoteConfigurationIsFetchedAtStart) {
+    std::filesystem::create_directories(dataDir);
+    { std::ofstream(dataDir / "config.json") << R"({"inter_delay": "12"})"; }
+    ProgramRun run = Sinkhole("--headless --frames 120 --setting remoteConfig.url=file://" +
+                              (dataDir / "config.json").string() + " " + DataDir());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("dependencyStatus  Available"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Remote data loaded and ready (last fetch time "), std::string::npos)
+        << run.output;
+
+    ProgramRun events = Sinkhole(DataDir() + " events list");
+    EXPECT_EQ(events.exitCode, 0) << events.output;
+    EXPECT_EQ(Sinkhole(DataDir() + " events purge").exitCode, 2);
+}
+
 TEST_F(ProgramTest, PrefsToolEditsTheStoreTheGameReads) {
     ASSERT_EQ(Sinkhole(DataDir() + " prefs set 'settings_current level' text 4").exitCode, 0);
     ProgramRun get = Sinkhole(DataDir() + " prefs get 'settings_current level'");
@@ -79,6 +94,66 @@ TEST_F(ProgramTest, PrefsToolEditsTheStoreTheGameReads) {
     EXPECT_EQ(get.output, "4\n");
     EXPECT_EQ(Sinkhole(DataDir() + " prefs delete 'settings_current level'").exitCode, 0);
     EXPECT_EQ(Sinkhole(DataDir() + " prefs get 'settings_current level'").exitCode, 1);
+}
+
+
+// A plain headless run has nothing that ends it; it says so at once, and a Ctrl-C ends it cleanly.
+TEST_F(ProgramTest, AnEndlessHeadlessRunSaysHowToEndIt) {
+    ProgramRun run = Sinkhole("timeout --preserve-status -s INT 2 " + std::string(SINKHOLE_BINARY) + " --headless " + DataDir(),
+                              /*prefixBinary=*/false);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("until interrupted; use --frames, --seconds or --autoplay"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(Sinkhole("--headless --frames 2 " + DataDir()).output.find("until interrupted"),
+              std::string::npos);
+}
+
+// One line a second of simulated time, in the game's words rather than its state names.
+TEST_F(ProgramTest, VerboseLinesComeOnceASecondInTheGamesWords) {
+    ProgramRun run = Sinkhole("--headless --autoplay --levels 1 --seconds 6 --verbose " + DataDir());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (int second = 1; second <= 5; ++second) {
+        const std::string stamp = "t=" + std::to_string(second) + "s level 1: ";
+        const size_t first = run.output.find(stamp);
+        EXPECT_NE(first, std::string::npos) << stamp << "\n" << run.output;
+        EXPECT_EQ(run.output.find(stamp, first + 1), std::string::npos) << stamp << "\n" << run.output;
+    }
+    EXPECT_NE(run.output.find(" absorbed"), std::string::npos) << run.output;
+    for (const char* internal : {"First", "Second", "Changing", "GameNotActive"})
+        EXPECT_EQ(run.output.find(internal), std::string::npos) << internal << "\n" << run.output;
+}
+
+// A log file shared by several runs: each run begins with a line of its own, and every line has its time.
+TEST_F(ProgramTest, LogFilesStampEveryLineAndMarkEachRun) {
+    const std::filesystem::path file = temp.path / "game.log";
+    for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(Sinkhole("--headless --frames 3 --log '" + file.string() + "' " + DataDir()).exitCode, 0);
+    std::ifstream in(file);
+    int runs = 0, lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+        // 2026-12-24T12:30:01.123Z
+        ASSERT_GE(line.size(), 25u) << line;
+        EXPECT_EQ(line[4], '-');
+        EXPECT_EQ(line[10], 'T');
+        EXPECT_EQ(line[23], 'Z') << line;
+        runs += line.find("===== sinkhole --headless --frames 3") != std::string::npos;
+    }
+    EXPECT_EQ(runs, 2);
+    EXPECT_GT(lines, 4);
+}
+
+// Without a display the window is drawn offscreen; neither the video nor the sound libraries' own
+// complaints reach the player, and a screenshot is announced once.
+TEST_F(ProgramTest, NoLibraryNoiseWithoutADisplay) {
+    const std::string shot = (temp.path / "frame.png").string();
+    for (const std::string& args : {std::string("--frames 3"), "--screenshot '" + shot + "'"}) {
+        ProgramRun run = Sinkhole("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " +
+                                      std::string(SINKHOLE_BINARY) + " " + args + " " + DataDir(),
+                                  /*prefixBinary=*/false);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        for (const char* noise : {"ALSA lib", "XDG_RUNTIME_DIR", "Screenshot:"})
+            EXPECT_EQ(run.output.find(noise), std::string::npos) << noise << "\n" << run.output;
+    }
 }
 
 }  // namespace

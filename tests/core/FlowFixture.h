@@ -27,11 +27,7 @@
 #include "platform/ui/Image.h"
 #include "support/EngineTest.h"
 #include "support/InMemorySettings.h"
-
-// Readable positions in failure messages; internal to each test file that includes this header.
-[[maybe_unused]] static void PrintTo(const Vector3& v, std::ostream* out) {
-    *out << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-}
+#include "support/MathAssertions.h"
 
 class FlowFixture : public EngineTest {
 protected:

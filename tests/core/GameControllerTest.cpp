@@ -1,12 +1,13 @@
 #include <cmath>
 
 #include "core/FlowFixture.h"
+#include "platform/input/ScriptedPointer.h"
 
 namespace {
 
 using State = GameController::LevelState;
 
-constexpr const char* INTERSTITIAL = "### [ADS]: ShowInterstitial";
+constexpr const char* INTERSTITIAL = "### [ADS]: Show Interstitial ...";
 
 class GameControllerTest : public FlowFixture {
 protected:
@@ -104,6 +105,68 @@ TEST_F(GameControllerTest, ItemsDuringTheTransitionSoundButDoNotCount) {
     EXPECT_EQ(GameController::CurrentState(), State::GameNotActive) << "the second stage has one item";
 }
 
+// SKIP on the start menu ends the stage before any tap: the wait ends with it, and a tap that comes during
+// the transition neither steers against it nor leaves the second stage waiting for a tap.
+TEST_F(GameControllerTest, ATapAroundTheTransitionNeverSteersIt) {
+    BuildTwoLevels();
+    GameController::SkipFirstStage();
+    ASSERT_EQ(GameController::CurrentState(), State::Changing);
+    EXPECT_FALSE(GameController::WaitingForTap()) << "the skip ends the start menu's wait";
+    GameController::OnTapPerformed();
+    EXPECT_FALSE(touch->isTouchActive);
+    while (GameController::CurrentState() == State::Changing && engine.Clock().gameTime < 10) {
+        Frames(1);
+        GameController::OnTapPerformed();
+        if (GameController::CurrentState() == State::Changing) {
+            ASSERT_FALSE(touch->isTouchActive);
+        }
+    }
+    ASSERT_EQ(GameController::CurrentState(), State::Second);
+    EXPECT_TRUE(touch->isTouchActive);
+    EXPECT_FALSE(GameController::WaitingForTap());
+
+    GameController::SkipFirstStage();
+    EXPECT_EQ(GameController::CurrentState(), State::Second) << "only a first stage can be skipped";
+    GameController::OnObstacleAbsorbed();
+    GameController::SkipFirstStage();
+    EXPECT_EQ(GameController::CurrentState(), State::GameNotActive);
+}
+
+// A finger held from the first stage through the whole transition: the second stage's steering starts a new
+// drag where the finger is, so the hole does not jump by what the finger travelled meanwhile.
+TEST_F(GameControllerTest, AFingerHeldThroughTheTransitionDoesNotMoveTheHole) {
+    BuildTwoLevels();
+    ScriptedPointer& pointer = ScriptedPointer::Install();
+    GameController::OnTapPerformed();
+    pointer.Press({540, 400});
+    Frames(1);
+    GameController::SkipFirstStage();
+    pointer.MoveTo({900, 700}, 20);
+    ASSERT_TRUE(FramesUntil(State::Second));
+    const Vector3 arrived = hole->transform().Position();
+    Frames(3);
+    EXPECT_NEAR(hole->transform().Position().x, arrived.x, 1e-4f);
+    EXPECT_NEAR(hole->transform().Position().z, arrived.z, 1e-4f);
+}
+
+// The spheres along the path belong to no stage, also when the last of them lands after the second stage
+// has begun.
+TEST_F(GameControllerTest, PathSpheresCountForNoStageWheneverTheyFall) {
+    BuildTwoLevels();
+    GameController::OnTapPerformed();
+    GameController::SkipFirstStage();
+    ASSERT_TRUE(FramesUntil(State::Second));
+    for (LevelItemBehaviour* item : ActiveItems()) {
+        const float z = item->transform().Position().z;
+        if (z >= 9.5f && z <= 15.5f) item->transform().SetPosition({2.75f, -2, z});  // fallen into the hole
+    }
+    Frames(1);
+    EXPECT_EQ(game->currentItemsAbsorbed, 0);
+    EXPECT_GT(SoundsPlayed("absorbed"), 0u) << "they still sound";
+    Absorb(1);
+    EXPECT_EQ(GameController::CurrentState(), State::GameNotActive) << "the second stage's one item ends it";
+}
+
 TEST_F(GameControllerTest, ItemsAfterAnObstacleCountTowardsTheStageOnceRevived) {
     AddLevel({Normal({1, 0, 2}), Normal({2, 0, 3}), Normal({3, 0, 4}), Normal({3, 0, 20})});
     BuildGame();
@@ -135,6 +198,23 @@ TEST_F(GameControllerTest, ItemsAfterAnObstacleCountTowardsTheStageOnceRevived) 
     Absorb(1);
     EXPECT_FLOAT_EQ(firstBar->FillAmount(), 1.0f);
     EXPECT_EQ(GameController::CurrentState(), State::Changing);
+}
+
+TEST_F(GameControllerTest, AStageWhoseLastItemFellAfterTheObstacleEndsWithTheRevive) {
+    AddLevel({Normal({1, 0, 2}), Normal({2, 0, 3}), Normal({3, 0, 20})});
+    BuildGame();
+    GameController::OnTapPerformed();
+    Absorb(1);
+    GameController::OnObstacleAbsorbed();
+    Absorb(1);  // the stage's last item, while the run is over
+    Wait(1.1f);
+    ASSERT_TRUE(gameOverPanel->ActiveSelf());
+    gameOverPanel->SetActive(false);
+
+    AnswerRevive(true);
+    EXPECT_EQ(GameController::CurrentState(), State::Changing) << "no item is left to end the stage later";
+    EXPECT_FLOAT_EQ(firstBar->FillAmount(), 1.0f);
+    EXPECT_EQ(game->currentItemsAbsorbed, 0);
 }
 
 TEST_F(GameControllerTest, ARevivedRunEndsByRestartingTheLevelWithoutThePanel) {
@@ -172,9 +252,10 @@ TEST_F(GameControllerTest, AReviveWithoutRewardRestartsTheLevel) {
     GameController::OnObstacleAbsorbed();
     Wait(1.1f);
 
-    // The ads stand-in never rewards: the continue button ends in a restart.
+    // No ad network answers in this scene, so no rewarded video is ready: continue ends in a restart.
     GameController::OnReviveUsed();
-    EXPECT_TRUE(log.Contains("### [ADS]: ShowRewardedVideo ''"));
+    EXPECT_TRUE(log.Contains("no rewarded video is ready; the revive is declined"));
+    EXPECT_FALSE(log.Contains("### [ADS]: Show RewardedVideo..."));
     EXPECT_EQ(GameController::CurrentState(), State::First);
     EXPECT_TRUE(GameController::WaitingForTap());
     EXPECT_EQ(game->currentItemsAbsorbed, 0);

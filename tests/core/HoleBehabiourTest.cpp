@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "core/MotionFixture.h"
+#include "support/MathAssertions.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ class HoleBehabiourTest : public MotionFixture {
 protected:
     // The velocity one step of a force F × step gives a body of 1 kg: F × step².
     static Vector3 AfterOneStep(Vector3 force) { return force * STEP * STEP; }
-
-    static void ExpectNear(Vector3 actual, Vector3 expected) {
-        EXPECT_NEAR(actual.x, expected.x, 1e-6f) << "x of " << actual.x;
-        EXPECT_NEAR(actual.y, expected.y, 1e-6f) << "y of " << actual.y;
-        EXPECT_NEAR(actual.z, expected.z, 1e-6f) << "z of " << actual.z;
-    }
 };
 
 // The first step reports the entry; the pull acts from the second.
@@ -51,7 +46,7 @@ TEST_F(HoleBehabiourTest, PullsTowardsTheCentreAndPushesDownStrictlyInsideHalfAU
     Steps(1);
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        ExpectNear(bodies[i]->Velocity(), AfterOneStep(cases[i].expectedForce));
+        EXPECT_TRUE(Near(bodies[i]->Velocity(), AfterOneStep(cases[i].expectedForce), 1e-6f));
     }
     EXPECT_TRUE(outside.IsKinematic());
     EXPECT_EQ(outside.Velocity(), Vector3::Zero());
@@ -71,7 +66,7 @@ TEST_F(HoleBehabiourTest, ADeactivatedBodyIsDroppedAtTheNextStepWithoutALeaveEve
     EXPECT_EQ(hole.activeCollisions[0], &next);
     EXPECT_EQ(calls.exits, 0);
     // The entry that took the dropped one's place is still pulled in the same step.
-    ExpectNear(next.Velocity(), AfterOneStep({0, 0, 5}));
+    EXPECT_TRUE(Near(next.Velocity(), AfterOneStep({0, 0, 5}), 1e-6f));
 }
 
 TEST_F(HoleBehabiourTest, ABodyWithTwoCollidersIsTrackedAndPulledTwice) {
@@ -86,7 +81,7 @@ TEST_F(HoleBehabiourTest, ABodyWithTwoCollidersIsTrackedAndPulledTwice) {
     EXPECT_EQ(hole.activeCollisions[0], hole.activeCollisions[1]);
 
     Steps(1);
-    ExpectNear(body.Velocity(), AfterOneStep({0, 0, -10}));
+    EXPECT_TRUE(Near(body.Velocity(), AfterOneStep({0, 0, -10}), 1e-6f));
     hole.OnTriggerExit(*second);
     ASSERT_EQ(hole.activeCollisions.size(), 1u);
     EXPECT_EQ(hole.activeCollisions[0], &body);

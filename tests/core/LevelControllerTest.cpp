@@ -15,7 +15,7 @@ protected:
     }
     static std::vector<Vector3> Positions(const std::vector<LevelItemBehaviour*>& items) {
         std::vector<Vector3> positions;
-        for (const LevelItemBehaviour* item : items) positions.push_back(item->Transform().Position());
+        for (const LevelItemBehaviour* item : items) positions.push_back(item->transform().Position());
         return Sorted(std::move(positions));
     }
 
@@ -30,6 +30,25 @@ TEST_F(LevelControllerTest, PoolsFollowTheShapeOrderWhateverTheDatabaseOrder) {
         ASSERT_NE(levels->itemsPools[static_cast<size_t>(shape)], nullptr);
         EXPECT_EQ(levels->itemsPools[static_cast<size_t>(shape)]->Name(), SHAPE_NAMES[shape]);
     }
+}
+
+// A database without the Sphere: every other shape still takes its own pool, and the Sphere has none.
+TEST_F(LevelControllerTest, AMissingShapeLeavesOnlyItsOwnPoolEmpty) {
+    AddLevel({Normal({1, 0, 1}, Level::Item::Cylinder), Normal({2, 0, 2}, Level::Item::Piramide),
+              Normal({1, 0, 20})});
+    BuildLevels();
+    std::erase_if(itemsDatabase.items, [](const LevelItem& e) { return e.partType == Level::Item::Sphere; });
+    itemsDatabase.itemsLink.clear();
+    levels->Awake();
+    ASSERT_EQ(levels->itemsPools.size(), 4u);
+    EXPECT_EQ(levels->itemsPools[1], nullptr);
+    for (int shape : {0, 2, 3}) {
+        ASSERT_NE(levels->itemsPools[static_cast<size_t>(shape)], nullptr);
+        EXPECT_EQ(levels->itemsPools[static_cast<size_t>(shape)]->Name(), SHAPE_NAMES[shape]);
+    }
+    EXPECT_TRUE(log.Contains("shape Sphere has no template"));
+    levels->LoadLevel(1);
+    for (const LevelItemBehaviour* item : ActiveItems()) EXPECT_NE(item->item, Level::Item::Sphere);
 }
 
 TEST_F(LevelControllerTest, ASecondLevelReplacesTheFirstEntirely) {
@@ -48,8 +67,8 @@ TEST_F(LevelControllerTest, ASecondLevelReplacesTheFirstEntirely) {
     EXPECT_EQ(Positions(ActiveItems()), Sorted(secondLevelAndSpheres));
 
     ASSERT_EQ(levels->firstStageObstaclesList.size(), 1u);
-    EXPECT_EQ(levels->firstStageObstaclesList[0]->Transform().Position(), (Vector3{1, 0, 6}));
-    EXPECT_EQ(levels->firstStageObstaclesList[0]->Item(), Level::Item::Cylinder);
+    EXPECT_EQ(levels->firstStageObstaclesList[0]->transform().Position(), (Vector3{1, 0, 6}));
+    EXPECT_EQ(levels->firstStageObstaclesList[0]->item, Level::Item::Cylinder);
 
     Frames(60);
     EXPECT_EQ(gates->LocalScale(), Vector3::One()) << "the first level's gate tween must not reopen them";
@@ -61,8 +80,15 @@ TEST_F(LevelControllerTest, StageMembershipIsDecidedByZAlone) {
         int first, second;
         bool firstStageObstacle;
     };
-    const Case cases[] = {{0.6f, 1, 0, true},   {9.49f, 1, 0, true},   {9.5f, 0, 0, false}, {12, 0, 0, false},
-                          {15.5f, 0, 0, false}, {15.51f, 0, 1, false}, {24.4f, 0, 1, false}};
+    const Case cases[] = {
+        {.z = 0.6f, .first = 1, .second = 0, .firstStageObstacle = true},
+        {.z = 9.49f, .first = 1, .second = 0, .firstStageObstacle = true},
+        {.z = 9.5f, .first = 0, .second = 0, .firstStageObstacle = false},
+        {.z = 12, .first = 0, .second = 0, .firstStageObstacle = false},
+        {.z = 15.5f, .first = 0, .second = 0, .firstStageObstacle = false},
+        {.z = 15.51f, .first = 0, .second = 1, .firstStageObstacle = false},
+        {.z = 24.4f, .first = 0, .second = 1, .firstStageObstacle = false},
+    };
     for (const Case& c : cases) {
         AddLevel({Normal({2, 0, c.z}), Obstacle({3, 0, c.z})});
     }
@@ -88,22 +114,22 @@ TEST_F(LevelControllerTest, PlacementsTakeTheirPoseTypeAndTheSpheresTheLayout) {
     std::vector<LevelItemBehaviour*> items = ActiveItems();
     ASSERT_EQ(items.size(), 3u);
     const auto placed =
-        std::ranges::find_if(items, [](auto* i) { return i->Item() == Level::Item::Piramide; });
+        std::ranges::find_if(items, [](auto* i) { return i->item == Level::Item::Piramide; });
     ASSERT_NE(placed, items.end());
     LevelItemBehaviour& item = **placed;
-    EXPECT_EQ(item.Type(), ItemKind::Obstacle);
+    EXPECT_EQ(item.type, ItemKind::Obstacle);
     EXPECT_EQ(item.gameObject().GetComponent<MeshRenderer>()->SharedMaterial(), obstacleMaterial);
     EXPECT_EQ(item.gameObject().Layer(), Absorbing());
     EXPECT_TRUE(item.gameObject().GetComponent<Rigidbody>()->IsKinematic());
-    EXPECT_NEAR(item.Transform().EulerAngles().y, 90, 1e-3);
-    EXPECT_EQ(item.Transform().LocalScale(), (Vector3{0.5f, 2, 0.5f}));
+    EXPECT_NEAR(item.transform().EulerAngles().y, 90, 1e-3);
+    EXPECT_EQ(item.transform().LocalScale(), (Vector3{0.5f, 2, 0.5f}));
 
     for (LevelItemBehaviour* sphere : items) {
         if (sphere == &item) continue;
-        EXPECT_EQ(sphere->Item(), Level::Item::Sphere);
-        EXPECT_EQ(sphere->Type(), ItemKind::Normal);
-        EXPECT_EQ(sphere->Transform().LocalScale(), PATH_SPHERE_SCALE);
-        EXPECT_EQ(sphere->Transform().Rotation(), Quaternion::Identity());
+        EXPECT_EQ(sphere->item, Level::Item::Sphere);
+        EXPECT_EQ(sphere->type, ItemKind::Normal);
+        EXPECT_EQ(sphere->transform().LocalScale(), PATH_SPHERE_SCALE);
+        EXPECT_EQ(sphere->transform().Rotation(), Quaternion::Identity());
     }
     EXPECT_EQ(Positions(items)[1], (Vector3{1, 0, 11.5f}));
     EXPECT_EQ(Positions(items)[2], (Vector3{4, 0.2f, 13.5f}));
@@ -132,7 +158,7 @@ TEST_F(LevelControllerTest, TheTransitionCarriesTheHoleToTheSecondPlayground) {
     LevelItemBehaviour* firstStageObstacle = levels->firstStageObstaclesList[0];
     const std::vector<LevelItemBehaviour*> items = ActiveItems();
     const auto secondStageObstacle = std::ranges::find_if(items, [](auto* i) {
-        return i->Type() == ItemKind::Obstacle && i->Transform().Position().z > 15.5f;
+        return i->type == ItemKind::Obstacle && i->transform().Position().z > 15.5f;
     });
     ASSERT_NE(secondStageObstacle, items.end());
 
@@ -195,6 +221,27 @@ TEST_F(LevelControllerTest, ALevelLoadedDuringTheTransitionStaysAtItsStart) {
     EXPECT_FALSE(touch->isTouchActive);
     EXPECT_EQ(hole->transform().Position(), holeAfterLoad);
     EXPECT_EQ(gates->LocalScale(), Vector3::One());
+}
+
+// SKIP pressed twice, and the transition asked for again: one routine carries the hole, and loading a
+// level stops it, so nothing drives the new level's hole.
+TEST_F(LevelControllerTest, OneTransitionAtATimeAndALevelLoadStopsIt) {
+    AddLevel({Normal({1, 0, 2}), Normal({3, 0, 21})});
+    AddLevel({Normal({1, 0, 2}), Normal({3, 0, 21})});
+    BuildGame();
+    GameController::OnTapPerformed();
+    hole->transform().SetPosition({1.0f, 0, 4});
+    GameController::SkipFirstStage();
+    GameController::SkipFirstStage();
+    levels->OnFirstStageCompleted();
+    EXPECT_NEAR(hole->transform().Position().x, 1.04f, 1e-5f) << "one centring step, not three";
+    Frames(30);
+
+    GameController::LoadNextLevel();
+    const Vector3 holeAfterLoad = hole->transform().Position();
+    Frames(300);
+    EXPECT_EQ(hole->transform().Position(), holeAfterLoad);
+    EXPECT_EQ(GameController::CurrentState(), GameController::LevelState::First);
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ TEST(LevelsDatabaseTest, LevelsByNumberWithinRangeOnly) {
     EXPECT_EQ(database.GetLevelByNumber(4), nullptr);
     EXPECT_EQ(database.GetLevelByIndex(-1), nullptr);
     ASSERT_NE(database.GetLevelByNumber(1), nullptr);
-    EXPECT_EQ(database.GetLevelByNumber(1)->EditorName(), "first");
-    EXPECT_EQ(database.GetLevelByNumber(3)->EditorName(), "last");
+    EXPECT_EQ(database.GetLevelByNumber(1)->editorName, "first");
+    EXPECT_EQ(database.GetLevelByNumber(3)->editorName, "last");
     EXPECT_EQ(LevelsDatabase{}.GetLevelByNumber(1), nullptr);
 }
 
@@ -42,8 +42,8 @@ TEST_F(LevelItemsDatabaseTest, LooksUpTemplatesByShape) {
     database.items = {{Item::Sphere, sphere}, {Item::Cube, cube}, {Item::Sphere, cube}};
 
     ASSERT_NE(database.GetItem(Item::Cube), nullptr) << "the first lookup builds the link";
-    EXPECT_EQ(database.GetItem(Item::Cube)->TemplateObject(), cube);
-    EXPECT_EQ(database.GetItem(Item::Sphere)->TemplateObject(), sphere)
+    EXPECT_EQ(database.GetItem(Item::Cube)->templateObject, cube);
+    EXPECT_EQ(database.GetItem(Item::Sphere)->templateObject, sphere)
         << "a repeated shape keeps its first entry";
     EXPECT_TRUE(log.Contains("shape Sphere is listed twice"));
     EXPECT_EQ(database.GetItem(Item::Piramide), nullptr);

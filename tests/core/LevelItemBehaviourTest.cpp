@@ -19,15 +19,15 @@ protected:
     LevelItemBehaviour& ItemAt(Vector3 position) {
         const std::vector<LevelItemBehaviour*> items = ActiveItems();
         const auto found =
-            std::ranges::find_if(items, [&](auto* item) { return item->Transform().Position() == position; });
+            std::ranges::find_if(items, [&](auto* item) { return item->transform().Position() == position; });
         EXPECT_NE(found, items.end());
         return **found;
     }
 
     static void MoveTo(LevelItemBehaviour& item, float y) {
-        Vector3 position = item.Transform().Position();
+        Vector3 position = item.transform().Position();
         position.y = y;
-        item.Transform().SetPosition(position);
+        item.transform().SetPosition(position);
     }
 };
 
@@ -60,8 +60,8 @@ TEST_F(LevelItemBehaviourTest, AReleasedItemFallsThroughAndReportsItself) {
     }
     EXPECT_FALSE(item.gameObject().ActiveSelf());
     EXPECT_EQ(game->currentItemsAbsorbed, 1);
-    EXPECT_LT(item.Transform().Position().y, -1.0f);
-    EXPECT_GT(item.Transform().Position().y, -1.5f) << "reported in the first frame below the ground";
+    EXPECT_LT(item.transform().Position().y, -1.0f);
+    EXPECT_GT(item.transform().Position().y, -1.5f) << "reported in the first frame below the ground";
 }
 
 TEST_F(LevelItemBehaviourTest, AnObstacleAfterTheRunEndedIsStillRemoved) {

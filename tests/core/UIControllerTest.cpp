@@ -150,10 +150,10 @@ TEST_F(UIControllerTest, ProgressOfTheFirstStageFillsTheFirstBarAndAnyOtherStage
         float first;
         float second;
     };
-    const Case cases[] = {{State::First, 0.25f, 0.25f, 0},
-                          {State::Second, 0.5f, 0, 0.5f},
-                          {State::Changing, 0.75f, 0, 0.75f},
-                          {State::GameNotActive, 1.0f, 0, 1.0f}};
+    const Case cases[] = {{.stage = State::First, .progress = 0.25f, .first = 0.25f, .second = 0},
+                          {.stage = State::Second, .progress = 0.5f, .first = 0, .second = 0.5f},
+                          {.stage = State::Changing, .progress = 0.75f, .first = 0, .second = 0.75f},
+                          {.stage = State::GameNotActive, .progress = 1.0f, .first = 0, .second = 1.0f}};
     for (const Case& c : cases) {
         ui->InitLevel(1);
         ui->UpdateLevelProgress(c.stage, c.progress);

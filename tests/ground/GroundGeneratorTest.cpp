@@ -19,20 +19,11 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/Primitives.h"
 #include "support/EngineTest.h"
+#include "support/MathAssertions.h"
 
 namespace {
 
 using State = GameController::LevelState;
-
-[[maybe_unused]] void PrintTo(const Vector3& v, std::ostream* out) {
-    *out << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-}
-
-void ExpectNear(Vector3 actual, Vector3 expected, const std::string& what = {}, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
 
 // Twice the signed area, pointing to the front of a triangle wound clockwise seen from its front.
 Vector3 Face(const Mesh& mesh, int triangle) {
@@ -139,15 +130,15 @@ protected:
     void ExpectGrid(const Mesh& mesh, const float (&columns)[4], const float (&rows)[4]) const {
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 4; ++r)
-                ExpectNear(mesh.Vertices()[4 * c + r], {columns[c], 0, rows[r]},
-                           "grid " + std::to_string(4 * c + r));
+                EXPECT_TRUE(Near(mesh.Vertices()[4 * c + r], {columns[c], 0, rows[r]}))
+                    << "grid " + std::to_string(4 * c + r);
     }
 
     void ExpectWallsAtHole(const Mesh& mesh) const {
         const Vector3 at = hole->Position();
         for (int i = 0; i < WallVertexCount(); ++i)
-            ExpectNear(WallVertices(mesh)[i], generator->holeMesh->Vertices()[i] + at,
-                       "wall " + std::to_string(i));
+            EXPECT_TRUE(Near(WallVertices(mesh)[i], generator->holeMesh->Vertices()[i] + at))
+                << "wall " + std::to_string(i);
     }
 
     void ExpectWallIndicesWritten(const Mesh& mesh) const {
@@ -195,7 +186,7 @@ TEST_F(GroundGeneratorTest, LevelStartCutsTheFirstPlaygroundAroundTheHole) {
     hole->SetPosition({1, 0, 7});
     GroundGenerator::InitPlayground();
 
-    ExpectNear(hole->Position(), {2.75f, 0, 0.6f});
+    EXPECT_TRUE(Near(hole->Position(), {2.75f, 0, 0.6f}));
     const Mesh& mesh = first.mesh();
     ASSERT_TRUE(mesh.TrianglesValid());
     ExpectGrid(mesh, COLUMNS_AT_START, {0, 0.1f, 1.1f, 9.5f});
@@ -212,9 +203,9 @@ TEST_F(GroundGeneratorTest, LevelStartCutsTheFirstPlaygroundAroundTheHole) {
     EXPECT_EQ(FanTriangleCount(mesh), 24);
     EXPECT_NEAR(Area(mesh, FirstFanTriangle(), 24), 1 - ringArea, 1e-4f);
     EXPECT_NEAR(Area(mesh, 0, GroundGenerator::GRID_TRIANGLE_COUNT), 5.5f * 9.5f - 1, 1e-3f);
-    ExpectNear(mesh.Normals()[0], Vector3::Up());
-    ExpectNear(mesh.Bounds().min, {0, -Primitives::HOLE_WALL_DEPTH, 0});
-    ExpectNear(mesh.Bounds().max, {5.5f, 0, 9.5f});
+    EXPECT_TRUE(Near(mesh.Normals()[0], Vector3::Up()));
+    EXPECT_TRUE(Near(mesh.bounds().min, {0, -Primitives::HOLE_WALL_DEPTH, 0}));
+    EXPECT_TRUE(Near(mesh.bounds().max, {5.5f, 0, 9.5f}));
     // The hole's own wall mesh meets the rim rules: nothing to complain about.
     EXPECT_FALSE(LoggedError());
 }
@@ -327,12 +318,12 @@ TEST_F(GroundGeneratorTest, NormalsAreRecomputedOnlyWhenFlaggedAndForBothPlaygro
     GroundGenerator::UpdateGround();
     EXPECT_EQ(first.mesh().Normals()[wallVertex], inward);
     EXPECT_EQ(second.mesh().Normals()[wallVertex], Vector3::Zero());
-    EXPECT_NEAR(first.mesh().Bounds().min.y, -Primitives::HOLE_WALL_DEPTH, 1e-6f);
+    EXPECT_NEAR(first.mesh().bounds().min.y, -Primitives::HOLE_WALL_DEPTH, 1e-6f);
 
     GroundGenerator::RecalculateNormals();
     GroundGenerator::UpdateGround();
     EXPECT_EQ(first.mesh().Normals()[wallVertex], Vector3::Zero());
-    EXPECT_NEAR(first.mesh().Bounds().min.y, 0, 1e-6f);
+    EXPECT_NEAR(first.mesh().bounds().min.y, 0, 1e-6f);
 }
 
 TEST_F(GroundGeneratorTest, UpdateGroundRegeneratesWhatTheHoleCanTouchInEachState) {
@@ -361,7 +352,8 @@ TEST_F(GroundGeneratorTest, HoleAtOrBeyondTheFarEdgeClosesTheCutThere) {
         float rows[4];
         bool closed;
     };
-    const Case cases[] = {{9.3f, {0, 8.8f, 9.5f, 9.5f}, false}, {10.2f, {0, 9.5f, 9.5f, 9.5f}, true}};
+    const Case cases[] = {{.holeZ = 9.3f, .rows = {0, 8.8f, 9.5f, 9.5f}, .closed = false},
+                          {.holeZ = 10.2f, .rows = {0, 9.5f, 9.5f, 9.5f}, .closed = true}};
     Build();
     for (const Case& c : cases) {
         hole->SetPosition({2.75f, 0, c.holeZ});
@@ -419,9 +411,9 @@ TEST_F(GroundGeneratorTest, PathIsOpenWhereTheHoleIsOnIt) {
         float rows[4];
         float area;
     };
-    const Case cases[] = {{0.6f, {9.5f, 9.5f, 9.5f, 15.5f}, 6},
-                          {12.5f, {9.5f, 12, 13, 15.5f}, 5},
-                          {16.1f, {9.5f, 15.5f, 15.5f, 15.5f}, 6}};
+    const Case cases[] = {{.holeZ = 0.6f, .rows = {9.5f, 9.5f, 9.5f, 15.5f}, .area = 6},
+                          {.holeZ = 12.5f, .rows = {9.5f, 12, 13, 15.5f}, .area = 5},
+                          {.holeZ = 16.1f, .rows = {9.5f, 15.5f, 15.5f, 15.5f}, .area = 6}};
     const std::vector<int> triangles{0, 1, 4, 1, 5, 4, 2, 3, 6, 3, 7, 6};
     Build();
     GroundGenerator::UpdateConnectingPath();
@@ -436,8 +428,9 @@ TEST_F(GroundGeneratorTest, PathIsOpenWhereTheHoleIsOnIt) {
         ASSERT_EQ(mesh.VertexCount(), 8);
         EXPECT_TRUE(std::ranges::equal(mesh.Triangles(), triangles));
         for (int r = 0; r < 4; ++r) {
-            ExpectNear(mesh.Vertices()[r], {2.25f, 0, c.rows[r]}, "left row " + std::to_string(r));
-            ExpectNear(mesh.Vertices()[4 + r], {3.25f, 0, c.rows[r]}, "right row " + std::to_string(r));
+            EXPECT_TRUE(Near(mesh.Vertices()[r], {2.25f, 0, c.rows[r]})) << "left row " + std::to_string(r);
+            EXPECT_TRUE(Near(mesh.Vertices()[4 + r], {3.25f, 0, c.rows[r]}))
+                << "right row " + std::to_string(r);
         }
         EXPECT_NEAR(Area(mesh, 0, 4), c.area, 1e-4f) << c.holeZ;
         for (int t = 0; t < 4; ++t) EXPECT_GE(Face(mesh, t).y, 0) << t;
@@ -456,9 +449,9 @@ TEST_F(GroundGeneratorTest, SeaIsAnEquilateralLatticeOfOwnVertexTriangles) {
     const float h = 1.5f * std::sqrt(3.0f) / 2;
     EXPECT_NEAR(h, 1.299f, 1e-3f);
     const size_t perRow = 9 * 2 * 3;
-    ExpectNear(g.initialVertsPos[0], {0, 0, 0});
-    ExpectNear(g.initialVertsPos[perRow], {0.75f, 0, h}, "row 1");
-    ExpectNear(g.initialVertsPos[2 * perRow], {0, 0, 2 * h}, "row 2");
+    EXPECT_TRUE(Near(g.initialVertsPos[0], {0, 0, 0}));
+    EXPECT_TRUE(Near(g.initialVertsPos[perRow], {0.75f, 0, h})) << "row 1";
+    EXPECT_TRUE(Near(g.initialVertsPos[2 * perRow], {0, 0, 2 * h})) << "row 2";
     for (size_t t = 0; t < 522; ++t) {
         const Vector3 a = g.initialVertsPos[3 * t], b = g.initialVertsPos[3 * t + 1],
                       c = g.initialVertsPos[3 * t + 2];
@@ -513,8 +506,8 @@ TEST_F(GroundGeneratorTest, WaveStepSamplesTheDisplacedPositionsAndShadesOneStep
             const Vector3 p = before[i], rest = g.initialVertsPos[i];
             const float a = Mathf::PerlinNoise(p.x * 0.2f + offset, p.z * 0.2f + offset);
             const float b = Mathf::PerlinNoise(p.x * 0.2f - offset * 0.3f, p.z * 0.2f - offset * 0.3f);
-            ExpectNear(mesh.Vertices()[i], {rest.x + 0.6f * b, a * 0.5f, rest.z - 0.6f * b},
-                       "step " + std::to_string(step));
+            EXPECT_TRUE(Near(mesh.Vertices()[i], {rest.x + 0.6f * b, a * 0.5f, rest.z - 0.6f * b}))
+                << "step " + std::to_string(step);
             allUp = allUp && mesh.Normals()[i].y > 0.99999f;
         }
         // The first step shades the flat rest positions; the second the waves of the first.

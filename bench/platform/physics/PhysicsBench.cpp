@@ -1,18 +1,14 @@
 // One physics step with 150 dynamic bodies resting on a ground of about 100 vertices whose opening moves
 // every step, as while the player drags the hole: the ground mesh is rewritten in place and handed to its
-// collider again, then the world steps. Reports the time and the heap allocations per step: all of them,
-// and the part that went through Bullet's own allocator.
+// collider again, then the world steps. Reports the time and the heap allocations per step, Bullet's
+// included.
 //   mode 0: the ground is not touched (the step alone)
 //   mode 1: the ground is refitted (same triangle list, vertices moved)
 //   mode 2: the ground is built anew (the triangle list changes every step)
 // With no bodies, the figures are those of the ground's update alone (and an empty step).
 #include <benchmark/benchmark.h>
 
-#include <LinearMath/btAlignedAllocator.h>
-
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -27,16 +23,6 @@
 #include "support/CountingAllocator.h"
 
 namespace {
-
-std::atomic<std::uint64_t> g_bulletAllocations{0};
-
-void* CountedBulletAlloc(size_t size) {
-    g_bulletAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-
-// Bullet's aligned allocator takes its raw blocks from these, before anything is allocated.
-const bool g_bulletCounted = (btAlignedAllocSetCustom(CountedBulletAlloc, std::free), true);
 
 constexpr float WIDTH = 5.5f;
 constexpr float LENGTH = 9.5f;
@@ -168,12 +154,9 @@ void BM_PhysicsStep(benchmark::State& state) {
     for (int i = 0; i < 300; ++i) stepOnce();  // settle; let every array reach its size
 
     const std::uint64_t before = bench::AllocationCount();
-    const std::uint64_t bulletBefore = g_bulletAllocations.load();
     for (auto _ : state) stepOnce();
     const auto steps = static_cast<double>(state.iterations());
     state.counters["allocs_per_step"] = static_cast<double>(bench::AllocationCount() - before) / steps;
-    state.counters["bullet_allocs_per_step"] =
-        static_cast<double>(g_bulletAllocations.load() - bulletBefore) / steps;
     state.counters["bodies"] = placed;
     state.counters["ground_vertices"] = mesh->VertexCount();
     state.counters["ground_triangles"] = static_cast<double>(mesh->Triangles().size() / 3);

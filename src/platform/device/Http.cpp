@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/device/Device.h"
 
@@ -60,6 +61,17 @@ std::optional<std::string_view> HttpResponse::Header(std::string_view lowerCaseN
     for (const auto& [name, value] : headers)
         if (name == lowerCaseName) return value;
     return std::nullopt;
+}
+
+std::optional<double> HttpResponse::RetryAfterSeconds() const {
+    std::optional<std::string_view> value = Header("retry-after");
+    if (!value || value->empty()) return std::nullopt;
+    std::string text(*value);
+    if (text.find_first_not_of("0123456789") == std::string::npos)
+        return text.size() > 9 ? 1e9 : std::stod(text);
+    time_t when = curl_getdate(text.c_str(), nullptr);
+    if (when < 0) return std::nullopt;
+    return std::max(0.0, std::difftime(when, std::time(nullptr)));
 }
 
 // One transfer: its request, the easy handle and what has arrived.
@@ -281,6 +293,7 @@ void HttpClient::Run() {
             for (auto& transfer : running) {
                 curl_multi_remove_handle(multi, transfer->easy);
                 transfer->Fail(CANCELLED);
+                transfer->response.cancelled = true;
                 end(std::move(transfer));
             }
             running.clear();

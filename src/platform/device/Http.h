@@ -52,6 +52,7 @@ struct HttpResponse {
     std::string body;            // empty when saved to a file
     std::string transportError;  // empty when an answer came; otherwise what went wrong, readably
     std::vector<std::pair<std::string, std::string>> headers;  // names in lower case, in arrival order
+    bool cancelled = false;  // the transfer was cancelled at exit
 
     bool IsNetworkError() const { return !transportError.empty(); }
     bool IsHttpError() const { return transportError.empty() && status >= 400; }
@@ -61,6 +62,9 @@ struct HttpResponse {
     std::string ErrorText() const;
     // The first header of that name (lower case), or nothing.
     std::optional<std::string_view> Header(std::string_view lowerCaseName) const;
+    // Retry-After as seconds from now (it may be a number of seconds or a date); nothing when absent or
+    // unreadable.
+    std::optional<double> RetryAfterSeconds() const;
 };
 
 using HttpCallback = std::function<void(const HttpResponse&)>;

@@ -36,7 +36,6 @@ class VirtualFrameClock final : public FrameClock {
 public:
     explicit VirtualFrameClock(double delta = 1.0 / 60.0) : _delta(delta) {}
     double NextDelta() override { return _delta; }
-    void SetDelta(double delta) { _delta = delta; }
 
 private:
     double _delta;

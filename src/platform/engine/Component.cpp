@@ -41,10 +41,6 @@ void Component::StopRoutine(RoutineHandle handle) {
     Engine::Current().Routines().Stop(handle);
 }
 
-void Component::StopAllRoutines() {
-    Engine::Current().Routines().StopAllOf(this);
-}
-
 void Component::RegisterMessage(std::string name, std::function<void(std::string_view)> handler) {
     _messageHandlers.emplace_back(std::move(name), std::move(handler));
 }

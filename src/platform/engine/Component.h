@@ -33,7 +33,6 @@ public:
     // is destroyed or its object becomes inactive. An inactive component starts nothing.
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(RoutineHandle handle);
-    void StopAllRoutines();
 
     // A handler that SendMessage can reach under this name. Only registered names can be called.
     void RegisterMessage(std::string name, std::function<void(std::string_view)> handler);

@@ -36,8 +36,9 @@ class FileLogSink final : public LogSink {
 public:
     explicit FileLogSink(std::FILE* file) : _file(file) {}
     ~FileLogSink() override;
-    // Returns null when the file cannot be opened for appending.
-    static std::shared_ptr<FileLogSink> Open(const std::string& path);
+    // Returns null when the file cannot be opened for appending. Every line starts with its UTC time;
+    // runLine, written first, marks where this run begins in a file that several runs share.
+    static std::shared_ptr<FileLogSink> Open(const std::string& path, std::string_view runLine);
     void Write(LogLevel level, std::string_view message) override;
 
 private:

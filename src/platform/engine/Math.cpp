@@ -51,27 +51,6 @@ Vector3 Quaternion::EulerAngles() const {
     return {Wrap360(pitch * Mathf::RAD2DEG), Wrap360(yaw * Mathf::RAD2DEG), Wrap360(roll * Mathf::RAD2DEG)};
 }
 
-Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
-    t = Mathf::Clamp01(t);
-    float cosTheta = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    if (cosTheta < 0) {
-        b = {-b.x, -b.y, -b.z, -b.w};
-        cosTheta = -cosTheta;
-    }
-    float wa, wb;
-    if (cosTheta > 0.9995f) {
-        wa = 1 - t;
-        wb = t;
-    } else {
-        float theta = std::acos(cosTheta);
-        float s = std::sin(theta);
-        wa = std::sin((1 - t) * theta) / s;
-        wb = std::sin(t * theta) / s;
-    }
-    return Quaternion{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
-        .Normalized();
-}
-
 float Quaternion::Angle(Quaternion a, Quaternion b) {
     // atan2 of the relative rotation stays precise for small angles, where acos of the dot product does not.
     Quaternion r = a.Normalized().Inverse() * b.Normalized();
@@ -121,11 +100,6 @@ Vector3 Matrix4x4::MultiplyPoint(Vector3 p) const {
     float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
     if (w != 0 && w != 1) return {x / w, y / w, z / w};
     return {x, y, z};
-}
-
-Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
-    return {m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
-            m[2] * v.x + m[6] * v.y + m[10] * v.z};
 }
 
 Matrix4x4 Matrix4x4::Inverse() const {

@@ -27,17 +27,10 @@ constexpr float Lerp(float a, float b, float t) {
 constexpr float LerpUnclamped(float a, float b, float t) {
     return a + (b - a) * t;
 }
-// Where t lies between a and b, clamped to 0..1; 0 when a equals b.
-constexpr float InverseLerp(float a, float b, float value) {
-    return a == b ? 0.0f : Clamp01((value - a) / (b - a));
-}
 // Moves current towards target by at most maxDelta, never overshooting.
 inline float MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + std::copysign(maxDelta, target - current);
-}
-inline bool Approximately(float a, float b) {
-    return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-6f);
 }
 // Two-dimensional Perlin noise, values in about 0..1.
 float PerlinNoise(float x, float y);
@@ -154,7 +147,6 @@ struct Quaternion {
     static Quaternion Euler(Vector3 degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
     // The Euler angles (degrees, each in 0..360) that Euler() turns back into this rotation.
     Vector3 EulerAngles() const;
-    static Quaternion Slerp(Quaternion a, Quaternion b, float t);
     static float Angle(Quaternion a, Quaternion b);
 };
 
@@ -188,7 +180,6 @@ struct Matrix4x4 {
     static Matrix4x4 Perspective(float fovYDegrees, float aspect, float nearPlane, float farPlane);
     Matrix4x4 operator*(const Matrix4x4& o) const;
     Vector3 MultiplyPoint(Vector3 p) const;
-    Vector3 MultiplyVector(Vector3 v) const;
     Matrix4x4 Inverse() const;
     float& At(int row, int col) { return m[col * 4 + row]; }
     float At(int row, int col) const { return m[col * 4 + row]; }

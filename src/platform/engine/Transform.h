@@ -42,9 +42,6 @@ public:
     Vector3 InverseTransformPoint(Vector3 world) const {
         return LocalToWorldMatrix().Inverse().MultiplyPoint(world);
     }
-    Vector3 TransformDirection(Vector3 local) const { return Rotation() * local; }
-
-    void Translate(Vector3 worldDelta) { SetPosition(Position() + worldDelta); }
 
     Transform* Parent() const { return _parent; }
     // Reparents; with worldPositionStays the world pose is kept, otherwise the local one.

@@ -81,11 +81,17 @@ void CylinderCollider::SetHeight(float height) {
     ShapeChanged();
 }
 
+namespace {
+btVector3 BoxHalfExtents(const BoxCollider& box, Vector3 scale) {
+    return ToBullet(Abs(Vector3::Scale(box.Size(), scale)) * 0.5f);
+}
+}  // namespace
+
 std::unique_ptr<btCollisionShape> CreateShape(ColliderRecord& record, Vector3 scale) {
     const Collider& collider = record.owner;
     const Vector3 s = Abs(scale);
     if (const auto* box = dynamic_cast<const BoxCollider*>(&collider))
-        return std::make_unique<btBoxShape>(ToBullet(Abs(Vector3::Scale(box->Size(), s)) * 0.5f));
+        return std::make_unique<btBoxShape>(BoxHalfExtents(*box, scale));
     if (const auto* sphere = dynamic_cast<const SphereCollider*>(&collider))
         return std::make_unique<btSphereShape>(std::fabs(sphere->Radius()) * std::max({s.x, s.y, s.z}));
     if (const auto* cylinder = dynamic_cast<const CylinderCollider*>(&collider)) {
@@ -96,6 +102,14 @@ std::unique_ptr<btCollisionShape> CreateShape(ColliderRecord& record, Vector3 sc
     if (const auto* mesh = dynamic_cast<const MeshCollider*>(&collider))
         return CreateMeshShape(*mesh, record, scale);
     return nullptr;
+}
+
+bool ResizeShape(ColliderRecord& record, Vector3 scale) {
+    const auto* box = dynamic_cast<const BoxCollider*>(&record.owner);
+    if (box == nullptr || !record.shape || record.shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    // Assigned whole, so that the box is exactly what a new one of this size would be.
+    *static_cast<btBoxShape*>(record.shape.get()) = btBoxShape(BoxHalfExtents(*box, scale));
+    return true;
 }
 
 bool CanJoinBody(const Collider& collider) {

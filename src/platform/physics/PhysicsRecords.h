@@ -80,11 +80,17 @@ struct ColliderRecord {
 // The collider's shape for this world scale, centred on its origin; null when there is nothing to collide
 // with. A surface collider's triangles go to the record's surface.
 std::unique_ptr<btCollisionShape> CreateShape(ColliderRecord& record, Vector3 scale);
+// Gives the collider's shape a new world scale in place, as CreateShape would have made it; false for shapes
+// that need making anew (all but boxes).
+bool ResizeShape(ColliderRecord& record, Vector3 scale);
 // The same for a mesh collider: its convex hull, or its triangles as a surface.
 std::unique_ptr<btCollisionShape> CreateMeshShape(const MeshCollider& collider, ColliderRecord& record,
                                                   Vector3 scale);
 // Whether the collider's shape can be part of a moving body (a surface cannot).
 bool CanJoinBody(const Collider& collider);
+// Whether Bullet takes its memory from our pool (BulletMemory.cpp), which it does from before main; asking
+// keeps the pool linked into every program that simulates.
+bool BulletMemoryInstalled();
 // Reworks the contacts of a body resting on a surface collider (SurfaceContacts.cpp).
 void SettleOnSurface(btPersistentManifold& manifold);
 // Whether a mesh collider's shape was made from its mesh as it is now; false for other colliders.

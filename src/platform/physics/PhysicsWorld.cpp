@@ -135,6 +135,8 @@ struct PhysicsWorld::State {
 
     // Before the step.
     void DetectChanges();
+    void Refilter(btCollisionObject& object, const GameObject& owner);
+    bool Resize(ColliderRecord& collider, Vector3 scale);
     void ApplyRefits();
     void PlaceColliders();
     RigidbodyRecord* BodyRecordOf(const Rigidbody* body, RigidbodyRecord* known) const;
@@ -194,7 +196,9 @@ PhysicsWorld::State::~State() {
     for (RigidbodyRecord* body : bodies) body->world = nullptr;
 }
 
-PhysicsWorld::PhysicsWorld() : _state(std::make_unique<State>(*this)) {}
+PhysicsWorld::PhysicsWorld() : _state(std::make_unique<State>(*this)) {
+    if (!BulletMemoryInstalled()) Debug::LogWarning("Physics: Bullet allocates from the C heap");
+}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
@@ -313,21 +317,47 @@ void PhysicsWorld::State::DetectChanges() {
         int layer = body->owner.gameObject().Layer();
         if (!matrixChanged && layer == body->objectLayer) continue;
         body->objectLayer = layer;
-        RemoveFromSimulation(*body);
+        if (body->inSimulation && !body->dirty) {
+            Refilter(*body->body, body->owner.gameObject());
+        } else {
+            RemoveFromSimulation(*body);
+        }
     }
     for (ColliderRecord* collider : colliders) {
-        if (!collider->shapeDirty && collider->owner.transform().LossyScale() != collider->shapeScale)
-            collider->shapeDirty = true;
+        if (!collider->shapeDirty) {
+            const Vector3 scale = collider->owner.transform().LossyScale();
+            if (scale != collider->shapeScale && !Resize(*collider, scale)) collider->shapeDirty = true;
+        }
         if (collider->shapeDirty) topologyDirty = true;
         int layer = collider->owner.gameObject().Layer();
         if (!matrixChanged && layer == collider->objectLayer) continue;
         collider->objectLayer = layer;
-        // Bullet takes new filter groups only on adding an object.
-        if (collider->placement == Placement::Alone) {
-            Detach(*collider);
-            topologyDirty = true;
-        }
+        if (collider->placement == Placement::Alone)
+            Refilter(*collider->object, collider->owner.gameObject());
     }
+}
+
+// Gives an object in the world the filter of its layer without taking it out, which would allocate: its
+// pairs end, as they would on leaving, and those the new filter lets through are found again at once.
+void PhysicsWorld::State::Refilter(btCollisionObject& object, const GameObject& owner) {
+    const int layer = LayerOf(owner);
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    proxy->m_collisionFilterGroup = static_cast<int>(1u << layer);
+    proxy->m_collisionFilterMask = static_cast<int>(layers.Mask(layer));
+    broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+    broadphase.setAabbForceUpdate(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &dispatcher);
+}
+
+// A collider standing alone whose shape can take a new scale in place takes it; false when it needs a new
+// shape.
+bool PhysicsWorld::State::Resize(ColliderRecord& collider, Vector3 scale) {
+    if (collider.placement != Placement::Alone || !ResizeShape(collider, scale)) return false;
+    collider.shapeScale = scale;
+    const Transform& transform = collider.owner.transform();
+    collider.object->setWorldTransform(ColliderPose(transform, collider.owner.Center(), scale));
+    collider.placedPosition = transform.Position();
+    collider.placedRotation = transform.Rotation();
+    return true;
 }
 
 void PhysicsWorld::State::ApplyRefits() {

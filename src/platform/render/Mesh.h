@@ -26,7 +26,7 @@ public:
     std::span<const Vector3> Normals() const { return _normals; }
     // Either empty or one per vertex.
     std::span<const Vector2> Uv() const { return _uv; }
-    const ::Bounds& Bounds() const { return _bounds; }
+    const Bounds& bounds() const { return _bounds; }
     int VertexCount() const { return static_cast<int>(_vertices.size()); }
 
     // Bumped by every change, so that colliders and the renderer can tell when to rebuild or re-upload.
@@ -63,7 +63,7 @@ private:
     std::vector<int> _triangles;
     std::vector<Vector3> _normals;
     std::vector<Vector2> _uv;
-    ::Bounds _bounds;
+    Bounds _bounds;
     std::uint64_t _version = 0;
 };
 

@@ -95,23 +95,34 @@ void Set(std::string_view key, T value) {
 void GameSettings::Init() {
     SettingsTable& table = Table();
     std::lock_guard lock(table.mutex);
+    KeyValueStore* store = Prefs::Store();
     for (Setting& setting : table.settings) {
         setting.value = setting.defaultValue;
         const std::string storeKey = StoreKey(setting.key);
-        if (!Prefs::HasKey(storeKey)) continue;
-        // An entry of another kind reads as "", which no type accepts, so it is reported like bad text.
-        const std::string text = Prefs::GetString(storeKey, "");
+        const std::optional<PrefEntry> entry = store != nullptr ? store->Find(storeKey) : std::nullopt;
+        if (!entry) continue;
         std::visit(
             [&](auto defaultValue) {
-                if (auto parsed = FromText(text, defaultValue)) {
+                if (auto parsed = FromText(entry->value, defaultValue)) {
                     setting.value = *parsed;
-                } else {
-                    Debug::LogWarning("[GameSettings]: the stored text of \"" + storeKey +
-                                      "\" is not a valid value; keeping the default");
+                    // A value stored as a number by an older tool is read, and kept from now on as text.
+                    if (entry->kind != ToString(PrefKind::Text)) Prefs::SetString(storeKey, ToText(*parsed));
+                    return;
                 }
+                // Written back, so the store says what the game plays instead of keeping a value nobody
+                // can use.
+                Debug::LogWarning("[GameSettings]: the stored text of \"" + storeKey +
+                                  "\" is not a valid value; storing the default");
+                Prefs::SetString(storeKey, ToText(defaultValue));
             },
             setting.defaultValue);
     }
+}
+
+bool GameSettings::IsStoreKey(std::string_view storeKey) {
+    for (const Setting& setting : Table().settings)
+        if (StoreKey(setting.key) == storeKey) return true;
+    return false;
 }
 
 int GameSettings::GetInt(std::string_view key) {

@@ -5,10 +5,15 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <thread>
+#include <vector>
+#include <unistd.h>
 
 #include "platform/engine/Debug.h"
 #include "platform/storage/ValueText.h"
@@ -17,6 +22,8 @@ namespace {
 
 // A second instance of the game may hold the file for a moment; wait that out rather than fail.
 constexpr int BUSY_TIMEOUT_MS = 1000;
+constexpr std::chrono::milliseconds RETRY_FOR{2000};
+constexpr std::chrono::milliseconds RETRY_PAUSE{20};
 
 constexpr const char* CREATE_SQL =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value)";
@@ -67,11 +74,6 @@ std::string ColumnValueText(sqlite3_stmt* statement, int column) {
     }
 }
 
-bool IsBusy(sqlite3* db) {
-    const int code = sqlite3_extended_errcode(db) & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
-
 // Runs a statement that yields one text, such as a pragma's answer.
 bool QueryText(sqlite3* db, const char* sql, std::string& answer) {
     sqlite3_stmt* statement = nullptr;
@@ -82,7 +84,8 @@ bool QueryText(sqlite3* db, const char* sql, std::string& answer) {
     return ok;
 }
 
-// Our columns, in order: a table made with other types or keys would store values we cannot read back.
+// Our columns, found by name: a table made with other types or keys would store values we cannot read
+// back. Columns a later version added are allowed; their values stay as they are.
 bool HasOurColumns(sqlite3* db) {
     struct Column {
         std::string_view name;
@@ -94,35 +97,101 @@ bool HasOurColumns(sqlite3* db) {
     if (sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &statement, nullptr) != SQLITE_OK) {
         return false;
     }
-    size_t count = 0;
+    size_t found = 0;
     bool matches = true;
+    int primaryKeys = 0;
     while (matches && sqlite3_step(statement) == SQLITE_ROW) {
-        matches = count < EXPECTED.size() && ColumnText(statement, 1) == EXPECTED[count].name &&
-                  ValueText::EqualsIgnoreCase(ColumnText(statement, 2), EXPECTED[count].type) &&
-                  sqlite3_column_int(statement, 5) == EXPECTED[count].primaryKey;
-        ++count;
+        const std::string name = ColumnText(statement, 1);
+        const int primaryKey = sqlite3_column_int(statement, 5);
+        primaryKeys += primaryKey != 0;
+        for (const Column& column : EXPECTED) {
+            if (name != column.name) continue;
+            matches = ValueText::EqualsIgnoreCase(ColumnText(statement, 2), column.type) &&
+                      primaryKey == column.primaryKey;
+            ++found;
+        }
     }
     sqlite3_finalize(statement);
-    return matches && count == EXPECTED.size();
+    return matches && found == EXPECTED.size() && primaryKeys == 1;
 }
 
-// Makes db ready for our table; returns why it cannot be used, or an empty text.
-std::string Configure(sqlite3* db) {
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+bool HasPrefsTable(sqlite3* db) {
+    std::string name;
+    return QueryText(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", name);
+}
+
+// Why a file could not be used, which decides what Open does with it.
+enum class Failure {
+    None,
+    Busy,      // another process holds it: leave it alone
+    ReadOnly,  // it can be read but not written: use its values, keep it as it is
+    Unusable,  // not a store we can use: move it aside
+    Other,     // cannot be opened at all (no permission, I/O): leave it alone
+};
+
+Failure Classify(sqlite3* db) {
+    switch (sqlite3_extended_errcode(db) & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Failure::Busy;
+        case SQLITE_READONLY:
+            return Failure::ReadOnly;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_SCHEMA:
+        case SQLITE_ERROR:
+            return Failure::Unusable;
+        default:
+            return Failure::Other;
+    }
+}
+
+struct Problem {
+    Failure failure = Failure::None;
+    std::string reason;
+};
+
+Problem SqliteProblem(sqlite3* db) {
+    return {Classify(db), sqlite3_errmsg(db)};
+}
+
+// The content checks shared by both ways of opening: an intact file whose prefs table, if any, is ours.
+Problem CheckContent(sqlite3* db) {
+    std::string check;
+    if (!QueryText(db, "PRAGMA quick_check", check)) return SqliteProblem(db);
+    if (check != "ok") return {Failure::Unusable, "the integrity check failed"};
+    if (HasPrefsTable(db) && !HasOurColumns(db)) return {Failure::Unusable, "its prefs table has other columns"};
+    return {};
+}
+
+// Makes a writable db ready for our table.
+Problem Configure(sqlite3* db) {
+    if (sqlite3_db_readonly(db, "main") == 1) return {Failure::ReadOnly, "the file can only be read"};
     // synchronous=FULL syncs the log at every commit: a value whose write returned survives not only a
     // killed process (WAL with NORMAL would do for that) but also a power loss. Writes are rare.
     if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) !=
         SQLITE_OK) {
-        return sqlite3_errmsg(db);
+        return SqliteProblem(db);
     }
-    std::string check;
-    if (!QueryText(db, "PRAGMA quick_check", check)) return sqlite3_errmsg(db);
-    if (check != "ok") return "the integrity check failed";
-    if (sqlite3_db_readonly(db, "main") == 1) return "the file can only be read";
-    if (sqlite3_exec(db, CREATE_SQL, nullptr, nullptr, nullptr) != SQLITE_OK) return sqlite3_errmsg(db);
-    if (!HasOurColumns(db)) return "its prefs table has other columns";
+    if (Problem problem = CheckContent(db); problem.failure != Failure::None) return problem;
+    if (sqlite3_exec(db, CREATE_SQL, nullptr, nullptr, nullptr) != SQLITE_OK) return SqliteProblem(db);
     return {};
+}
+
+// A file: URI that SQLite reads as exactly this path, with the given query.
+std::string FileUri(const std::filesystem::path& file, std::string_view query) {
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+        const bool plain = std::isalnum(c) != 0 || std::strchr("/-._~", c) != nullptr;
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri.append(1, '?').append(query);
 }
 
 // Opening a file that is no database would let SQLite discard the -wal and -shm beside it, so a file
@@ -204,8 +273,8 @@ std::optional<PrefKind> ParsePrefKind(std::string_view text) {
 
 struct KeyValueStore::Connected {
     std::unique_ptr<KeyValueStore> store;
-    std::string error;
-    bool busy = false;
+    Failure failure = Failure::None;
+    std::string reason;
 };
 
 KeyValueStore::KeyValueStore(sqlite3* db, std::filesystem::path path) : _db(db), _path(std::move(path)) {}
@@ -232,25 +301,86 @@ bool KeyValueStore::Prepare() {
     return true;
 }
 
-KeyValueStore::Connected KeyValueStore::Connect(const std::filesystem::path& file) {
+KeyValueStore::Connected KeyValueStore::ConnectOnce(const std::filesystem::path& file) {
     const std::string name = file.empty() ? ":memory:" : file.string();
     sqlite3* db = nullptr;
     const int opened =
         sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     // The store owns the handle from here on, whatever happens next.
     std::unique_ptr<KeyValueStore> store(new KeyValueStore(db, file));
-    if (db == nullptr) return {nullptr, "out of memory", false};
-    std::string error = opened == SQLITE_OK ? Configure(db) : sqlite3_errmsg(db);
-    if (error.empty() && !store->Prepare()) error = sqlite3_errmsg(db);
-    if (!error.empty()) return {nullptr, error, IsBusy(db)};
-    return {std::move(store), {}, false};
+    if (db == nullptr) return {nullptr, Failure::Other, "out of memory"};
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    Problem problem = opened == SQLITE_OK ? Configure(db) : SqliteProblem(db);
+    if (problem.failure == Failure::None && !store->Prepare()) problem = SqliteProblem(db);
+    if (problem.failure != Failure::None) return {nullptr, problem.failure, problem.reason};
+    return {std::move(store), Failure::None, {}};
+}
+
+KeyValueStore::Connected KeyValueStore::Connect(const std::filesystem::path& file) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        const Clock::time_point attemptStart = Clock::now();
+        Connected attempt = ConnectOnce(file);
+        // Copies of the game starting together on a new file may all want the lock that switching the
+        // journal mode needs; SQLite then answers one of them busy at once rather than wait. That is worth
+        // another try. A lock held until the busy timeout ran out belongs to someone who keeps it.
+        const bool answeredAtOnce = Clock::now() - attemptStart < std::chrono::milliseconds(BUSY_TIMEOUT_MS / 2);
+        if (attempt.failure != Failure::Busy || !answeredAtOnce || Clock::now() - start > RETRY_FOR)
+            return attempt;
+        std::this_thread::sleep_for(RETRY_PAUSE);
+    }
+}
+
+KeyValueStore::Connected KeyValueStore::ConnectReadOnly(const std::filesystem::path& file) {
+    sqlite3* disk = nullptr;
+    Problem problem;
+    // Without a log beside it the file holds every value, and read as unchangeable it is opened without
+    // creating the log and its index. With a log, that log holds the latest writes and must be read; when
+    // this process may not open it, the file alone is still worth reading.
+    std::error_code error;
+    const bool hasLog = std::filesystem::exists(file.string() + "-wal", error);
+    const std::vector<const char*> queries =
+        hasLog ? std::vector<const char*>{"mode=ro", "immutable=1"} : std::vector<const char*>{"immutable=1"};
+    for (const char* query : queries) {
+        sqlite3_close(disk);
+        disk = nullptr;
+        if (sqlite3_open_v2(FileUri(file, query).c_str(), &disk, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                            nullptr) != SQLITE_OK) {
+            problem = disk != nullptr ? SqliteProblem(disk) : Problem{Failure::Other, "out of memory"};
+            continue;
+        }
+        sqlite3_extended_result_codes(disk, 1);
+        sqlite3_busy_timeout(disk, BUSY_TIMEOUT_MS);
+        problem = CheckContent(disk);
+        if (problem.failure != Failure::Other && problem.failure != Failure::ReadOnly) break;
+    }
+    if (problem.failure != Failure::None) {
+        sqlite3_close(disk);
+        return {nullptr, problem.failure, problem.reason};
+    }
+    // The values are copied into memory, where this session's writes go; the file is never written.
+    sqlite3* memory = nullptr;
+    sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<KeyValueStore> store(new KeyValueStore(memory, file));
+    sqlite3_backup* copy = memory != nullptr ? sqlite3_backup_init(memory, "main", disk, "main") : nullptr;
+    const bool copied = copy != nullptr && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+    sqlite3_backup_finish(copy);
+    if (!copied) problem = SqliteProblem(disk);
+    sqlite3_close(disk);
+    if (!copied) return {nullptr, Failure::Other, "cannot read it: " + problem.reason};
+    if (sqlite3_exec(memory, CREATE_SQL, nullptr, nullptr, nullptr) != SQLITE_OK || !store->Prepare())
+        return {nullptr, Failure::Other, sqlite3_errmsg(memory)};
+    store->_readOnly = true;
+    return {std::move(store), Failure::None, {}};
 }
 
 std::unique_ptr<KeyValueStore> KeyValueStore::InMemory() {
     Connected connected = Connect({});
     if (connected.store) return std::move(connected.store);
     // Only a lack of memory gets here; a store without a database still answers every call safely.
-    Debug::LogError("[Prefs]: cannot create an in-memory store: " + connected.error);
+    Debug::LogError("[Prefs]: cannot create an in-memory store: " + connected.reason);
     return std::unique_ptr<KeyValueStore>(new KeyValueStore(nullptr, {}));
 }
 
@@ -260,45 +390,106 @@ std::unique_ptr<KeyValueStore> KeyValueStore::Fallback() {
     return store;
 }
 
-std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& dataDir,
-                                                   std::chrono::system_clock::time_point now) {
-    const std::string notKept = "; settings are kept in memory for this session only";
+bool KeyValueStore::MayWrite(const std::filesystem::path& path) {
+    return access(path.c_str(), W_OK) == 0;
+}
+
+namespace {
+constexpr std::string_view NOT_KEPT = "; settings are kept in memory for this session only";
+
+// The store file's place, or an error naming why there is none we may touch.
+std::optional<std::filesystem::path> StoreFile(const std::filesystem::path& dataDir, bool& existed) {
     if (dataDir.empty()) {
-        Debug::LogError("[Prefs]: no data directory" + notKept);
-        return Fallback();
+        Debug::LogError("[Prefs]: no data directory" + std::string(NOT_KEPT));
+        return std::nullopt;
     }
+    const std::filesystem::path file = dataDir / KeyValueStore::FILE_NAME;
     std::error_code error;
-    std::filesystem::create_directories(dataDir, error);
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    existed = std::filesystem::exists(status);
+    // Opening a FIFO waits for a writer for ever, and a device or a folder is nobody's store: leave it be.
+    if (existed && !std::filesystem::is_regular_file(status)) {
+        Debug::LogError("[Prefs]: " + file.string() + " is not a regular file" + std::string(NOT_KEPT));
+        return std::nullopt;
+    }
+    return file;
+}
+}  // namespace
+
+std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& dataDir,
+                                                   std::chrono::system_clock::time_point now,
+                                                   WriteCheck mayWrite) {
+    const std::string notKept(NOT_KEPT);
+    std::error_code error;
+    if (!dataDir.empty()) std::filesystem::create_directories(dataDir, error);
     if (error) {
         Debug::LogError("[Prefs]: cannot create the data directory " + dataDir.string() + ": " +
                         error.message() + notKept);
         return Fallback();
     }
-    const std::filesystem::path file = dataDir / FILE_NAME;
-    const bool existed = std::filesystem::exists(file, error);
+    bool existed = false;
+    const std::optional<std::filesystem::path> found = StoreFile(dataDir, existed);
+    if (!found) return Fallback();
+    const std::filesystem::path& file = *found;
 
-    Connected first =
-        IsForeignFile(file) ? Connected{nullptr, "not an SQLite database", false} : Connect(file);
-    if (first.store) return std::move(first.store);
-    if (first.busy) {
+    // A file this process may read but not write (or whose folder it may not write, where the log goes)
+    // is another user's, or was made read-only on purpose: its values are used and it stays as it is.
+    const bool readOnly = existed && (!mayWrite(file) || !mayWrite(dataDir));
+    Connected first;
+    if (readOnly)
+        first = ConnectReadOnly(file);
+    else if (IsForeignFile(file))
+        first = {nullptr, Failure::Unusable, "not an SQLite database"};
+    else
+        first = Connect(file);
+    if (first.failure == Failure::ReadOnly && existed) first = ConnectReadOnly(file);
+    if (first.store) {
+        if (first.store->IsReadOnly())
+            Debug::LogWarning("[Prefs]: " + file.string() +
+                              " can only be read: its values are used, and what changes now is kept until "
+                              "the game quits");
+        return std::move(first.store);
+    }
+    if (first.failure == Failure::Busy) {
         // Another process has it: moving a live file aside would lose that process's writes.
-        Debug::LogError("[Prefs]: " + file.string() + " is in use (" + first.error + ")" + notKept);
+        Debug::LogError("[Prefs]: " + file.string() + " is in use (" + first.reason + ")" + notKept);
         return Fallback();
     }
     if (!existed) {
-        Debug::LogError("[Prefs]: cannot create " + file.string() + " (" + first.error + ")" + notKept);
+        Debug::LogError("[Prefs]: cannot create " + file.string() + " (" + first.reason + ")" + notKept);
+        return Fallback();
+    }
+    if (first.failure != Failure::Unusable) {
+        // Not a broken store but one this process cannot open: it may be fine for its owner.
+        Debug::LogError("[Prefs]: cannot open " + file.string() + " (" + first.reason + ")" + notKept);
         return Fallback();
     }
     std::optional<std::filesystem::path> moved = MoveAside(file, now);
     if (!moved) {
-        Debug::LogError("[Prefs]: " + file.string() + " cannot be used (" + first.error + ")" + notKept);
+        Debug::LogError("[Prefs]: " + file.string() + " cannot be used (" + first.reason + ")" + notKept);
         return Fallback();
     }
-    Debug::LogWarning("[Prefs]: " + file.string() + " could not be used (" + first.error + "); moved it to " +
+    Debug::LogWarning("[Prefs]: " + file.string() + " could not be used (" + first.reason + "); moved it to " +
                       moved->string() + " and started an empty store");
     Connected fresh = Connect(file);
     if (fresh.store) return std::move(fresh.store);
-    Debug::LogError("[Prefs]: cannot create " + file.string() + " (" + fresh.error + ")" + notKept);
+    Debug::LogError("[Prefs]: cannot create " + file.string() + " (" + fresh.reason + ")" + notKept);
+    return Fallback();
+}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::OpenForReading(const std::filesystem::path& dataDir) {
+    bool existed = false;
+    const std::optional<std::filesystem::path> found = StoreFile(dataDir, existed);
+    if (!found) return Fallback();
+    if (!existed) {
+        // Nothing saved yet: an empty store, and still no file.
+        std::unique_ptr<KeyValueStore> empty = InMemory();
+        empty->_readOnly = true;
+        return empty;
+    }
+    Connected connected = ConnectReadOnly(*found);
+    if (connected.store) return std::move(connected.store);
+    Debug::LogError("[Prefs]: cannot read " + found->string() + " (" + connected.reason + ")");
     return Fallback();
 }
 

@@ -38,13 +38,28 @@ class KeyValueStore {
 public:
     static constexpr std::string_view FILE_NAME = "prefs.sqlite3";
 
-    // Opens <dataDir>/prefs.sqlite3, creating the directory and the file as needed. A file that is not a
-    // usable store is moved aside as prefs.sqlite3.broken-<UTC stamp of now> (its -wal and -shm with the
-    // same suffix) and a fresh one is started. When no file can be used the store lives in memory, so
-    // the game still runs; IsFallback() then tells. Never returns null.
+    // Whether this process may write a path (access(2)). Open takes it as a parameter because root may
+    // write anything, so tests hand it a stand-in to reach the read-only paths.
+    using WriteCheck = bool (*)(const std::filesystem::path&);
+    static bool MayWrite(const std::filesystem::path& path);
+
+    // Opens <dataDir>/prefs.sqlite3, creating the directory and the file as needed.
+    // - A file this process may read but not write (or in a folder it may not write) is read, its values
+    //   copied into memory, and left untouched: this session's writes are kept until it ends, with one
+    //   warning. IsReadOnly() then tells.
+    // - A file that is not a usable store is moved aside as prefs.sqlite3.broken-<UTC stamp of now> (its
+    //   -wal and -shm with the same suffix) and a fresh one is started.
+    // - When no file can be used (in use by another process, not a regular file, cannot be opened or
+    //   created) the store lives in memory, so the game still runs; IsFallback() then tells.
+    // Never returns null.
     static std::unique_ptr<KeyValueStore> Open(
         const std::filesystem::path& dataDir,
-        std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+        std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
+        WriteCheck mayWrite = &MayWrite);
+    // Reads <dataDir>/prefs.sqlite3 without changing anything: no folder or file is created, converted or
+    // moved aside. A missing file gives an empty store; a file that cannot be read gives the fallback.
+    // The result is read-only: writes stay in memory.
+    static std::unique_ptr<KeyValueStore> OpenForReading(const std::filesystem::path& dataDir);
     static std::unique_ptr<KeyValueStore> InMemory();
 
     ~KeyValueStore();
@@ -70,11 +85,16 @@ public:
     const std::filesystem::path& Path() const { return _path; }
     // True when Open could not use its file: nothing written here outlives the process.
     bool IsFallback() const { return _fallback; }
+    // True when the file is read but never written: nothing written here outlives the process either.
+    bool IsReadOnly() const { return _readOnly; }
 
 private:
     struct Connected;
     KeyValueStore(sqlite3* db, std::filesystem::path path);
+    static Connected ConnectOnce(const std::filesystem::path& file);
+    // ConnectOnce, tried again for a moment when the file is busy.
     static Connected Connect(const std::filesystem::path& file);
+    static Connected ConnectReadOnly(const std::filesystem::path& file);
     static std::unique_ptr<KeyValueStore> Fallback();
     bool Prepare();
     // Steps _select for key; true when it stands on the key's row. The caller resets _select.
@@ -92,4 +112,5 @@ private:
     sqlite3_stmt* _list = nullptr;
     std::filesystem::path _path;
     bool _fallback = false;
+    bool _readOnly = false;
 };

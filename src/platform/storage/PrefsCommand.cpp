@@ -1,5 +1,8 @@
 #include "platform/storage/PrefsCommand.h"
 
+#include <cstdio>
+
+#include "platform/storage/GameSettings.h"
 #include "platform/storage/ValueText.h"
 
 namespace {
@@ -25,26 +28,53 @@ int NoSuchKey(std::ostream& err, const std::string& key) {
     return EXIT_FAILED;
 }
 
-// Tabs and line breaks inside a field would break the one-line-per-entry listing.
+// One entry per line, and nothing a stored text holds may drive the terminal: tabs, line breaks and other
+// control characters (C1 ones and stray bytes too) are written as escapes.
 std::string Escaped(std::string_view text) {
     std::string escaped;
-    for (char c : text) {
-        switch (c) {
-            case '\\':
-                escaped += "\\\\";
-                break;
-            case '\t':
-                escaped += "\\t";
-                break;
-            case '\n':
-                escaped += "\\n";
-                break;
-            case '\r':
-                escaped += "\\r";
-                break;
-            default:
-                escaped += c;
+    auto hex = [&](const char* format, unsigned value) {
+        char code[8];
+        std::snprintf(code, sizeof(code), format, value);
+        escaped += code;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '\\':
+                    escaped += "\\\\";
+                    break;
+                case '\t':
+                    escaped += "\\t";
+                    break;
+                case '\n':
+                    escaped += "\\n";
+                    break;
+                case '\r':
+                    escaped += "\\r";
+                    break;
+                default:
+                    if (c < 0x20 || c == 0x7f)
+                        hex("\\x%02x", c);
+                    else
+                        escaped += static_cast<char>(c);
+            }
+            ++i;
+            continue;
         }
+        const size_t length = ValueText::Utf8SequenceLength(text.substr(i));
+        if (length == 0) {
+            hex("\\x%02x", c);
+            ++i;
+            continue;
+        }
+        // U+0080 .. U+009F, the C1 controls, come as C2 80 .. C2 9F.
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        if (c == 0xC2 && second < 0xA0)
+            hex("\\u%04x", second);
+        else
+            escaped.append(text.substr(i, length));
+        i += length;
     }
     return escaped;
 }
@@ -53,6 +83,10 @@ int Set(KeyValueStore& store, const std::string& key, const std::string& kindTex
         std::ostream& err) {
     std::optional<PrefKind> kind = ParsePrefKind(kindText);
     if (!kind) return Usage(err, "unknown kind \"" + kindText + "\"");
+    // The game reads its settings only as text; a number stored under such a key would be ignored.
+    if (*kind != PrefKind::Text && GameSettings::IsStoreKey(key))
+        return Usage(err, "\"" + key + "\" is one of the game's settings, which are stored as text: prefs set \"" +
+                              key + "\" text " + value);
     bool stored = false;
     switch (*kind) {
         case PrefKind::Int: {
@@ -91,6 +125,10 @@ int RunPrefsCommand(KeyValueStore& store, std::span<const std::string> args, std
         err << "prefs: the store file could not be opened; nothing was read or written\n";
         return EXIT_FAILED;
     }
+    if (PrefsCommandChangesStore(args) && store.IsReadOnly()) {
+        err << "prefs: " << store.Path().string() << " can only be read; nothing was changed\n";
+        return EXIT_FAILED;
+    }
     if (verb == "list") {
         for (const PrefEntry& entry : store.List()) {
             out << Escaped(entry.key) << '\t' << Escaped(entry.kind) << '\t' << Escaped(entry.value) << '\n';
@@ -100,9 +138,13 @@ int RunPrefsCommand(KeyValueStore& store, std::span<const std::string> args, std
     if (verb == "get") {
         std::optional<PrefEntry> entry = store.Find(args[1]);
         if (!entry) return NoSuchKey(err, args[1]);
-        out << entry->value << '\n';
+        out << Escaped(entry->value) << '\n';
         return EXIT_DONE;
     }
     if (verb == "delete") return store.DeleteKey(args[1]) ? EXIT_DONE : NoSuchKey(err, args[1]);
     return Set(store, args[1], args[2], args[3], err);
+}
+
+bool PrefsCommandChangesStore(std::span<const std::string> args) {
+    return !args.empty() && (args[0] == "set" || args[0] == "delete");
 }

@@ -4,14 +4,9 @@
 #include <string>
 
 #include "PhysicsTest.h"
+#include "support/MathAssertions.h"
 
 namespace {
-
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // One item shape: how to add its collider, and how high its origin rests above the ground.
 struct ItemShape {
@@ -83,14 +78,14 @@ TEST_P(OpeningTest, KinematicItemStaysUntilMadeDynamicThenFallsThroughIfItFits) 
     Rigidbody* body = AddBody(item, true);
 
     Seconds(0.5f);
-    ExpectNear(item->transform().Position(), start, 1e-6f);
+    EXPECT_TRUE(Near(item->transform().Position(), start, 1e-6f));
 
     body->SetIsKinematic(false);
     Seconds(1.5f);
     if (shape.fitsThroughOpening) {
         EXPECT_LT(item->transform().Position().y, -1.0f);
     } else {
-        ExpectNear(item->transform().Position(), start, 0.02f);
+        EXPECT_TRUE(Near(item->transform().Position(), start, 0.02f));
     }
 }
 
@@ -149,7 +144,7 @@ TEST_F(PhysicsTest, GroundRebuiltEveryStepKeepsRestingBodiesStill) {
 
     ASSERT_GE(mover->step, 300);
     for (const Placed& p : placed) {
-        ExpectNear(p.object->transform().Position(), p.position, 0.001f);
+        EXPECT_TRUE(Near(p.object->transform().Position(), p.position, 0.001f));
         EXPECT_LT(Quaternion::Angle(p.object->transform().Rotation(), p.rotation), 0.1f) << p.object->Name();
     }
 }
@@ -206,6 +201,30 @@ TEST_F(PhysicsTest, CollidersFollowTheWorldScale) {
     EXPECT_NEAR(ball->transform().Position().y, 0.5f, 0.02f);
 }
 
+// A static box scaled step by step (as the gates are opened) keeps carrying what rests on it at its new size,
+// down to a box flattened onto its base.
+TEST_F(PhysicsTest, StaticBoxFollowsItsScaleWhileBodiesRestOnIt) {
+    GameObject* pillar = MakeObject("pillar", {0, 0, 0});
+    GameObject* block = MakeObject("block", {0, 0.5f, 0}, &pillar->transform());
+    AddBoxTo(block, {2, 1, 2});
+    GameObject* ball = MakeObject("ball", {0, 1.25f, 0});
+    AddSphereTo(ball, 0.25f);
+    AddBody(ball, false);
+    Seconds(0.5f);
+    ASSERT_NEAR(ball->transform().Position().y, 1.25f, 0.02f);
+
+    for (float height = 1.0f; height > 0.45f; height -= 0.05f) {
+        pillar->transform().SetLocalScale({1, height, 1});
+        Steps(2);
+    }
+    Seconds(0.5f);
+    EXPECT_NEAR(ball->transform().Position().y, 0.5f + 0.25f, 0.02f);
+
+    pillar->transform().SetLocalScale({1, 0, 1});
+    Seconds(0.5f);
+    EXPECT_NEAR(ball->transform().Position().y, 0.25f, 0.05f);
+}
+
 TEST_F(PhysicsTest, DynamicBodyWritesItsPoseBackAndCanBeMovedByTheGame) {
     MakeGround(3, 8);
     GameObject* item = MakeObject("box", {1, 0.5f, 2});
@@ -221,7 +240,7 @@ TEST_F(PhysicsTest, DynamicBodyWritesItsPoseBackAndCanBeMovedByTheGame) {
 
     item->transform().SetPosition({5, 0.25f, 6});
     Seconds(0.5f);
-    ExpectNear(item->transform().Position(), {5, 0.25f, 6}, 0.02f);
+    EXPECT_TRUE(Near(item->transform().Position(), {5, 0.25f, 6}, 0.02f));
 }
 
 struct ForceCase {
@@ -315,7 +334,7 @@ TEST_F(PhysicsTest, GravityPullsDynamicBodiesOnly) {
     kinematic->AddForce({100, 0, 0});
     Steps(50);
     EXPECT_NEAR(body->Velocity().y, -9.81f, 1e-3f);
-    ExpectNear(held->transform().Position(), {5, 50, 0}, 0.0f);
+    EXPECT_TRUE(Near(held->transform().Position(), {5, 50, 0}, 0.0f));
 }
 
 TEST_F(PhysicsTest, InvalidBodySettingsAreRefused) {

@@ -5,14 +5,9 @@
 #include <vector>
 
 #include "platform/engine/Debug.h"
+#include "support/MathAssertions.h"
 
 namespace {
-
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // A ground quad at y = 0, two triangles wound clockwise seen from above.
 Mesh GroundQuad() {
@@ -28,7 +23,7 @@ TEST(MeshTest, ClockwiseGroundTrianglesGetUpwardNormals) {
     Mesh mesh = GroundQuad();
     mesh.RecalculateNormals();
     ASSERT_EQ(mesh.Normals().size(), 4u);
-    for (Vector3 n : mesh.Normals()) ExpectNear(n, Vector3::Up());
+    for (Vector3 n : mesh.Normals()) EXPECT_TRUE(Near(n, Vector3::Up()));
 }
 
 TEST(MeshTest, SharedVertexNormalWeighsTrianglesByArea) {
@@ -39,9 +34,9 @@ TEST(MeshTest, SharedVertexNormalWeighsTrianglesByArea) {
     mesh.SetVertices(vertices);
     mesh.SetTriangles(triangles);
     mesh.RecalculateNormals();
-    ExpectNear(mesh.Normals()[0], Vector3{0, 1, 4}.Normalized());
-    ExpectNear(mesh.Normals()[1], Vector3::Up());
-    ExpectNear(mesh.Normals()[4], Vector3::Forward());
+    EXPECT_TRUE(Near(mesh.Normals()[0], Vector3{0, 1, 4}.Normalized()));
+    EXPECT_TRUE(Near(mesh.Normals()[1], Vector3::Up()));
+    EXPECT_TRUE(Near(mesh.Normals()[4], Vector3::Forward()));
 }
 
 TEST(MeshTest, NormalsSkipBrokenAndDegenerateTriangles) {
@@ -50,8 +45,8 @@ TEST(MeshTest, NormalsSkipBrokenAndDegenerateTriangles) {
     mesh.SetTriangles(triangles);
     EXPECT_FALSE(mesh.TrianglesValid());
     mesh.RecalculateNormals();
-    ExpectNear(mesh.Normals()[0], Vector3::Up());
-    ExpectNear(mesh.Normals()[3], Vector3::Zero());  // used only by a zero-area triangle
+    EXPECT_TRUE(Near(mesh.Normals()[0], Vector3::Up()));
+    EXPECT_TRUE(Near(mesh.Normals()[3], Vector3::Zero()));  // used only by a zero-area triangle
 }
 
 TEST(MeshTest, FacetedMeshesGetTheSameNormalsAsAnyOther) {
@@ -65,7 +60,8 @@ TEST(MeshTest, FacetedMeshesGetTheSameNormalsAsAnyOther) {
     general.SetTriangles(std::vector<int>{3, 4, 5, 0, 1, 2});
     faceted.RecalculateNormals();
     general.RecalculateNormals();
-    for (size_t i = 0; i < vertices.size(); ++i) ExpectNear(faceted.Normals()[i], general.Normals()[i]);
+    for (size_t i = 0; i < vertices.size(); ++i)
+        EXPECT_TRUE(Near(faceted.Normals()[i], general.Normals()[i]));
     EXPECT_GT(faceted.Normals()[0].y, 0.9f);
 }
 
@@ -82,18 +78,18 @@ TEST(MeshTest, TrianglesValidChecksCountAndRange) {
 
 TEST(MeshTest, BoundsChangeOnlyOnRequest) {
     Mesh mesh = GroundQuad();
-    ExpectNear(mesh.Bounds().max, Vector3::Zero());
+    EXPECT_TRUE(Near(mesh.bounds().max, Vector3::Zero()));
     mesh.RecalculateBounds();
-    ExpectNear(mesh.Bounds().min, {0, 0, 0});
-    ExpectNear(mesh.Bounds().max, {1, 0, 1});
-    ExpectNear(mesh.Bounds().Center(), {0.5f, 0, 0.5f});
+    EXPECT_TRUE(Near(mesh.bounds().min, {0, 0, 0}));
+    EXPECT_TRUE(Near(mesh.bounds().max, {1, 0, 1}));
+    EXPECT_TRUE(Near(mesh.bounds().Center(), {0.5f, 0, 0.5f}));
 
     mesh.EditVertices()[3] = {4, -2, 1};
-    ExpectNear(mesh.Bounds().max, {1, 0, 1});
+    EXPECT_TRUE(Near(mesh.bounds().max, {1, 0, 1}));
     mesh.RecalculateBounds();
-    ExpectNear(mesh.Bounds().min, {0, -2, 0});
-    ExpectNear(mesh.Bounds().max, {4, 0, 1});
-    ExpectNear(mesh.Bounds().Size(), {4, 2, 1});
+    EXPECT_TRUE(Near(mesh.bounds().min, {0, -2, 0}));
+    EXPECT_TRUE(Near(mesh.bounds().max, {4, 0, 1}));
+    EXPECT_TRUE(Near(mesh.bounds().Size(), {4, 2, 1}));
 }
 
 TEST(MeshTest, RewritesAtTheSameSizeKeepStorageAndBumpTheVersion) {
@@ -162,7 +158,7 @@ TEST(MeshTest, ClearEmptiesEverything) {
     EXPECT_EQ(mesh.VertexCount(), 0);
     EXPECT_TRUE(mesh.Triangles().empty());
     EXPECT_TRUE(mesh.Normals().empty());
-    ExpectNear(mesh.Bounds().max, Vector3::Zero());
+    EXPECT_TRUE(Near(mesh.bounds().max, Vector3::Zero()));
     EXPECT_TRUE(mesh.TrianglesValid());
 }
 

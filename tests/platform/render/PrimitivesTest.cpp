@@ -59,7 +59,7 @@ TEST(PrimitivesTest, SolidsAreUnitSizedCentredAndFaceOutward) {
     for (const Solid& solid : SOLIDS) {
         std::shared_ptr<Mesh> mesh = solid.make();
         ASSERT_NE(mesh, nullptr) << solid.name;
-        const Bounds& bounds = mesh->Bounds();
+        const Bounds& bounds = mesh->bounds();
         for (float extent : {bounds.min.x, bounds.min.y, bounds.min.z})
             EXPECT_NEAR(extent, -0.5f, 1e-5f) << solid.name;
         for (float extent : {bounds.max.x, bounds.max.y, bounds.max.z})
@@ -141,6 +141,6 @@ TEST(PrimitivesTest, HoleWallFallsBackToItsDefaultsOnBadArguments) {
         if (c.segments % 4 != 0 || c.segments <= 0) {
             EXPECT_EQ(mesh->Vertices().size(), defaultVertices);
         }
-        EXPECT_NEAR(mesh->Bounds().min.y, c.depth > 0.01f ? -c.depth : -Primitives::HOLE_WALL_DEPTH, 1e-6f);
+        EXPECT_NEAR(mesh->bounds().min.y, c.depth > 0.01f ? -c.depth : -Primitives::HOLE_WALL_DEPTH, 1e-6f);
     }
 }

@@ -4,7 +4,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cmath>
 
 #include "platform/render/gl/GlApi.h"
 
@@ -73,11 +72,6 @@ Color Pixels::At(int x, int y) const {
     const std::uint8_t* p =
         &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
-}
-
-bool Near(Color a, Color b, float tolerance) {
-    return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance &&
-           std::fabs(a.b - b.b) <= tolerance;
 }
 
 OffscreenTarget::OffscreenTarget(int width, int height) : _width(width), _height(height) {

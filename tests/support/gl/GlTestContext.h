@@ -33,8 +33,6 @@ struct Pixels {
     }
 };
 
-bool Near(Color a, Color b, float tolerance = 0.04f);
-
 // An RGBA8 colour target with a depth buffer, bound for drawing and reading while it lives.
 class OffscreenTarget {
 public:

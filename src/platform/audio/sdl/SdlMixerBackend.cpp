@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -35,6 +36,9 @@ std::string Quoted(std::string_view name) {
 void LogSilent(std::string_view reason) {
     Debug::LogWarning("Audio: no sound device (" + std::string(reason) + "); the game is silent");
 }
+
+// ALSA writes every step of a failed device search to stderr; the one line above says all a player needs.
+void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
@@ -77,6 +81,7 @@ struct SdlMixerBackend::Device {
 };
 
 SdlMixerBackend::SdlMixerBackend() {
+    snd_lib_error_set_handler(&IgnoreAlsa);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         LogSilent(SDL_GetError());
         return;

@@ -87,7 +87,5 @@ bool SaveScreenshot(const std::filesystem::path& file) {
         Debug::LogError("Screenshot: cannot write " + file.string());
         return false;
     }
-    Debug::Log("Screenshot: " + std::to_string(width) + "x" + std::to_string(height) + " saved to " +
-               file.string());
     return true;
 }

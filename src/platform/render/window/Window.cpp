@@ -5,6 +5,7 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -80,11 +81,17 @@ bool Window::Open(const WindowSettings& requested) {
         Debug::LogWarning("Window: ignoring the size " + std::to_string(requested.width) + "x" +
                           std::to_string(requested.height) + ", opening " + std::to_string(settings.width) +
                           "x" + std::to_string(settings.height));
+    // With no display server named, SDL's search through its drivers only fails noisily (Wayland's
+    // library complains about the runtime folder): draw offscreen at once, unless SDL_VIDEODRIVER asks for
+    // a driver of its own (a bare console's kmsdrm, say).
+    const bool driverChosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!DisplayServerNamed() && !driverChosen)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, OFFSCREEN_DRIVER, SDL_HINT_OVERRIDE);
     std::string failure = TryOpen(settings);
-    if (!failure.empty() && !DisplayServerNamed()) {
-        Debug::Log("Window: no display server is named and the default video driver failed (" + failure +
+    if (!failure.empty() && !DisplayServerNamed() && driverChosen) {
+        Debug::Log("Window: the video driver SDL_VIDEODRIVER names failed (" + failure +
                    "), using SDL's offscreen video driver");
-        // Overrides SDL_VIDEODRIVER too, and holds for the rest of the run.
+        // Holds for the rest of the run.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, OFFSCREEN_DRIVER, SDL_HINT_OVERRIDE);
         failure = TryOpen(settings);
     }
@@ -97,10 +104,10 @@ bool Window::Open(const WindowSettings& requested) {
     SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &_samples);
     std::string vsync = EnableVsync();
     UpdateDrawableSize();
-    UpdateDpi();
+    const std::string dpi = UpdateDpi();
     Debug::Log("Window: " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
                " (drawable " + std::to_string(Screen::Width()) + "x" + std::to_string(Screen::Height()) +
-               ") on SDL's " + SDL_GetCurrentVideoDriver() + " driver, OpenGL " + GlString(GL_VERSION) +
+               ", " + dpi + ") on SDL's " + SDL_GetCurrentVideoDriver() + " driver, OpenGL " + GlString(GL_VERSION) +
                " on " + GlString(GL_RENDERER) + ", " +
                (_samples > 0 ? std::to_string(_samples) + "x multisampling" : "no multisampling") + ", " +
                vsync);
@@ -215,15 +222,14 @@ void Window::UpdateDrawableSize() {
     glViewport(0, 0, width, height);
 }
 
-void Window::UpdateDpi() {
+std::string Window::UpdateDpi() {
     float dpi = 0;
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(_window), &dpi, nullptr, nullptr) == 0 && dpi > 0) {
         Screen::SetDpi(dpi);
-        return;
+        return std::to_string(std::lround(dpi)) + " dpi";
     }
-    Debug::Log(std::string("Window: the display reports no dpi (") + SDL_GetError() + "), using " +
-               std::to_string(static_cast<int>(FALLBACK_DPI)));
     Screen::SetDpi(FALLBACK_DPI);
+    return std::to_string(static_cast<int>(FALLBACK_DPI)) + " dpi, as the display reports none";
 }
 
 void Window::Present() {

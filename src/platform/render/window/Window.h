@@ -64,7 +64,6 @@ public:
     bool IsFullscreen() const;
     bool ApplicationPaused() const { return _paused; }
     // 0 without multisampling.
-    int Samples() const { return _samples; }
 
 private:
     // Empty when the window opened; otherwise why it did not.
@@ -73,7 +72,8 @@ private:
     void HandleWindowEvent(const SDL_Event& event, Engine& engine);
     void UpdatePause(Engine& engine);
     void UpdateDrawableSize();
-    void UpdateDpi();
+    // Sets the Screen's dpi from the display; returns it as text for the log.
+    std::string UpdateDpi();
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;

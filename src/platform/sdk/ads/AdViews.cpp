@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiLayout.h"
 
 namespace {
 
@@ -28,35 +29,6 @@ constexpr Color TAG_BACK{1, 0.8f, 0.1f, 1};
 constexpr Color TAG_INK = Color::FromHex(0x1F2A44);
 constexpr std::string_view REGULAR_FONT = "DejaVuSans.ttf";
 
-struct Placement {
-    Vector2 anchorMin{0.5f, 0.5f};
-    Vector2 anchorMax{0.5f, 0.5f};
-    Vector2 position;
-    Vector2 size;
-    Vector2 pivot{0.5f, 0.5f};
-};
-
-Placement Fill() {
-    return {{0, 0}, {1, 1}, {}, {}};
-}
-Placement Span(Vector2 min, Vector2 max) {
-    return {min, max, {}, {}};
-}
-Placement At(Vector2 anchor, Vector2 position, Vector2 size) {
-    return {anchor, anchor, position, size};
-}
-
-GameObject* Element(std::string name, GameObject& parent, const Placement& placement) {
-    GameObject* object = GameObject::Create(std::move(name), &parent.transform());
-    auto* rect = object->AddComponent<RectTransform>();
-    rect->SetAnchorMin(placement.anchorMin);
-    rect->SetAnchorMax(placement.anchorMax);
-    rect->SetPivot(placement.pivot);
-    rect->SetAnchoredPosition(placement.position);
-    rect->SetSizeDelta(placement.size);
-    return object;
-}
-
 Image* AddImage(GameObject& object, std::shared_ptr<const Sprite> sprite, Color color, bool takesPresses) {
     auto* image = object.AddComponent<Image>();
     image->SetSprite(std::move(sprite));
@@ -67,7 +39,7 @@ Image* AddImage(GameObject& object, std::shared_ptr<const Sprite> sprite, Color 
 
 Text* Label(std::string name, GameObject& parent, const Placement& placement, std::string_view text,
             int fontSize, Color color, TextAnchor alignment = TextAnchor::MiddleCenter) {
-    auto* label = Element(std::move(name), parent, placement)->AddComponent<Text>();
+    auto* label = CreateElement(std::move(name), parent, placement)->AddComponent<Text>();
     label->SetText(text);
     label->SetFontSize(fontSize);
     label->SetAlignment(alignment);
@@ -87,6 +59,26 @@ GameObject* CanvasObject(std::string name, GameObject& parent, int sortingOrder,
         scaler->SetMatchWidthOrHeight(MATCH_WIDTH_OR_HEIGHT);
     }
     return object;
+}
+
+// Labels break lines only where the text says, so a creative's text is broken at words here.
+std::string WrapWords(std::string_view text, size_t lineLength) {
+    std::string wrapped;
+    size_t lineStart = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) end = text.size();
+        if (wrapped.size() > lineStart && wrapped.size() - lineStart + 1 + (end - at) > lineLength) {
+            wrapped += '\n';
+            lineStart = wrapped.size();
+        } else if (wrapped.size() > lineStart) {
+            wrapped += ' ';
+        }
+        wrapped.append(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return wrapped;
 }
 
 float RowAnchor(BannerPosition position) {
@@ -114,6 +106,13 @@ AdViews::AdViews() {
     _plain = std::make_shared<const Sprite>(Sprite{"ads/plain", texture, Rect(0, 0, 1, 1)});
 }
 
+Button* AdViews::CloseButton(GameObject& root) const {
+    GameObject* close = CreateElement("Close", root, At({1, 1}, {-90, -80}, {120, 120}));
+    AddImage(*close, _rounded, CLOSE_BACK, true);
+    Label("CloseLabel", *close, Fill(), "X", 60, Color::White());
+    return close->AddComponent<Button>();
+}
+
 float AdViews::BannerHeight(float dpi) {
     return dpi * BANNER_DP / DP_PER_INCH;
 }
@@ -123,21 +122,21 @@ FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& 
     FullscreenView view;
     view.root = CanvasObject("HouseAdFullscreen", parent, FULLSCREEN_SORTING_ORDER, false);
 
-    GameObject* card = Element("Creative", *view.root, Fill());
+    GameObject* card = CreateElement("Creative", *view.root, Fill());
     AddImage(*card, _plain, creative.background, true);
     view.creative = card->AddComponent<Button>();
-    GameObject* picture = Element("Picture", *card, Span({0.08f, 0.40f}, {0.92f, 0.86f}));
+    GameObject* picture = CreateElement("Picture", *card, Span({0.08f, 0.40f}, {0.92f, 0.86f}));
     AddImage(*picture, creative.sprite ? creative.sprite : _rounded,
              creative.sprite ? Color::White() : creative.buttonColor, false);
     Label("Title", *card, Span({0.06f, 0.28f}, {0.94f, 0.37f}), creative.title, 72, creative.titleColor);
-    Text* body =
-        Label("Text", *card, Span({0.08f, 0.16f}, {0.92f, 0.28f}), creative.text, 42, creative.textColor);
+    Text* body = Label("Text", *card, Span({0.08f, 0.15f}, {0.92f, 0.28f}), WrapWords(creative.text, 36), 42,
+                       creative.textColor);
     body->SetFontName(REGULAR_FONT);
-    GameObject* action = Element("Action", *card, Span({0.22f, 0.06f}, {0.78f, 0.13f}));
+    GameObject* action = CreateElement("Action", *card, Span({0.22f, 0.06f}, {0.78f, 0.13f}));
     AddImage(*action, _rounded, creative.buttonColor, false);
     Label("ActionLabel", *action, Fill(), "PLAY NOW", 52, creative.background);
 
-    GameObject* tag = Element("AdTag", *view.root, At({0, 1}, {90, -80}, {110, 64}));
+    GameObject* tag = CreateElement("AdTag", *view.root, At({0, 1}, {90, -80}, {110, 64}));
     AddImage(*tag, _rounded, TAG_BACK, false);
     Label("AdTagLabel", *tag, Fill(), "Ad", 36, TAG_INK);
 
@@ -146,11 +145,8 @@ FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& 
             Label("Countdown", *view.root, At({0.5f, 1}, {0, -80}, {640, 80}), "", 44, creative.titleColor);
     }
 
-    GameObject* close = Element("Close", *view.root, At({1, 1}, {-90, -80}, {120, 120}));
-    AddImage(*close, _rounded, CLOSE_BACK, true);
-    view.close = close->AddComponent<Button>();
-    Label("CloseLabel", *close, Fill(), "X", 60, Color::White());
-    close->SetActive(false);
+    view.close = CloseButton(*view.root);
+    view.close->gameObject().SetActive(false);
     return view;
 }
 
@@ -160,14 +156,15 @@ BannerView AdViews::MakeBanner(GameObject& parent, const HouseCreative& creative
     view.root = CanvasObject("HouseAdBanner", parent, BANNER_SORTING_ORDER, true);
     float row = RowAnchor(position);
     float height = BannerHeight(Screen::Dpi());
-    GameObject* strip = Element("Creative", *view.root, {{0, row}, {1, row}, {}, {0, height}, {0.5f, row}});
+    GameObject* strip =
+        CreateElement("Creative", *view.root, {{0, row}, {1, row}, {}, {0, height}, {0.5f, row}});
     AddImage(*strip, _plain, creative.background, true);
     view.creative = strip->AddComponent<Button>();
 
     float pad = height * 0.1f;
     float pictureWidth = height * 1.6f;
     GameObject* picture =
-        Element("Picture", *strip, {{0, 0}, {0, 1}, {pad, 0}, {pictureWidth, -2 * pad}, {0, 0.5f}});
+        CreateElement("Picture", *strip, {{0, 0}, {0, 1}, {pad, 0}, {pictureWidth, -2 * pad}, {0, 0.5f}});
     AddImage(*picture, creative.sprite ? creative.sprite : _plain,
              creative.sprite ? Color::White() : creative.buttonColor, false);
     float textLeft = pictureWidth + 3 * pad;
@@ -180,8 +177,8 @@ BannerView AdViews::MakeBanner(GameObject& parent, const HouseCreative& creative
               {{0, 0}, {1, 0.5f}, {textLeft / 2 - tagWidth / 2, pad / 2}, {-textLeft - tagWidth, -pad}},
               creative.text, static_cast<int>(height * 0.2f), creative.textColor, TextAnchor::MiddleLeft);
     body->SetFontName(REGULAR_FONT);
-    GameObject* tag =
-        Element("AdTag", *strip, {{1, 1}, {1, 1}, {-pad, -pad}, {tagWidth * 0.8f, height * 0.3f}, {1, 1}});
+    GameObject* tag = CreateElement("AdTag", *strip,
+                                    {{1, 1}, {1, 1}, {-pad, -pad}, {tagWidth * 0.8f, height * 0.3f}, {1, 1}});
     AddImage(*tag, _rounded, TAG_BACK, false);
     Label("AdTagLabel", *tag, Fill(), "Ad", static_cast<int>(height * 0.2f), TAG_INK);
     return view;
@@ -190,15 +187,12 @@ BannerView AdViews::MakeBanner(GameObject& parent, const HouseCreative& creative
 DebuggerView AdViews::MakeDebugger(GameObject& parent) const {
     DebuggerView view;
     view.root = CanvasObject("HouseAdsDebugger", parent, DEBUGGER_SORTING_ORDER, false);
-    GameObject* backdrop = Element("Backdrop", *view.root, Fill());
+    GameObject* backdrop = CreateElement("Backdrop", *view.root, Fill());
     AddImage(*backdrop, _plain, SCRIM, true);
-    Label("Title", *backdrop, At({0.5f, 1}, {0, -90}, {860, 90}), "Mediation debugger", 56, Color::White());
+    Label("Title", *backdrop, At({0.5f, 1}, {0, -80}, {860, 90}), "Mediation debugger", 56, Color::White());
     view.list = Label("Units", *backdrop, Span({0.05f, 0.04f}, {0.95f, 0.90f}), "", 30, Color::White(),
                       TextAnchor::UpperLeft);
     view.list->SetFontName(REGULAR_FONT);
-    GameObject* close = Element("Close", *view.root, At({1, 1}, {-90, -90}, {120, 120}));
-    AddImage(*close, _rounded, CLOSE_BACK, true);
-    view.close = close->AddComponent<Button>();
-    Label("CloseLabel", *close, Fill(), "X", 60, Color::White());
+    view.close = CloseButton(*view.root);
     return view;
 }

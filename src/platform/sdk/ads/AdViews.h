@@ -52,6 +52,9 @@ public:
     static float BannerHeight(float dpi);
 
 private:
+    // Top right, over everything else of its view.
+    Button* CloseButton(GameObject& root) const;
+
     std::shared_ptr<const Sprite> _rounded;
     std::shared_ptr<const Sprite> _plain;
 };

@@ -2,16 +2,20 @@
 
 #include <SDL.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
+#include "platform/device/OperatorSettings.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/sdk/ads/AdViews.h"
 #include "platform/sdk/ads/HouseFeed.h"
 #include "platform/sdk/ads/HouseFeedSource.h"
+#include "platform/sdk/ads/HousePicture.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 
@@ -20,6 +24,8 @@ namespace {
 constexpr std::string_view LOG_PREFIX = "House ads: ";
 // Banners that were clicked come back to the game after this long.
 constexpr float COLLAPSE_SECONDS = 0.5f;
+// Decoded pictures kept for later loads; past this many they are all dropped and fetched again.
+constexpr size_t MAX_PICTURES = 32;
 
 void Log(std::string_view message) {
     Debug::Log(std::string(LOG_PREFIX) + std::string(message));
@@ -166,12 +172,19 @@ AdsSdk& AdsSdk::Get() {
 }
 
 AdsSdk::AdsSdk()
+    // Answers of the HTTP client may outlive this network (they are delivered by whichever engine runs
+    // next); they find it gone through the weak reference and are dropped.
     : _feed(std::make_unique<HouseFeedSource>(
-          [this](std::function<void()> action) { Later(0, std::move(action)); })),
+          [this, alive = std::weak_ptr<int>(_lifetime)](std::function<void()> action) {
+              if (!alive.expired()) Later(0, std::move(action));
+          })),
       _views(std::make_unique<AdViews>()),
       _openLink(OpenInBrowser) {
     _pending.reserve(16);
     _running.reserve(16);
+    const OperatorSettings& operatorSettings = OperatorSettings::Current();
+    _settings.feedUrl = operatorSettings.adsServerUrl;
+    _settings.sdkKey = operatorSettings.adsSdkKey;
 }
 
 AdsSdk::~AdsSdk() = default;
@@ -195,6 +208,10 @@ void AdsSdk::Later(float seconds, std::function<void()> action) {
 void AdsSdk::InitializeSdk() {
     if (_initializing || _initialized) return;
     _initializing = true;
+    if (_settings.feedUrl.empty())
+        Log("no ads server is set: the bundled house ads are served");
+    else if (_settings.sdkKey.empty())
+        LogWarning("an ads server is set but no account key (ads.sdkKey)");
     Later(_settings.initializeSeconds, [this] {
         _initialized = true;
         Log("initialised");
@@ -219,6 +236,7 @@ AdsSdk::Unit& AdsSdk::UnitFor(std::string_view adUnitId, AdFormat format) {
         // An identifier belongs to one format; asking it for another starts it over in that one.
         LogWarning("ad unit " + std::string(adUnitId) + " was " + std::string(ToString(unit->info.format)) +
                    ", now " + std::string(ToString(format)));
+        DestroyBanner(adUnitId);
         ++unit->ticket;
         unit->info.format = format;
         unit->info.state = AdUnitState::Idle;
@@ -263,6 +281,15 @@ std::string AdsSdk::FeedUrl() const {
     return {};
 }
 
+struct AdsSdk::LoadAttempt {
+    std::string adUnitId;
+    int ticket = 0;
+    double requested = 0;
+    std::string feedUrl;
+    std::vector<HouseCreative> candidates;  // in the order they are tried
+    size_t next = 0;
+};
+
 void AdsSdk::StartLoad(Unit& unit) {
     AdUnitInfo& info = unit.info;
     if (info.state == AdUnitState::Loading) return;  // the load under way answers for this one too
@@ -279,49 +306,119 @@ void AdsSdk::StartLoad(Unit& unit) {
         return;
     }
     info.state = AdUnitState::Loading;
-    int ticket = ++unit.ticket;
-    double requested = Now();
-    std::string url = FeedUrl();
-    if (url.empty()) {
-        LogWarning("no feed is configured");
-        FinishLoad(info.adUnitId, ticket, requested, AdErrorCode::NO_FILL, nullptr);
+    auto attempt = std::make_shared<LoadAttempt>();
+    attempt->adUnitId = info.adUnitId;
+    attempt->ticket = ++unit.ticket;
+    attempt->requested = Now();
+    attempt->feedUrl = FeedUrl();
+    if (attempt->feedUrl.empty()) {
+        WarnOnce("no feed is configured");
+        FinishLoad(info.adUnitId, attempt->ticket, attempt->requested, AdErrorCode::NO_FILL, nullptr);
         return;
     }
-    _feed->Fetch(url, HouseFeed::MAX_BYTES,
-                 [this, id = info.adUnitId, ticket, requested, url](FetchResult result) {
-                     OnFeed(id, ticket, requested, url, std::move(result));
-                 });
+    FetchRequest request{attempt->feedUrl, HouseFeed::MAX_BYTES, _settings.fetchTimeoutSeconds,
+                         _settings.sdkKey};
+    _feed->Fetch(std::move(request),
+                 [this, attempt](FetchResult result) { OnFeed(attempt, std::move(result)); });
 }
 
-void AdsSdk::OnFeed(const std::string& adUnitId, int ticket, double requested, const std::string& url,
-                    FetchResult result) {
-    Unit* unit = FindUnit(adUnitId);
-    if (unit == nullptr || unit->ticket != ticket) return;
+bool AdsSdk::IsCurrent(const LoadAttempt& attempt) const {
+    Unit* unit = FindUnit(attempt.adUnitId);
+    return unit != nullptr && unit->ticket == attempt.ticket;
+}
+
+void AdsSdk::WarnOnce(const std::string& warning) {
+    if (_warned.insert(warning).second) LogWarning(warning);
+}
+
+void AdsSdk::OnFeed(std::shared_ptr<LoadAttempt> attempt, FetchResult result) {
+    if (!IsCurrent(*attempt)) return;
     if (result.error != 0) {
-        FinishLoad(adUnitId, ticket, requested, result.error, nullptr);
+        WarnOnce("the feed from " + attempt->feedUrl + " did not come: " + result.reason);
+        FinishLoad(attempt->adUnitId, attempt->ticket, attempt->requested, result.error, nullptr);
         return;
     }
     HouseFeedParse parse = ParseHouseFeed(result.body);
-    size_t digest = std::hash<std::string>{}(result.body);
-    bool fresh = digest != _lastFeedDigest;
-    _lastFeedDigest = digest;
     if (!parse.feed) {
-        if (fresh) LogWarning("the feed from " + url + " is refused: " + parse.error);
-        FinishLoad(adUnitId, ticket, requested, AdErrorCode::MALFORMED_FEED, nullptr);
+        WarnOnce("the feed from " + attempt->feedUrl + " is refused: " + parse.error);
+        FinishLoad(attempt->adUnitId, attempt->ticket, attempt->requested, AdErrorCode::MALFORMED_FEED,
+                   nullptr);
         return;
     }
-    if (fresh)
-        for (const std::string& warning : parse.warnings) LogWarning(warning);
-    std::vector<const HouseCreative*> candidates;
-    for (const HouseCreative& creative : parse.feed->creatives)
-        if (creative.format == unit->info.format) candidates.push_back(&creative);
-    if (candidates.empty()) {
-        FinishLoad(adUnitId, ticket, requested, AdErrorCode::NO_FILL, nullptr);
+    for (const std::string& warning : parse.warnings) WarnOnce(attempt->feedUrl + ": " + warning);
+    AdFormat format = FindUnit(attempt->adUnitId)->info.format;
+    std::vector<HouseCreative> ofFormat;
+    for (HouseCreative& creative : parse.feed->creatives)
+        if (creative.format == format) ofFormat.push_back(std::move(creative));
+    // Each load starts one further along, so that ads take turns.
+    size_t first = ofFormat.empty() ? 0 : _rotation[static_cast<int>(format)]++ % ofFormat.size();
+    for (size_t i = 0; i < ofFormat.size(); ++i)
+        attempt->candidates.push_back(std::move(ofFormat[(first + i) % ofFormat.size()]));
+    TryNextCreative(std::move(attempt));
+}
+
+void AdsSdk::TryNextCreative(std::shared_ptr<LoadAttempt> attempt) {
+    if (!IsCurrent(*attempt)) return;
+    if (attempt->next == attempt->candidates.size()) {
+        // The feed came, but none of its creatives of the format can be shown.
+        FinishLoad(attempt->adUnitId, attempt->ticket, attempt->requested, AdErrorCode::NO_FILL, nullptr);
         return;
     }
-    size_t& turn = _rotation[static_cast<int>(unit->info.format)];
-    auto creative = std::make_shared<HouseCreative>(*candidates[turn++ % candidates.size()]);
-    FinishLoad(adUnitId, ticket, requested, 0, std::move(creative));
+    HouseCreative& creative = attempt->candidates[attempt->next];
+    std::string url = HouseFeedSource::Resolve(attempt->feedUrl, creative.picture);
+    // A server's feed shows the server's pictures; only a file's feed may name files.
+    bool sameKind = HouseFeedSource::IsHttpUrl(url)
+                        ? HouseFeedSource::IsHttpUrl(attempt->feedUrl)
+                        : HouseFeedSource::IsFileUrl(url) && HouseFeedSource::IsFileUrl(attempt->feedUrl);
+    if (!sameKind) {
+        WarnOnce("creative \"" + creative.id + "\" skipped: its picture " + url +
+                 " is not where its feed is");
+        ++attempt->next;
+        TryNextCreative(std::move(attempt));
+        return;
+    }
+    if (auto cached = _pictures.find(url); cached != _pictures.end()) {
+        OnPicture(std::move(attempt), url, FetchResult{});
+        return;
+    }
+    FetchRequest request{url, HousePicture::MAX_BYTES, _settings.fetchTimeoutSeconds, _settings.sdkKey};
+    _feed->Fetch(std::move(request),
+                 [this, attempt, url](FetchResult result) { OnPicture(attempt, url, std::move(result)); });
+}
+
+void AdsSdk::OnPicture(std::shared_ptr<LoadAttempt> attempt, const std::string& url, FetchResult result) {
+    if (!IsCurrent(*attempt)) return;
+    HouseCreative& creative = attempt->candidates[attempt->next++];
+    auto cached = _pictures.find(url);
+    if (cached == _pictures.end() && result.error == 0) {
+        HousePicture picture = DecodeHousePicture(result.body, "ads/" + creative.id);
+        if (picture.sprite) {
+            if (_pictures.size() >= MAX_PICTURES) _pictures.clear();
+            cached = _pictures.emplace(url, std::move(picture.sprite)).first;
+        } else {
+            result.reason = picture.error;
+        }
+    }
+    if (cached == _pictures.end()) {
+        WarnOnce("creative \"" + creative.id + "\" skipped: its picture " + url +
+                 " cannot be used: " + result.reason);
+        TryNextCreative(std::move(attempt));
+        return;
+    }
+    creative.sprite = cached->second;
+    creative.source = attempt->feedUrl;
+    FinishLoad(attempt->adUnitId, attempt->ticket, attempt->requested, 0,
+               std::make_shared<const HouseCreative>(std::move(creative)));
+}
+
+void AdsSdk::Report(const HouseCreative& creative, const Unit& unit, std::string_view kind) {
+    if (!HouseFeedSource::IsHttpUrl(creative.source)) return;
+    nlohmann::json report = {{"event", kind},
+                             {"creative", creative.id},
+                             {"adUnit", unit.info.adUnitId},
+                             {"format", ToString(unit.info.format)},
+                             {"placement", unit.placement}};
+    _feed->Report(HouseFeedSource::Resolve(creative.source, kind), report.dump(), _settings.sdkKey);
 }
 
 void AdsSdk::FinishLoad(const std::string& adUnitId, int ticket, double requested, int error,
@@ -411,6 +508,7 @@ void AdsSdk::UpdateBanner(Unit& unit) {
         if (Unit* clicked = FindUnit(id)) ClickCreative(*clicked, *clicked->bannerShowing);
     });
     ++unit.info.displays;
+    Report(*unit.creative, unit, "impression");
 }
 
 Button* AdsSdk::BannerButton(std::string_view adUnitId) const {
@@ -481,6 +579,7 @@ void AdsSdk::ShowFullscreen(std::string_view adUnitId, std::string_view placemen
         if (Unit* clicked = FindUnit(_shown->ad.adUnitId)) ClickCreative(*clicked, *_shown->creative);
     });
     shown.view.close->onClick.Bind([this] { CloseFullscreen(); });
+    Report(*shown.creative, *unit, "impression");
     UpdateFullscreen();
     Later(0, [this, id = std::string(adUnitId), format] { EventsOf(format).onAdDisplayed.Invoke(id); });
 }
@@ -539,6 +638,7 @@ void AdsSdk::UpdateFullscreen() {
 
 void AdsSdk::ClickCreative(Unit& unit, const HouseCreative& creative) {
     ++unit.info.clicks;
+    Report(creative, unit, "click");
     if (_openLink) _openLink(creative.clickUrl);
     std::string id = unit.info.adUnitId;
     AdFormat format = unit.info.format;

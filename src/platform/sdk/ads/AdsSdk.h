@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/engine/Engine.h"
@@ -37,6 +39,7 @@ struct FetchResult;
 struct HouseCreative;
 class HouseFeedSource;
 class AdViews;
+struct Sprite;
 
 // Where a banner sits. The values are fixed (callers may store them): TopCenter is 1, BottomCenter is 7.
 enum class BannerPosition {
@@ -83,12 +86,15 @@ struct AdErrorCode {
 // The code's name ("NO_FILL"), or "UNKNOWN".
 std::string_view AdErrorName(int code);
 
+// The network's own configuration. A new network starts from the operator settings (ads.serverUrl,
+// ads.sdkKey); the program adds where the bundled feed lies.
 struct AdsSdkSettings {
     std::string feedUrl;                // http://, https:// or file://; empty: the bundled feed
     std::string bundledFeedPath;        // the feed shipped with the game (content/ads/house.json)
     std::string sdkKey;                 // the account key: sent to the server, never logged
     float initializeSeconds = 0.2f;     // from InitializeSdk to onSdkInitialized
     float loadSeconds = 0.4f;           // least time from a load request to its result
+    float fetchTimeoutSeconds = 10;     // for the feed and each picture; longer is NETWORK_TIMEOUT
     float closeButtonSeconds = 3.0f;    // an interstitial's close button appears after this long
     float rewardedCloseSeconds = 2.0f;  // and a rewarded ad's (closing before the end forfeits the reward)
 };
@@ -215,8 +221,15 @@ private:
     void Later(float seconds, std::function<void()> action);
     std::string FeedUrl() const;
     void StartLoad(Unit& unit);
-    void OnFeed(const std::string& adUnitId, int ticket, double requested, const std::string& url,
-                FetchResult result);
+    struct LoadAttempt;
+    void OnFeed(std::shared_ptr<LoadAttempt> attempt, FetchResult result);
+    // Takes the attempt's next creative whose picture can be had.
+    void TryNextCreative(std::shared_ptr<LoadAttempt> attempt);
+    void OnPicture(std::shared_ptr<LoadAttempt> attempt, const std::string& url, FetchResult result);
+    bool IsCurrent(const LoadAttempt& attempt) const;
+    void Report(const HouseCreative& creative, const Unit& unit, std::string_view kind);
+    // Each distinct warning once, so that retries do not repeat them.
+    void WarnOnce(const std::string& warning);
     void FinishLoad(const std::string& adUnitId, int ticket, double requested, int error,
                     std::shared_ptr<const HouseCreative> creative);
     void UpdateBanner(Unit& unit);
@@ -240,12 +253,14 @@ private:
     std::vector<std::unique_ptr<Unit>> _units;
     std::vector<Pending> _pending;
     std::vector<Pending> _running;  // the due ones, taken out while they run
+    std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
     std::unique_ptr<HouseFeedSource> _feed;
     std::unique_ptr<AdViews> _views;
     std::unique_ptr<Shown> _shown;
     std::unique_ptr<Debugger> _debugger;
     Ref<GameObject> _root;
     size_t _rotation[3] = {0, 0, 0};  // the next creative of each format
-    size_t _lastFeedDigest = 0;       // its warnings were logged
+    std::unordered_set<std::string> _warned;
+    std::unordered_map<std::string, std::shared_ptr<const Sprite>> _pictures;  // by address
     std::function<void(std::string_view)> _openLink;
 };

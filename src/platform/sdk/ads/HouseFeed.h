@@ -9,6 +9,8 @@
 // "format" is "banner", "interstitial" or "rewarded"; "seconds" is how long a rewarded ad must be watched
 // (default 5). "picture" is a path relative to the feed, or an address of the feed's own kind (http(s)
 // for a server's feed, file for a file's). "clickUrl" must be http or https: it is opened in the browser.
+// When the feed came from a server, each impression and click is posted back to it as JSON
+// ({"event", "creative", "adUnit", "format", "placement"}) at "impression" and "click" beside the feed.
 // A creative that breaks a rule is skipped with a warning naming it and the field; a feed that is not
 // one at all (bad JSON, no "creatives" list, too large or too deeply nested) is refused.
 #include <memory>
@@ -41,6 +43,7 @@ struct HouseCreative {
     std::string clickUrl;
     float seconds = DEFAULT_SECONDS;
     std::shared_ptr<const Sprite> sprite;  // the picture, once fetched
+    std::string source;                    // the feed's address, once loaded
 };
 
 struct HouseFeed {

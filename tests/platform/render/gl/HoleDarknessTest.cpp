@@ -38,8 +38,13 @@ TEST_F(HoleDarknessTest, BadShapesFallBackWithAnError) {
         float expectedY;
         size_t expectedTriangles;
     };
-    for (Case c : {Case{0, 12, -1, 12}, Case{-2, 12, -1, 12}, Case{NAN, 12, -1, 12},
-                   Case{0.5f, 2, -0.5f, HoleDarkness::FLOOR_SEGMENTS}}) {
+    for (Case c : {Case{.depth = 0, .segments = 12, .expectedY = -1, .expectedTriangles = 12},
+                   Case{.depth = -2, .segments = 12, .expectedY = -1, .expectedTriangles = 12},
+                   Case{.depth = NAN, .segments = 12, .expectedY = -1, .expectedTriangles = 12},
+                   Case{.depth = 0.5f,
+                   .segments = 2,
+                   .expectedY = -0.5f,
+                   .expectedTriangles = HoleDarkness::FLOOR_SEGMENTS}}) {
         log.Clear();
         auto mesh = HoleDarkness::FloorMesh(c.depth, c.segments);
         EXPECT_EQ(mesh->Triangles().size(), c.expectedTriangles * 3) << c.depth << ", " << c.segments;
@@ -60,7 +65,7 @@ TEST_F(HoleDarknessTest, CreateFloorHangsADrawnFloorUnderTheHole) {
     ASSERT_NE(floor->GetComponent<MeshRenderer>(), nullptr);
     EXPECT_EQ(floor->GetComponent<MeshRenderer>()->SharedMaterial(), material);
     ASSERT_NE(floor->GetComponent<MeshFilter>(), nullptr);
-    EXPECT_FLOAT_EQ(floor->GetComponent<MeshFilter>()->SharedMesh()->Bounds().max.y, -0.95f);
+    EXPECT_FLOAT_EQ(floor->GetComponent<MeshFilter>()->SharedMesh()->bounds().max.y, -0.95f);
     // Only the drawing parts: no collider stops the items falling through.
     EXPECT_EQ(floor->Components().size(), 2u);
 }

@@ -49,7 +49,7 @@ Color Plus(Color a, Color b) {
     return {a.r + b.r, a.g + b.g, a.b + b.b};
 }
 
-::testing::AssertionResult Near(Color actualColor, Color expected, int tolerance = 3) {
+::testing::AssertionResult PixelNear(Color actualColor, Color expected, int tolerance = 3) {
     const int e[3] = {static_cast<int>(std::lround(Mathf::Clamp01(expected.r) * 255)),
                       static_cast<int>(std::lround(Mathf::Clamp01(expected.g) * 255)),
                       static_cast<int>(std::lround(Mathf::Clamp01(expected.b) * 255))};
@@ -150,10 +150,10 @@ TEST_F(Renderer3DTest, LightsEachFaceByItsNormalOverTheCameraBackground) {
     MakeVisual(Primitives::Cube(), MakeMaterial(albedo), {0, 0.5f, 0});
     Render();
 
-    EXPECT_TRUE(Near(PixelOf({0, 1, 0}), Shade(albedo, 1))) << "top, facing the light";
-    EXPECT_TRUE(Near(PixelOf({0, 0.5f, -0.5f}), Shade(albedo, 0))) << "front, lit by the ambient only";
+    EXPECT_TRUE(PixelNear(PixelOf({0, 1, 0}), Shade(albedo, 1))) << "top, facing the light";
+    EXPECT_TRUE(PixelNear(PixelOf({0, 0.5f, -0.5f}), Shade(albedo, 0))) << "front, lit by the ambient only";
     for (auto [x, y] : {std::pair{0, 0}, {SIZE - 1, 0}, {0, SIZE - 1}, {SIZE - 1, SIZE - 1}})
-        EXPECT_TRUE(Near(pixels.At(x, y), BACKGROUND, 1)) << "corner " << x << ", " << y;
+        EXPECT_TRUE(PixelNear(pixels.At(x, y), BACKGROUND, 1)) << "corner " << x << ", " << y;
     EXPECT_EQ(renderer->LastFrameStats().drawCalls, 1);
     EXPECT_EQ(renderer->LastFrameStats().triangles, 12);
 }
@@ -180,7 +180,7 @@ TEST_F(Renderer3DTest, NormalsFollowRotationAndNonUniformScale) {
         if (Vector3::Dot(normal, centroid - t.Position()) < 0) normal = -normal;
         // Only the sides turned well toward the camera have a clean pixel at their centroid.
         if (Vector3::Dot(normal, (cameraPosition - centroid).Normalized()) < 0.3f) continue;
-        EXPECT_TRUE(Near(PixelOf(centroid), Shade(albedo, std::max(normal.y, 0.0f)))) << "side " << k;
+        EXPECT_TRUE(PixelNear(PixelOf(centroid), Shade(albedo, std::max(normal.y, 0.0f)))) << "side " << k;
         ++checked;
     }
     EXPECT_GE(checked, 1);
@@ -195,10 +195,10 @@ TEST_F(Renderer3DTest, AddsTheEmissionColourOnlyWhileItsKeywordIsOn) {
     const Vector3 front{0, 0.5f, -0.5f};
 
     Render();
-    EXPECT_TRUE(Near(PixelOf(front), Shade(albedo, 0))) << "keyword off";
+    EXPECT_TRUE(PixelNear(PixelOf(front), Shade(albedo, 0))) << "keyword off";
     material->EnableKeyword("_EMISSION");
     Render();
-    EXPECT_TRUE(Near(PixelOf(front), Plus(Shade(albedo, 0), glow))) << "keyword on";
+    EXPECT_TRUE(PixelNear(PixelOf(front), Plus(Shade(albedo, 0), glow))) << "keyword on";
 }
 
 TEST_F(Renderer3DTest, DarkensWithDepthBelowTheGroundUnlessTheMaterialOptsOut) {
@@ -214,16 +214,16 @@ TEST_F(Renderer3DTest, DarkensWithDepthBelowTheGroundUnlessTheMaterialOptsOut) {
     MakeVisual(Primitives::Cube(), unfaded, {0, -2, 1.2f});
     Render();
 
-    EXPECT_TRUE(Near(PixelOf({-1.2f, 0.5f, 0}), Shade(albedo, 1))) << "above the ground";
-    EXPECT_TRUE(Near(PixelOf({0, -0.5f, 0}), Shade(albedo, 1, 0.25f))) << "half way down";
-    EXPECT_TRUE(Near(PixelOf({1.2f, -1.5f, 0}), Color::Black())) << "below the fade";
-    EXPECT_TRUE(Near(PixelOf({0, -1.5f, 1.2f}), Shade(albedo, 1))) << "opted out";
+    EXPECT_TRUE(PixelNear(PixelOf({-1.2f, 0.5f, 0}), Shade(albedo, 1))) << "above the ground";
+    EXPECT_TRUE(PixelNear(PixelOf({0, -0.5f, 0}), Shade(albedo, 1, 0.25f))) << "half way down";
+    EXPECT_TRUE(PixelNear(PixelOf({1.2f, -1.5f, 0}), Color::Black())) << "below the fade";
+    EXPECT_TRUE(PixelNear(PixelOf({0, -1.5f, 1.2f}), Shade(albedo, 1))) << "opted out";
 
     SceneLighting noFade = TestLighting();
     noFade.fadeDepth = 0;
     renderer->SetLighting(noFade);
     Render();
-    EXPECT_TRUE(Near(PixelOf({1.2f, -1.5f, 0}), Shade(albedo, 1))) << "fade switched off";
+    EXPECT_TRUE(PixelNear(PixelOf({1.2f, -1.5f, 0}), Shade(albedo, 1))) << "fade switched off";
 }
 
 TEST_F(Renderer3DTest, DepthDecidesWhatShowsWhateverTheDrawOrder) {
@@ -239,7 +239,7 @@ TEST_F(Renderer3DTest, DepthDecidesWhatShowsWhateverTheDrawOrder) {
         // Tall and wide behind it, filling the view around the near cube.
         MakeVisual(Primitives::Cube(), materials[1 - nearIndex], {0, -1, 1}, {3, 6, 1});
         Render();
-        EXPECT_TRUE(Near(PixelOf({0, 0.5f, -1.5f}), Shade(nearColor, 0))) << "round " << nearIndex;
+        EXPECT_TRUE(PixelNear(PixelOf({0, 0.5f, -1.5f}), Shade(nearColor, 0))) << "round " << nearIndex;
     }
 }
 
@@ -258,11 +258,11 @@ TEST_F(Renderer3DTest, DrawsFrontFacesOnlySoTheHoleWallsShowFromAbove) {
     MakeVisual(Primitives::HoleWall(), MakeMaterial(albedo), {0, 0, 0}, {1.6f, 1, 1.6f});
     Render();
 
-    EXPECT_TRUE(Near(PixelOf({-1.25f, 0, -1.25f}), Shade(albedo, 1))) << "quad facing the camera";
-    EXPECT_TRUE(Near(PixelOf({-1.25f, 0, 1.25f}), BACKGROUND, 1)) << "quad turned away";
+    EXPECT_TRUE(PixelNear(PixelOf({-1.25f, 0, -1.25f}), Shade(albedo, 1))) << "quad facing the camera";
+    EXPECT_TRUE(PixelNear(PixelOf({-1.25f, 0, 1.25f}), BACKGROUND, 1)) << "quad turned away";
     // Just inside the rim the camera looks at the wall's inner face, lit sideways (ambient only).
-    EXPECT_TRUE(Near(PixelOf({0.75f, -0.05f, 0}), Shade(albedo, 0))) << "the wall's inside";
-    EXPECT_TRUE(Near(Centre(), BACKGROUND, 1)) << "through the open tube";
+    EXPECT_TRUE(PixelNear(PixelOf({0.75f, -0.05f, 0}), Shade(albedo, 0))) << "the wall's inside";
+    EXPECT_TRUE(PixelNear(Centre(), BACKGROUND, 1)) << "through the open tube";
 }
 
 TEST_F(Renderer3DTest, TheHoleFloorHidesTheSeaBelowTheGround) {
@@ -274,11 +274,11 @@ TEST_F(Renderer3DTest, TheHoleFloorHidesTheSeaBelowTheGround) {
     auto wallMaterial = MakeMaterial(Color::FromHex(0x15171F));
     GameObject* hole = MakeVisual(Primitives::HoleWall(), wallMaterial, {0, 0, 0});
     Render();
-    EXPECT_TRUE(Near(Centre(), Shade(sea, 1))) << "the sea shows through the open tube";
+    EXPECT_TRUE(PixelNear(Centre(), Shade(sea, 1))) << "the sea shows through the open tube";
 
     HoleDarkness::CreateFloor(hole->transform(), wallMaterial, 1.2f);
     Render();
-    EXPECT_TRUE(Near(Centre(), Color::Black())) << "the floor closes it";
+    EXPECT_TRUE(PixelNear(Centre(), Color::Black())) << "the floor closes it";
 }
 
 TEST_F(Renderer3DTest, MaterialsAndMeshesStayWithTheirObjectsWhenGrouped) {
@@ -296,7 +296,7 @@ TEST_F(Renderer3DTest, MaterialsAndMeshesStayWithTheirObjectsWhenGrouped) {
     Render();
 
     for (int i = 0; i < 9; ++i)
-        EXPECT_TRUE(Near(PixelOf(positions[i] + Vector3{0, 0.2f, 0}), Shade(colors[i % 2], 1)))
+        EXPECT_TRUE(PixelNear(PixelOf(positions[i] + Vector3{0, 0.2f, 0}), Shade(colors[i % 2], 1)))
             << "object " << i;
     EXPECT_EQ(renderer->LastFrameStats().drawCalls, 9);
 }
@@ -307,13 +307,13 @@ TEST_F(Renderer3DTest, ReuploadsAMeshWhenItChanges) {
     std::shared_ptr<Mesh> mesh = GroundQuad({-2, -1}, 1);
     MakeVisual(mesh, MakeMaterial(albedo), {0, 0, 0});
     Render();
-    EXPECT_TRUE(Near(PixelOf({-1.5f, 0, -0.5f}), Shade(albedo, 1)));
+    EXPECT_TRUE(PixelNear(PixelOf({-1.5f, 0, -0.5f}), Shade(albedo, 1)));
 
     // Rewritten in place at the same size, as the ground and the sea are every frame.
     for (Vector3& v : mesh->EditVertices()) v.x += 2.5f;
     Render();
-    EXPECT_TRUE(Near(PixelOf({-1.5f, 0, -0.5f}), BACKGROUND, 1)) << "left where it was";
-    EXPECT_TRUE(Near(PixelOf({1, 0, -0.5f}), Shade(albedo, 1))) << "drawn where it went";
+    EXPECT_TRUE(PixelNear(PixelOf({-1.5f, 0, -0.5f}), BACKGROUND, 1)) << "left where it was";
+    EXPECT_TRUE(PixelNear(PixelOf({1, 0, -0.5f}), Shade(albedo, 1))) << "drawn where it went";
 
     // Grown: two quads now.
     std::vector<Vector3> vertices(mesh->Vertices().begin(), mesh->Vertices().end());
@@ -325,8 +325,8 @@ TEST_F(Renderer3DTest, ReuploadsAMeshWhenItChanges) {
     std::vector<Vector3> normals(8, Vector3::Up());
     mesh->SetNormals(normals);
     Render();
-    EXPECT_TRUE(Near(PixelOf({1, 0, -0.5f}), Shade(albedo, 1)));
-    EXPECT_TRUE(Near(PixelOf({-1.5f, 0, 1}), Shade(albedo, 1)));
+    EXPECT_TRUE(PixelNear(PixelOf({1, 0, -0.5f}), Shade(albedo, 1)));
+    EXPECT_TRUE(PixelNear(PixelOf({-1.5f, 0, 1}), Shade(albedo, 1)));
     EXPECT_EQ(renderer->LastFrameStats().triangles, 4);
 }
 
@@ -337,7 +337,7 @@ TEST_F(Renderer3DTest, AMeshWithoutNormalsTakesOnlyTheAmbientLight) {
     mesh->SetNormals({});
     MakeVisual(mesh, MakeMaterial(albedo), {0, 0, 0});
     Render();
-    EXPECT_TRUE(Near(Centre(), Shade(albedo, 0)));
+    EXPECT_TRUE(PixelNear(Centre(), Shade(albedo, 0)));
 }
 
 TEST_F(Renderer3DTest, SkipsAMeshWithBadIndicesUntilItIsMended) {
@@ -348,12 +348,12 @@ TEST_F(Renderer3DTest, SkipsAMeshWithBadIndicesUntilItIsMended) {
     mesh->EditTriangles()[4] = 40;
     Render();
     Render();
-    EXPECT_TRUE(Near(Centre(), BACKGROUND, 1));
+    EXPECT_TRUE(PixelNear(Centre(), BACKGROUND, 1));
     EXPECT_EQ(log.Count("triangles naming missing vertices"), 1u);
 
     mesh->EditTriangles()[4] = 2;
     Render();
-    EXPECT_TRUE(Near(Centre(), Shade(albedo, 1)));
+    EXPECT_TRUE(PixelNear(Centre(), Shade(albedo, 1)));
 }
 
 TEST_F(Renderer3DTest, DrawsOnlyActiveEnabledRenderersWithAMeshAndAMaterial) {
@@ -399,7 +399,7 @@ TEST_F(Renderer3DTest, FreesTheGpuCopyOnceNobodyHoldsTheMesh) {
 TEST_F(Renderer3DTest, WithoutACameraClearsToBlackAndDrawsNothing) {
     MakeVisual(Primitives::Cube(), MakeMaterial(Color::White()), {0, 0, 0});
     Render();
-    EXPECT_TRUE(Near(Centre(), Color::Black(), 0));
+    EXPECT_TRUE(PixelNear(Centre(), Color::Black(), 0));
     EXPECT_EQ(renderer->LastFrameStats().drawCalls, 0);
 }
 

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "TestPictures.h"
 #include "platform/input/ScriptedPointer.h"
 #include "platform/sdk/ads/AdsSdk.h"
 #include "platform/sdk/ads/HouseFeedSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "support/EngineTest.h"
+#include "support/TempDir.h"
 
 inline std::string Creative(std::string_view id, std::string_view format, float seconds = 5) {
     return R"({"id": ")" + std::string(id) + R"(", "format": ")" + std::string(format) +
@@ -28,13 +30,8 @@ inline std::string Feed(const std::vector<std::string>& creatives) {
 
 class AdsSdkTest : public EngineTest {
 protected:
-    AdsSdkTest()
-        : pointer(ScriptedPointer::Install()),
-          sdk(AdsSdk::Get()),
-          folder(std::filesystem::temp_directory_path() /
-                 ("adsdk-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        std::filesystem::create_directories(folder);
+    AdsSdkTest() : pointer(ScriptedPointer::Install()), sdk(AdsSdk::Get()), folder(temp.path) {
+        WriteFeed(PngBytes(8, 8, 0xff0000, 0x0000ff), "p.png");
         settings.feedUrl =
             WriteFeed(Feed({Creative("inter-a", "interstitial"), Creative("inter-b", "interstitial"),
                             Creative("rew-a", "rewarded", 3), Creative("ban-a", "banner")}));
@@ -43,8 +40,6 @@ protected:
         sdk.SetLinkOpener([this](std::string_view url) { opened.emplace_back(url); });
         Record();
     }
-    ~AdsSdkTest() override { std::filesystem::remove_all(folder); }
-
     std::string WriteFeed(const std::string& text, const std::string& name = "feed.json") {
         std::ofstream(folder / name, std::ios::binary) << text;
         return HouseFeedSource::FileUrl((folder / name).string());
@@ -64,6 +59,13 @@ protected:
         events.clear();
     }
 
+    // Loads the unit and waits for the answer.
+    void Load(AdFormat format, const std::string& adUnitId) {
+        if (format == AdFormat::Interstitial) sdk.LoadInterstitial(adUnitId);
+        if (format == AdFormat::Rewarded) sdk.LoadRewardedAd(adUnitId);
+        Seconds(settings.loadSeconds);
+    }
+
     // A tap on the button's centre through the pointer, like a player's.
     void Tap(const Button* button) {
         ASSERT_NE(button, nullptr);
@@ -76,6 +78,7 @@ protected:
         return std::find(events.begin(), events.end(), line) != events.end();
     }
 
+    TempDir temp;
     ScriptedPointer& pointer;
     AdsSdk& sdk;
     std::filesystem::path folder;

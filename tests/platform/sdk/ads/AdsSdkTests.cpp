@@ -3,8 +3,11 @@
 #include "AdsSdkTestSupport.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Screen.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Texture2D.h"
 #include "platform/sdk/ads/AdViews.h"
 #include "platform/sdk/ads/HouseFeed.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace {
@@ -28,8 +31,7 @@ TEST_F(AdsSdkTest, InitialisesOnceAfterAShortWhileAndNeverInsideTheCall) {
 }
 
 TEST_F(AdsSdkTest, LoadsBeforeInitialisationFail) {
-    sdk.LoadInterstitial("inter");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Interstitial, "inter");
     EXPECT_EQ(events, Strings{"interstitial loadFailed inter -4000"});
 }
 
@@ -79,15 +81,13 @@ TEST_F(AdsSdkTest, LoadFailuresCarryTheirCodes) {
     // A retry after the feed was mended loads.
     UseFeed(WriteFeed(Feed({Creative("r", "rewarded")})));
     events.clear();
-    sdk.LoadRewardedAd("rew");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Rewarded, "rew");
     EXPECT_EQ(events, Strings{"rewarded loaded rew"});
 }
 
 TEST_F(AdsSdkTest, AnInterstitialCoversTheScreenAndClosesWithItsButtonOnceItAppears) {
     Initialize();
-    sdk.LoadInterstitial("inter");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Interstitial, "inter");
     events.clear();
     sdk.ShowInterstitial("inter", "level_start");
     ASSERT_NE(sdk.FullscreenAd(), nullptr);
@@ -130,8 +130,7 @@ TEST_F(AdsSdkTest, ShowsThatCannotBeServedFailToDisplay) {
     EXPECT_EQ(events, Strings{"rewarded displayFailed rew -24"});
 
     sdk.LoadInterstitial("inter");
-    sdk.LoadRewardedAd("rew");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Rewarded, "rew");
     sdk.ShowInterstitial("inter", "p");
     sdk.ShowRewardedAd("rew", "p");
     events.clear();
@@ -142,8 +141,7 @@ TEST_F(AdsSdkTest, ShowsThatCannotBeServedFailToDisplay) {
 
 TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
     Initialize();
-    sdk.LoadRewardedAd("rew");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Rewarded, "rew");
 
     // Closed early: hidden, no reward.
     sdk.ShowRewardedAd("rew", "revive");
@@ -155,8 +153,7 @@ TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
     EXPECT_EQ(events, Strings{"rewarded hidden rew"});
 
     // Watched: the reward comes at the end of the creative's length, before the close.
-    sdk.LoadRewardedAd("rew");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Rewarded, "rew");
     sdk.ShowRewardedAd("rew", "revive");
     Seconds(2.9f);  // the creative is 3 s long
     EXPECT_FALSE(sdk.FullscreenAd()->rewardGranted);
@@ -171,8 +168,7 @@ TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
 
 TEST_F(AdsSdkTest, TheRewardedCountdownSaysTheWholeSecondsLeft) {
     Initialize();
-    sdk.LoadRewardedAd("rew");
-    Seconds(settings.loadSeconds);
+    Load(AdFormat::Rewarded, "rew");
     sdk.ShowRewardedAd("rew", "revive");
     GameObject* countdown = engine.FindObject("Countdown");
     ASSERT_NE(countdown, nullptr);
@@ -251,6 +247,52 @@ TEST_F(AdsSdkTest, TheDebuggerListsEveryUnitWithItsStateAndCounters) {
     Tap(sdk.DebuggerCloseButton());
     EXPECT_FALSE(sdk.IsMediationDebuggerShowing());
     EXPECT_FALSE(log.Contains("very-secret-key"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdsSdkTest, CreativesWhosePicturesCannotBeHadAreSkippedWithAWarning) {
+    WriteFeed("not a picture", "broken.png");
+    std::string broken = Creative("broken", "interstitial");
+    broken.replace(broken.find("p.png"), 5, "broken.png");
+    std::string missing = Creative("missing", "interstitial");
+    missing.replace(missing.find("p.png"), 5, "missing.png");
+    std::string elsewhere = Creative("elsewhere", "interstitial");
+    elsewhere.replace(elsewhere.find("p.png"), 5, "https://example.com/p.png");
+    UseFeed(WriteFeed(Feed({broken, missing, elsewhere, Creative("good", "interstitial")})));
+    Initialize();
+    Load(AdFormat::Interstitial, "inter");
+    EXPECT_EQ(events, Strings{"interstitial loaded inter"});
+    EXPECT_EQ(sdk.Units().at(0).creativeId, "good");
+    EXPECT_TRUE(log.Contains("creative \"broken\" skipped: its picture"));
+    EXPECT_TRUE(log.Contains("creative \"missing\" skipped: its picture"));
+    EXPECT_TRUE(log.Contains("creative \"elsewhere\" skipped: its picture https://example.com/p.png is not"));
+
+    // Retries do not repeat the warnings; with no usable creative left the load has no fill.
+    UseFeed(WriteFeed(Feed({broken, missing})));
+    size_t warnings = log.Lines().size();
+    events.clear();
+    sdk.LoadRewardedAd("rew");
+    sdk.LoadInterstitial("other");
+    Seconds(settings.loadSeconds);
+    EXPECT_EQ(events, (Strings{"rewarded loadFailed rew 204", "interstitial loadFailed other 204"}));
+    EXPECT_EQ(log.Lines().size(), warnings + 2) << "only the two load failures are logged";
+}
+
+TEST_F(AdsSdkTest, APictureIsDrawnTheRightWayUp) {
+    Initialize();
+    Load(AdFormat::Interstitial, "inter");
+    sdk.ShowInterstitial("inter", "p");
+    GameObject* picture = engine.FindObject("Picture");
+    ASSERT_NE(picture, nullptr);
+    const auto& sprite = picture->GetComponent<Image>()->GetSprite();
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(sprite->texture->Width(), 8);
+    // The file's top rows are red; textures count rows from the bottom.
+    EXPECT_EQ(sprite->texture->GetPixel(0, 7), Color(1, 0, 0, 1));
+    EXPECT_EQ(sprite->texture->GetPixel(0, 0), Color(0, 0, 1, 1));
 }
 
 }  // namespace

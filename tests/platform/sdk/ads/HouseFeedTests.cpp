@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "platform/sdk/ads/HouseFeed.h"
-#include "support/ShippedContent.h"
-
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+
+#include "TestPictures.h"
+#include "platform/sdk/ads/HouseFeed.h"
+#include "platform/sdk/ads/HousePicture.h"
+#include "support/ShippedContent.h"
 
 namespace {
 
@@ -115,11 +117,16 @@ TEST(HouseFeed, KeepsAtMostItsLimitOfCreatives) {
     EXPECT_EQ(parse.warnings.size(), 1u);
 }
 
-TEST(HouseFeed, TheBundledFeedHasEveryFormatAndNoBrokenCreative) {
-    std::ifstream in(ShippedContentDir() / "ads" / "house.json");
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    HouseFeedParse parse = ParseHouseFeed(text.str());
+    return text.str();
+}
+
+TEST(HouseFeed, TheBundledFeedHasEveryFormatAndNoBrokenCreative) {
+    std::filesystem::path folder = ShippedContentDir() / "ads";
+    HouseFeedParse parse = ParseHouseFeed(ReadFile(folder / "house.json"));
     ASSERT_TRUE(parse.feed) << parse.error;
     EXPECT_TRUE(parse.warnings.empty());
     for (AdFormat format : {AdFormat::Banner, AdFormat::Interstitial, AdFormat::Rewarded}) {
@@ -127,6 +134,25 @@ TEST(HouseFeed, TheBundledFeedHasEveryFormatAndNoBrokenCreative) {
         EXPECT_TRUE(std::any_of(parse.feed->creatives.begin(), parse.feed->creatives.end(),
                                 [format](const HouseCreative& c) { return c.format == format; }));
     }
+    for (const HouseCreative& creative : parse.feed->creatives) {
+        SCOPED_TRACE(creative.id);
+        HousePicture picture = DecodeHousePicture(ReadFile(folder / creative.picture), creative.id);
+        EXPECT_NE(picture.sprite, nullptr) << picture.error;
+    }
+}
+
+TEST(HousePicture, RefusesWhatIsNotAPictureWeTake) {
+    EXPECT_EQ(DecodeHousePicture("", "x").error, "the picture is empty");
+    EXPECT_EQ(DecodeHousePicture("GIF89a....", "x").error, "not a PNG or JPEG picture");
+    EXPECT_EQ(DecodeHousePicture(std::string(HousePicture::MAX_BYTES + 1, 'x'), "x").error,
+              "the picture is too large");
+    // A PNG header claiming a picture too large to decode is refused before decoding.
+    std::string png = PngBytes(2, 2, 0, 0);
+    png[17] = 0x01;  // the width becomes 65538
+    EXPECT_NE(DecodeHousePicture(png, "x").error.find("at most 2048 a side"), std::string::npos);
+    png = PngBytes(2, 2, 0, 0);
+    png.resize(png.size() - 20);  // cut inside the picture data
+    EXPECT_EQ(DecodeHousePicture(png, "x").sprite, nullptr);
 }
 
 }  // namespace

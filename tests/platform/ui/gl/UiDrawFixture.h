@@ -18,6 +18,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/gl/UiRenderer.h"
+#include "support/MathAssertions.h"
 #include "support/gl/GlTestContext.h"
 
 // Brighter than the background in some channel.

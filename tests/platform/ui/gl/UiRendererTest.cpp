@@ -18,7 +18,6 @@ constexpr Color GREEN{0, 1, 0, 1};
 constexpr Color BLUE{0, 0, 1, 1};
 constexpr Color WHITE = Color::White();
 
-using gltest::Near;
 using gltest::Pixels;
 
 // Pixels of exactly this colour (within the tolerance) over the whole area.

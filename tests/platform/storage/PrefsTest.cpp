@@ -9,12 +9,12 @@
 
 namespace {
 
-class PrefsFacade : public ::testing::Test {
+class PrefsTest : public ::testing::Test {
 protected:
     void TearDown() override { Prefs::SetStore(nullptr); }
 };
 
-TEST_F(PrefsFacade, ForwardsToTheCurrentStore) {
+TEST_F(PrefsTest, ForwardsToTheCurrentStore) {
     auto store = KeyValueStore::InMemory();
     Prefs::SetStore(store.get());
     EXPECT_EQ(Prefs::Store(), store.get());
@@ -30,7 +30,7 @@ TEST_F(PrefsFacade, ForwardsToTheCurrentStore) {
     EXPECT_FALSE(store->HasKey("s"));
 }
 
-TEST_F(PrefsFacade, WithoutAStoreReadsGiveDefaultsAndWritesReportOneError) {
+TEST_F(PrefsTest, WithoutAStoreReadsGiveDefaultsAndWritesReportOneError) {
     Prefs::SetStore(nullptr);
     LogCapture log;
     EXPECT_EQ(Prefs::GetInt("a", 4), 4);
@@ -69,7 +69,7 @@ private:
     std::optional<std::string> _old;
 };
 
-TEST(DefaultDataDir, FollowsXdgDataHomeThenHome) {
+TEST(DefaultDataDirTest, FollowsXdgDataHomeThenHome) {
     struct Case {
         std::optional<std::string> xdgDataHome;
         std::optional<std::string> home;

@@ -89,27 +89,46 @@ TEST_F(GameSettingsTest, WrittenValuesComeBackAtTheNextInit) {
     EXPECT_EQ(GameSettings::GetInt("current level"), 8);
 }
 
-TEST_F(GameSettingsTest, AStoredTextThatDoesNotParseKeepsTheDefaultAndStaysStored) {
-    store->SetString("settings_current level", "7.5");
-    store->SetString("settings_vibration", "no");
-    store->SetString("settings_music", "loud");
-    store->SetString("settings_sound", "nan");
-    store->SetInt("settings_no_ads", 1);
-    LogCapture log;
-    Attach();
-    for (const char* key : {"settings_current level", "settings_vibration", "settings_music",
-                            "settings_sound", "settings_no_ads"}) {
-        EXPECT_EQ(log.Count("\"" + std::string(key) + "\""), 1u) << key;
+// A value nobody can use is replaced in the store by the default the game plays with, so the store and the
+// game agree afterwards (a level "abc" plays level 1, and 1 is what the store then says).
+TEST_F(GameSettingsTest, AStoredTextThatDoesNotParseIsReplacedByTheDefault) {
+    for (const char* level : {"abc", "2.5", ""}) {
+        SCOPED_TRACE(level);
+        store->SetString("settings_current level", level);
+        store->SetString("settings_vibration", "no");
+        store->SetString("settings_music", "loud");
+        store->SetString("settings_sound", "nan");
+        store->SetInt("settings_no_ads", 1);
+        LogCapture log;
+        Attach();
+        for (const char* key : {"settings_current level", "settings_vibration", "settings_music",
+                                "settings_sound", "settings_no_ads"}) {
+            EXPECT_EQ(log.Count("\"" + std::string(key) + "\""), 1u) << key;
+        }
+        EXPECT_EQ(log.Lines().size(), 5u);
+        EXPECT_EQ(GameSettings::GetInt("current level"), 1);
+        EXPECT_TRUE(GameSettings::GetBool("vibration"));
+        EXPECT_EQ(GameSettings::GetFloat("music"), 1.0f);
+        EXPECT_EQ(GameSettings::GetFloat("sound"), 1.0f);
+        EXPECT_FALSE(GameSettings::GetBool("no_ads"));
+        EXPECT_EQ(store->GetString("settings_current level"), "1");
+        EXPECT_EQ(store->GetString("settings_vibration"), "True");
+        EXPECT_EQ(store->GetString("settings_music"), "1");
+        EXPECT_EQ(store->GetString("settings_no_ads"), "False");
     }
-    EXPECT_EQ(log.Lines().size(), 5u);
-    EXPECT_EQ(GameSettings::GetInt("current level"), 1);
-    EXPECT_TRUE(GameSettings::GetBool("vibration"));
-    EXPECT_EQ(GameSettings::GetFloat("music"), 1.0f);
-    EXPECT_EQ(GameSettings::GetFloat("sound"), 1.0f);
-    EXPECT_FALSE(GameSettings::GetBool("no_ads"));
-    EXPECT_EQ(store->GetString("settings_current level"), "7.5");
-    EXPECT_EQ(store->GetString("settings_vibration"), "no");
-    EXPECT_EQ(store->GetInt("settings_no_ads"), 1);
+}
+
+// A number stored with another kind (by an older prefs tool) is still the player's value: read, and kept as
+// text from then on.
+TEST_F(GameSettingsTest, ANumberStoredAsAnotherKindIsReadAndStoredAsText) {
+    store->SetInt("settings_current level", 4);
+    store->SetFloat("settings_music", 0.5f);
+    Attach();
+    EXPECT_EQ(GameSettings::GetInt("current level"), 4);
+    EXPECT_EQ(GameSettings::GetFloat("music"), 0.5f);
+    EXPECT_EQ(store->Find("settings_current level")->kind, "text");
+    EXPECT_EQ(store->GetString("settings_current level"), "4");
+    EXPECT_EQ(store->GetString("settings_music"), "0.5");
 }
 
 TEST_F(GameSettingsTest, UnknownKeysAndWrongTypesLogOneErrorReadTheTypeDefaultAndWriteNothing) {

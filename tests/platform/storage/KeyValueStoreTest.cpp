@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,7 +48,7 @@ private:
     sqlite3* _db = nullptr;
 };
 
-TEST(KeyValueStore, EveryKindSurvivesClosingAndReopening) {
+TEST(KeyValueStoreTest, EveryKindSurvivesClosingAndReopening) {
     TempDir dir;
     {
         auto store = KeyValueStore::Open(dir.path / "nested" / "data");
@@ -73,7 +74,7 @@ TEST(KeyValueStore, EveryKindSurvivesClosingAndReopening) {
     EXPECT_EQ(RawDatabase(store->Path()).Text("PRAGMA journal_mode"), "wal");
 }
 
-TEST(KeyValueStore, ReadsOnlyTheKindThatWasStored) {
+TEST(KeyValueStoreTest, ReadsOnlyTheKindThatWasStored) {
     auto store = KeyValueStore::InMemory();
     store->SetInt("an int", 3);
     store->SetFloat("a float", 2.5f);
@@ -93,7 +94,7 @@ TEST(KeyValueStore, ReadsOnlyTheKindThatWasStored) {
     EXPECT_EQ(store->Find("an int")->kind, "text");
 }
 
-TEST(KeyValueStore, HasKeyAndDeleteKeyLastAcrossReopening) {
+TEST(KeyValueStoreTest, HasKeyAndDeleteKeyLastAcrossReopening) {
     TempDir dir;
     {
         auto store = KeyValueStore::Open(dir.path);
@@ -111,7 +112,7 @@ TEST(KeyValueStore, HasKeyAndDeleteKeyLastAcrossReopening) {
     EXPECT_EQ(store->GetInt("kept", -1), 2);
 }
 
-TEST(KeyValueStore, KeysAndTextsWithSqlCharactersAreStoredVerbatim) {
+TEST(KeyValueStoreTest, KeysAndTextsWithSqlCharactersAreStoredVerbatim) {
     auto store = KeyValueStore::InMemory();
     const std::vector<std::string> keys = {
         "'); DROP TABLE prefs; --",
@@ -135,7 +136,7 @@ TEST(KeyValueStore, KeysAndTextsWithSqlCharactersAreStoredVerbatim) {
     }
 }
 
-TEST(KeyValueStore, RowsWhoseValueDoesNotFitTheirKindReadAsDefaultWithAWarning) {
+TEST(KeyValueStoreTest, RowsWhoseValueDoesNotFitTheirKindReadAsDefaultWithAWarning) {
     TempDir dir;
     KeyValueStore::Open(dir.path);
     RawDatabase(dir.path / "prefs.sqlite3")
@@ -155,7 +156,7 @@ TEST(KeyValueStore, RowsWhoseValueDoesNotFitTheirKindReadAsDefaultWithAWarning) 
     EXPECT_EQ(store->List().size(), 4u);
 }
 
-TEST(KeyValueStore, NotANumberIsRefusedRatherThanStoredAsNothing) {
+TEST(KeyValueStoreTest, NotANumberIsRefusedRatherThanStoredAsNothing) {
     auto store = KeyValueStore::InMemory();
     store->SetFloat("volume", 0.5f);
     LogCapture log;
@@ -164,7 +165,7 @@ TEST(KeyValueStore, NotANumberIsRefusedRatherThanStoredAsNothing) {
     EXPECT_EQ(store->GetFloat("volume"), 0.5f);
 }
 
-TEST(KeyValueStore, ConcurrentCallersLoseNothing) {
+TEST(KeyValueStoreTest, ConcurrentCallersLoseNothing) {
     auto store = KeyValueStore::InMemory();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -185,7 +186,7 @@ TEST(KeyValueStore, ConcurrentCallersLoseNothing) {
     EXPECT_EQ(store->List().size(), 801u);
 }
 
-TEST(KeyValueStoreBrokenFile, GarbageIsMovedAsideWithItsCompanionsAndAFreshStoreStarts) {
+TEST(KeyValueStoreBrokenFileTest, GarbageIsMovedAsideWithItsCompanionsAndAFreshStoreStarts) {
     TempDir dir;
     dir.Write("prefs.sqlite3", "this is no database, just some bytes\n");
     dir.Write("prefs.sqlite3-wal", "stale log");
@@ -225,7 +226,7 @@ void WriteCorruptDatabase(const std::filesystem::path& dir) {
     file << std::string(4096, '\xff');
 }
 
-TEST(KeyValueStoreBrokenFile, UnusableDatabasesAreMovedAsideToo) {
+TEST(KeyValueStoreBrokenFileTest, UnusableDatabasesAreMovedAsideToo) {
     auto withSchema = [](std::string sql) {
         return [sql](const std::filesystem::path& dir) { RawDatabase(dir / "prefs.sqlite3").Exec(sql); };
     };
@@ -250,7 +251,7 @@ TEST(KeyValueStoreBrokenFile, UnusableDatabasesAreMovedAsideToo) {
     }
 }
 
-TEST(KeyValueStoreBrokenFile, OurOwnLayoutAndOtherTablesAreKept) {
+TEST(KeyValueStoreBrokenFileTest, OurOwnLayoutAndOtherTablesAreKept) {
     TempDir dir;
     RawDatabase(dir.path / "prefs.sqlite3")
         .Exec(
@@ -263,7 +264,7 @@ TEST(KeyValueStoreBrokenFile, OurOwnLayoutAndOtherTablesAreKept) {
     EXPECT_EQ(dir.FileNames().count("prefs.sqlite3" + STAMP_SUFFIX), 0u);
 }
 
-TEST(KeyValueStoreBrokenFile, AFileHeldByAnotherProcessIsLeftAlone) {
+TEST(KeyValueStoreBrokenFileTest, AFileHeldByAnotherProcessIsLeftAlone) {
     TempDir dir;
     RawDatabase other(dir.path / "prefs.sqlite3");
     other.Exec(
@@ -282,7 +283,7 @@ TEST(KeyValueStoreBrokenFile, AFileHeldByAnotherProcessIsLeftAlone) {
     EXPECT_EQ(KeyValueStore::Open(dir.path)->GetInt("level"), 9);
 }
 
-TEST(KeyValueStoreFallback, AnUnusableDataDirectoryGivesAWorkingStoreInMemory) {
+TEST(KeyValueStoreFallbackTest, AnUnusableDataDirectoryGivesAWorkingStoreInMemory) {
     TempDir dir;
     dir.Write("a file", "");
     for (const std::filesystem::path& dataDir : {dir.path / "a file", std::filesystem::path()}) {
@@ -300,7 +301,7 @@ TEST(KeyValueStoreFallback, AnUnusableDataDirectoryGivesAWorkingStoreInMemory) {
 
 // A child process writes and reports each write once it returned; the parent kills it without warning
 // and checks that every reported write is in the file.
-TEST(KeyValueStoreDurability, EveryReportedWriteSurvivesAKill) {
+TEST(KeyValueStoreDurabilityTest, EveryReportedWriteSurvivesAKill) {
     constexpr int KILL_AFTER = 40;
     TempDir dir;
     int reports[2];
@@ -338,6 +339,163 @@ TEST(KeyValueStoreDurability, EveryReportedWriteSurvivesAKill) {
     EXPECT_TRUE(counter == last || counter == last + 1) << counter << " after report " << last;
     for (int i = 1; i <= last; ++i)
         ASSERT_EQ(store->GetString("entry " + std::to_string(i)), std::to_string(i));
+}
+
+
+// Root may write any file, so the read-only cases hand Open a write check that says no, as access(2) does
+// for a player's read-only file or another user's. What follows is real: SQLite opens the file read-only.
+bool NeverWritable(const std::filesystem::path&) {
+    return false;
+}
+
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(KeyValueStoreReadOnlyTest, AFileThatCanOnlyBeReadIsUsedAndLeftAsItWas) {
+    TempDir dir;
+    KeyValueStore::Open(dir.path)->SetInt("settings_level", 7);
+    const std::string before = Bytes(dir.path / "prefs.sqlite3");
+    const std::set<std::string> names = dir.FileNames();
+    {
+        LogCapture log;
+        auto store = KeyValueStore::Open(dir.path, STAMP_TIME, &NeverWritable);
+        EXPECT_FALSE(store->IsFallback());
+        EXPECT_TRUE(store->IsReadOnly());
+        EXPECT_EQ(store->Path(), dir.path / "prefs.sqlite3");
+        EXPECT_EQ(store->GetInt("settings_level"), 7);
+        EXPECT_TRUE(store->SetInt("settings_level", 8)) << "this session's writes are kept in memory";
+        EXPECT_TRUE(store->SetString("new", "x"));
+        EXPECT_EQ(store->GetInt("settings_level"), 8);
+        const std::vector<LogLine> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, LogLevel::Warning);
+        EXPECT_NE(lines[0].text.find("can only be read"), std::string::npos) << lines[0].text;
+    }
+    EXPECT_EQ(Bytes(dir.path / "prefs.sqlite3"), before);
+    EXPECT_EQ(dir.FileNames(), names);
+    auto again = KeyValueStore::Open(dir.path);
+    EXPECT_EQ(again->GetInt("settings_level"), 7);
+    EXPECT_FALSE(again->HasKey("new"));
+}
+
+// Only a file that is no usable store is moved aside; that holds when it can only be read too.
+TEST(KeyValueStoreReadOnlyTest, AnUnreadableDatabaseIsStillMovedAside) {
+    TempDir dir;
+    dir.Write("prefs.sqlite3", "no database at all");
+    auto store = KeyValueStore::Open(dir.path, STAMP_TIME, &NeverWritable);
+    EXPECT_FALSE(store->IsReadOnly());
+    EXPECT_EQ(dir.Read("prefs.sqlite3" + STAMP_SUFFIX), "no database at all");
+}
+
+// Looking at the store (prefs get, prefs list) changes nothing: no folder or file appears, a broken file
+// stays where it is, and a database in another journal mode is not converted.
+TEST(KeyValueStoreReadOnlyTest, OpeningForReadingChangesNothing) {
+    TempDir dir;
+    {
+        auto missing = KeyValueStore::OpenForReading(dir.path / "new");
+        EXPECT_FALSE(missing->IsFallback());
+        EXPECT_TRUE(missing->List().empty());
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "new"));
+    }
+    dir.Write("prefs.sqlite3", "no database at all");
+    {
+        LogCapture log;
+        EXPECT_TRUE(KeyValueStore::OpenForReading(dir.path)->IsFallback());
+        EXPECT_EQ(log.Count("cannot read"), 1u);
+    }
+    EXPECT_EQ(dir.Read("prefs.sqlite3"), "no database at all");
+    EXPECT_EQ(dir.FileNames(), (std::set<std::string>{"prefs.sqlite3"}));
+
+    std::filesystem::remove(dir.path / "prefs.sqlite3");
+    RawDatabase(dir.path / "prefs.sqlite3")
+        .Exec(
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value);"
+            "INSERT INTO prefs VALUES ('level', 'int', 3)");
+    const std::string before = Bytes(dir.path / "prefs.sqlite3");
+    {
+        auto store = KeyValueStore::OpenForReading(dir.path);
+        EXPECT_TRUE(store->IsReadOnly());
+        EXPECT_EQ(store->GetInt("level"), 3);
+    }
+    EXPECT_EQ(Bytes(dir.path / "prefs.sqlite3"), before);
+    EXPECT_EQ(RawDatabase(dir.path / "prefs.sqlite3").Text("PRAGMA journal_mode"), "delete");
+}
+
+// A FIFO in the store's place would block the first read for ever; other special files are no store
+// either. None is opened, moved or waited on.
+TEST(KeyValueStoreSpecialFilesTest, APathThatIsNoRegularFileNeverBlocks) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir.path / "prefs.sqlite3").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path / "folder");
+    std::filesystem::create_directory(dir.path / "folder" / "prefs.sqlite3");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool fell = KeyValueStore::Open(dir.path)->IsFallback() &&
+                          KeyValueStore::OpenForReading(dir.path)->IsFallback() &&
+                          KeyValueStore::Open(dir.path / "folder")->IsFallback();
+        _exit(fell ? 0 : 1);
+    }
+    int status = 0;
+    for (int waited = 0; waited < 100 && waitpid(child, &status, WNOHANG) == 0; ++waited)
+        std::this_thread::sleep_for(50ms);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "opening the store blocked";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path / "prefs.sqlite3"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path / "folder" / "prefs.sqlite3"));
+}
+
+// A later version may add columns to the table: its values are read, and its rows keep what they hold.
+TEST(KeyValueStoreLaterVersionTest, ExtraColumnsAreReadAndKept) {
+    TempDir dir;
+    RawDatabase(dir.path / "prefs.sqlite3")
+        .Exec(
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value, changed TEXT);"
+            "INSERT INTO prefs VALUES ('level', 'int', 4, 'yesterday')");
+    {
+        LogCapture log;
+        auto store = KeyValueStore::Open(dir.path, STAMP_TIME);
+        EXPECT_TRUE(log.Lines().empty());
+        EXPECT_EQ(store->GetInt("level"), 4);
+        EXPECT_TRUE(store->SetInt("level", 5));
+        EXPECT_TRUE(store->SetString("other", "x"));
+    }
+    EXPECT_EQ(dir.FileNames().count("prefs.sqlite3" + STAMP_SUFFIX), 0u);
+    RawDatabase raw(dir.path / "prefs.sqlite3");
+    EXPECT_EQ(raw.Text("SELECT value || ' ' || changed FROM prefs WHERE key = 'level'"), "5 yesterday");
+}
+
+// Copies of the game started together on a new data folder: every one gets the file, none runs from
+// memory, and every write is there afterwards.
+TEST(KeyValueStoreConcurrencyTest, CopiesStartingTogetherOnANewFolderAllKeepTheirWrites) {
+    constexpr int COPIES = 12;
+    for (int round = 0; round < 3; ++round) {
+        TempDir dir;
+        std::vector<pid_t> children;
+        for (int copy = 0; copy < COPIES; ++copy) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                auto store = KeyValueStore::Open(dir.path / "data");
+                const bool kept = !store->IsFallback() && store->SetInt("copy " + std::to_string(copy), copy);
+                _exit(kept ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        EXPECT_EQ(KeyValueStore::Open(dir.path / "data")->List().size(), static_cast<size_t>(COPIES));
+    }
 }
 
 }  // namespace

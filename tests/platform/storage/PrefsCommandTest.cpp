@@ -21,7 +21,7 @@ Outcome RunCommand(KeyValueStore& store, const std::vector<std::string>& args) {
     return {exitCode, out.str(), err.str()};
 }
 
-class PrefsCommand : public ::testing::Test {
+class PrefsCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         store->SetInt("alpha", 5);
@@ -33,7 +33,7 @@ protected:
 
 const std::string LISTING = "alpha\tint\t5\nbeta\tfloat\t0.1\ngamma\ttext\ttwo\\nlines\\tand a \\\\ tab\n";
 
-TEST_F(PrefsCommand, ReadsAndRefusals) {
+TEST_F(PrefsCommandTest, ReadsAndRefusals) {
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -44,7 +44,7 @@ TEST_F(PrefsCommand, ReadsAndRefusals) {
         {{"list"}, 0, LISTING, ""},
         {{"get", "alpha"}, 0, "5\n", ""},
         {{"get", "beta"}, 0, "0.1\n", ""},
-        {{"get", "gamma"}, 0, "two\nlines\tand a \\ tab\n", ""},
+        {{"get", "gamma"}, 0, "two\\nlines\\tand a \\\\ tab\n", ""},
         {{"get", "missing"}, 1, "", "no key \"missing\""},
         {{"delete", "missing"}, 1, "", "no key \"missing\""},
         {{}, 2, "", "usage:"},
@@ -62,6 +62,9 @@ TEST_F(PrefsCommand, ReadsAndRefusals) {
         {{"set", "beta", "float", "nan"}, 2, "", "not a finite float"},
         {{"set", "beta", "float", "1e39"}, 2, "", "not a finite float"},
         {{"set", "beta", "float", "0.5 "}, 2, "", "not a finite float"},
+        // The game reads its settings as text only; a number there would be ignored without a word.
+        {{"set", "settings_current level", "int", "5"}, 2, "", "stored as text"},
+        {{"set", "settings_music", "float", "0.5"}, 2, "", "stored as text"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -78,7 +81,7 @@ TEST_F(PrefsCommand, ReadsAndRefusals) {
     }
 }
 
-TEST_F(PrefsCommand, SetAndDeleteChangeTheStore) {
+TEST_F(PrefsCommandTest, SetAndDeleteChangeTheStore) {
     EXPECT_EQ(RunCommand(*store, {"set", "alpha", "int", "-12"}).exitCode, 0);
     EXPECT_EQ(RunCommand(*store, {"set", "beta", "float", "2.5e-3"}).exitCode, 0);
     EXPECT_EQ(RunCommand(*store, {"set", "it's", "text", "'); DROP TABLE prefs; --"}).exitCode, 0);
@@ -92,7 +95,40 @@ TEST_F(PrefsCommand, SetAndDeleteChangeTheStore) {
               "alpha\tint\t-12\nbeta\tfloat\t0.0025\nit's\ttext\t'); DROP TABLE prefs; --\n");
 }
 
-TEST(PrefsCommandFallback, AStoreThatCouldNotOpenItsFileRefusesEveryVerb) {
+// A store file is outside input: nothing it holds may reach the terminal as a control sequence.
+TEST(PrefsCommandOutputTest, ControlCharactersAreEscaped) {
+    auto store = KeyValueStore::InMemory();
+    store->SetString("title\x1b]0;x\x07", "\x1b[2J\xc2\x9b" "31m \xff\x7f caf\xc3\xa9 \xe2\x82\xac");
+    const std::string shown = "title\\x1b]0;x\\x07";
+    const std::string value = "\\x1b[2J\\u009b31m \\xff\\x7f caf\xc3\xa9 \xe2\x82\xac";
+    EXPECT_EQ(RunCommand(*store, {"list"}).out, shown + "\ttext\t" + value + "\n");
+    EXPECT_EQ(RunCommand(*store, {"get", "title\x1b]0;x\x07"}).out, value + "\n");
+}
+
+TEST(PrefsCommandSettingsTest, ASettingStoredAsTextIsAccepted) {
+    auto store = KeyValueStore::InMemory();
+    EXPECT_EQ(RunCommand(*store, {"set", "settings_current level", "text", "5"}).exitCode, 0);
+    EXPECT_EQ(store->GetString("settings_current level"), "5");
+}
+
+// A store that can only be read answers get and list, and refuses set and delete with exit code 1.
+TEST(PrefsCommandReadOnlyTest, ChangesAreRefusedAndReadsWork) {
+    TempDir dir;
+    KeyValueStore::Open(dir.path)->SetString("settings_current level", "4");
+    auto store = KeyValueStore::Open(dir.path, std::chrono::system_clock::now(),
+                                     [](const std::filesystem::path&) { return false; });
+    ASSERT_TRUE(store->IsReadOnly());
+    EXPECT_EQ(RunCommand(*store, {"get", "settings_current level"}).out, "4\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"set", "settings_current level", "text", "9"}, {"delete", "settings_current level"}}) {
+        const Outcome outcome = RunCommand(*store, args);
+        EXPECT_EQ(outcome.exitCode, 1) << args[0];
+        EXPECT_NE(outcome.err.find("can only be read"), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(KeyValueStore::Open(dir.path)->GetString("settings_current level"), "4");
+}
+
+TEST(PrefsCommandFallbackTest, AStoreThatCouldNotOpenItsFileRefusesEveryVerb) {
     TempDir dir;
     dir.Write("a file", "");
     auto store = KeyValueStore::Open(dir.path / "a file");

@@ -1,0 +1,205 @@
+#include "ads/LoadingScreenPopup.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "ads/AdUnit.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Time.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+constexpr float SAFETY_MARGIN = 0.2f;
+constexpr float NO_BREAK_SECONDS = 0.001f;
+
+RectTransform* Layout(GameObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 position,
+                      Vector2 size) {
+    auto* rect = object.AddComponent<RectTransform>();
+    rect->SetAnchorMin(anchorMin);
+    rect->SetAnchorMax(anchorMax);
+    rect->SetAnchoredPosition(position);
+    rect->SetSizeDelta(size);
+    return rect;
+}
+
+Text* Label(GameObject& parent, std::string name, Vector2 position, Vector2 size, std::string_view text,
+            int fontSize, Color color) {
+    GameObject* object = GameObject::Create(std::move(name), &parent.transform());
+    Layout(*object, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+    auto* label = object->AddComponent<Text>();
+    label->SetText(text);
+    label->SetFontSize(fontSize);
+    label->SetAlignment(TextAnchor::MiddleCenter);
+    label->SetColor(color);
+    label->SetRaycastTarget(false);
+    return label;
+}
+
+}  // namespace
+
+LoadingScreenPopup* LoadingScreenPopup::instance() {
+    if (_instance == nullptr && Engine::HasCurrent())
+        _instance = Engine::Current().FindObjectOfType<LoadingScreenPopup>();
+    return _instance.Get();
+}
+
+LoadingScreenPopup* LoadingScreenPopup::Build(const Settings& settings) {
+    GameObject* root = GameObject::Create("AdsLoadingScreen");
+    root->SetActive(false);
+    auto* screen = root->AddComponent<LoadingScreenPopup>();
+    screen->settings = settings;
+
+    const AdBreakLook& look = settings.look;
+    GameObject* panel = GameObject::Create("AdsLoadingPanel", &root->transform());
+    auto* canvas = panel->AddComponent<Canvas>();
+    canvas->SetSortingOrder(look.sortingOrder);
+    auto* scaler = panel->AddComponent<CanvasScaler>();
+    scaler->SetUiScaleMode(CanvasScaler::ScaleMode::ScaleWithScreenSize);
+    scaler->SetReferenceResolution({1080, 1920});
+    scaler->SetMatchWidthOrHeight(0.5f);
+    // The backdrop takes every press, so nothing below reacts while an ad is on its way.
+    GameObject* backdrop = GameObject::Create("Backdrop", &panel->transform());
+    Layout(*backdrop, {0, 0}, {1, 1}, {}, {});
+    backdrop->AddComponent<Image>()->SetColor(look.backdrop);
+    GameObject* card = GameObject::Create("Card", &panel->transform());
+    Layout(*card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 760});
+    auto* cardImage = card->AddComponent<Image>();
+    cardImage->SetColor(look.card);
+    cardImage->SetRaycastTarget(false);
+    Label(*card, "Title", {0, 250}, {760, 140}, look.title, look.titleFontSize, look.text);
+    Label(*card, "Subtitle", {0, 130}, {760, 90}, look.subtitle, look.titleFontSize / 2, look.text);
+    screen->_textCountdown =
+        Label(*card, "Countdown", {0, -120}, {600, 320}, "", look.countdownFontSize, look.text);
+    panel->SetActive(false);
+    screen->_panel = panel;
+    root->SetActive(true);
+    return screen;
+}
+
+float LoadingScreenPopup::timeAdsBreakCounting() const {
+    return settings.isSetLegacy ? settings._timeAdsBreakCounting : timings().timeToShow();
+}
+
+int LoadingScreenPopup::_startingCount() const {
+    return settings.isSetLegacy ? settings._adsBreakCountingTicks + 1 : timings().startingCount();
+}
+
+void LoadingScreenPopup::Awake() {
+    if (_instance != nullptr) return;
+    _instance = this;
+    gameObject().DontDestroyOnLoad();
+}
+
+void LoadingScreenPopup::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+    if (_adUnit != nullptr) _adUnit->onStatusChanged -= _statusListener;
+}
+
+void LoadingScreenPopup::Show(AdUnit* unit, std::function<void()> onShow, std::function<void()> onFail) {
+    if (_adUnit != nullptr) _adUnit->onStatusChanged -= _statusListener;
+    _adUnit = unit;
+    if (_adUnit != nullptr)
+        _statusListener = _adUnit->onStatusChanged += [this](LoadStatus status) { OnAdStatus(status); };
+    _actionOnShow = std::move(onShow);
+    _onFail = std::move(onFail);
+    _safetySeconds = SafetySeconds();
+    if (_isShowing) {
+        timer = 0;
+        return;
+    }
+    if (isAdsBreak)
+        StartRoutine(Showing(timeAdsBreakCounting(), true));
+    else
+        StartRoutine(Showing(NO_BREAK_SECONDS, false));
+}
+
+Routine LoadingScreenPopup::Showing(float preShowingTime, bool adsBreak) {
+    SetState(true);
+    _isShowing = true;
+    const unsigned generation = _showGeneration;
+    auto current = [this, generation] { return _isShowing && _showGeneration == generation; };
+    co_await NextFrame{};
+    timer = 0;
+    while (current() && timer < preShowingTime) {
+        if (adsBreak && _textCountdown != nullptr) {
+            const int shown = static_cast<int>(
+                std::floor(static_cast<float>(_startingCount() + 1) * (1.0f - timer / preShowingTime)));
+            auto [end, error] =
+                std::to_chars(_countdownDigits, _countdownDigits + sizeof _countdownDigits, shown);
+            if (error == std::errc()) _textCountdown->SetText({_countdownDigits, end});
+        }
+        co_await NextFrame{};
+        timer += Time::UnscaledDeltaTime();
+    }
+    if (_showGeneration != generation) co_return;
+    timer = 0;
+    while (current() && timer < _timeToShow) {
+        if (_adUnit != nullptr && _adUnit->loadStatus() == LoadStatus::loaded) {
+            Debug::Log("###Spinner: Show Action!");
+            // The action may hide the screen and clear the actions: run a copy.
+            if (std::function<void()> action = _actionOnShow) action();
+            co_return;
+        }
+        co_await NextFrame{};
+        timer += Time::UnscaledDeltaTime();
+    }
+    const bool hidden = _showGeneration != generation;
+    if (hidden || timer >= _timeToShow) {
+        Debug::Log("###Spinner: FAIL Action!");
+        if (std::function<void()> fail = _onFail; !hidden && fail) fail();
+    }
+}
+
+void LoadingScreenPopup::Hide() {
+    if (_isShowing) _Hide();
+}
+
+void LoadingScreenPopup::_Hide() {
+    Debug::Log("##### HIDE");
+    if (_adUnit != nullptr) _adUnit->onStatusChanged -= _statusListener;
+    _isShowing = false;
+    _actionOnShow = nullptr;
+    _onFail = nullptr;
+    _adUnit = nullptr;
+    ++_showGeneration;
+    timer = 5;
+    SetState(false);
+}
+
+bool LoadingScreenPopup::State() const {
+    return _panel != nullptr && _panel->ActiveInHierarchy();
+}
+
+void LoadingScreenPopup::SetState(bool v) {
+    if (_panel != nullptr) _panel->SetActive(v);
+    _SetTime(!v);
+    if (v) timeEnabled = Time::RealTime();
+}
+
+void LoadingScreenPopup::_SetTime(bool isTime) {
+    if (!settings._isTimeStop) return;
+    if (isTime) {
+        Time::SetTimeScale(_timescale);
+    } else {
+        _timescale = Time::TimeScale();
+        Time::SetTimeScale(0);
+    }
+}
+
+void LoadingScreenPopup::OnAdStatus(LoadStatus) {}
+
+float LoadingScreenPopup::SafetySeconds() const {
+    return std::max(_timeToShow, timeAdsBreakCounting()) + SAFETY_MARGIN;
+}
+
+void LoadingScreenPopup::Update() {
+    if (State() && Time::RealTime() - timeEnabled > _safetySeconds) _Hide();
+}

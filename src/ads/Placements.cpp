@@ -1,0 +1,73 @@
+#include "ads/Placements.h"
+
+#include <algorithm>
+
+#include "ads/RemoteConfig.h"
+#if __has_include("util/QuillDebug.h")
+#include "util/QuillDebug.h"
+#else
+// The diagnostics logger is silenced in every build: its lines are written nowhere.
+struct QuillDebug {
+    static void Log(const std::string&) {}
+};
+#endif
+
+void Placements::RetrievePlacements() {
+    if (RemoteConfig::IsUpdated()) {
+        // Without a value the placement is empty: an absent default.
+        Set(RemoteConfig::GetValue<std::string>(PLACEMENT_KEY_REMOTE, std::string()));
+        return;
+    }
+    if (_updateListener == 0) _updateListener = RemoteConfig::AddOnUpdated(OnFirebaseUpdate);
+}
+
+void Placements::OnFirebaseUpdate() {
+    RemoteConfig::RemoveOnUpdated(_updateListener);
+    _updateListener = 0;
+    RetrievePlacements();
+}
+
+void Placements::Set(std::optional<std::string> plc) {
+    _isRetrieved = true;
+    _placementCurrent = std::move(plc);
+    QuillDebug::Log("Retrieved placement: " + _placementCurrent.value_or(""));
+}
+
+std::string Placements::Get() {
+    if (!_isRetrieved) return "max_placement_invalid";
+    return _placementCurrent.value_or("") + _GetPlacementsCust();
+}
+
+std::string Placements::_GetPlacementsCust() {
+    if (!_placementsCustom) _placementsCustom.emplace();
+    std::string result;
+    if (!_placementsCustom->empty()) {
+        result = "|";
+        for (size_t i = 0; i < _placementsCustom->size(); ++i) {
+            if (i > 0) result += ' ';
+            result += (*_placementsCustom)[i].second;
+        }
+    }
+    QuillDebug::Log("Placement custom: " + result);
+    return result;
+}
+
+void Placements::AddPlacementCustom(const std::string& placement, std::string identifier) {
+    if (!_placementsCustom) _placementsCustom.emplace();
+    auto& entries = *_placementsCustom;
+    if (identifier.empty()) identifier = "plc_" + std::to_string(entries.size());
+    auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == identifier; });
+    if (found != entries.end())
+        found->second = placement;
+    else
+        entries.emplace_back(std::move(identifier), placement);
+}
+
+void Placements::Clear() {
+    if (_updateListener != 0) RemoteConfig::RemoveOnUpdated(_updateListener);
+    _updateListener = 0;
+    _placementCurrent.reset();
+    _isRetrieved = false;
+    _placementsCustom.reset();
+}

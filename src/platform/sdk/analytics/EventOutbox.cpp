@@ -1,0 +1,145 @@
+#include "platform/sdk/analytics/EventOutbox.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <system_error>
+
+#include "platform/engine/Debug.h"
+
+namespace {
+
+constexpr const char* SCHEMA =
+    "PRAGMA journal_mode=WAL;"
+    "PRAGMA synchronous=NORMAL;"
+    "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY AUTOINCREMENT, time_unix_nano INTEGER NOT NULL,"
+    " name TEXT NOT NULL, attributes TEXT NOT NULL);";
+
+// Opens (for writing: and prepares) the file; null when it is not a usable outbox.
+sqlite3* Connect(const std::filesystem::path& file, bool forWriting = true) {
+    sqlite3* db = nullptr;
+    const int flags = forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 1000);
+    sqlite3_stmt* check = nullptr;
+    bool usable = (!forWriting || sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr) == SQLITE_OK) &&
+                  sqlite3_prepare_v2(db, "SELECT id, time_unix_nano, name, attributes FROM events LIMIT 1",
+                                     -1, &check, nullptr) == SQLITE_OK;
+    sqlite3_finalize(check);
+    if (!usable) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &_statement, nullptr); }
+    ~Statement() { sqlite3_finalize(_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return _statement; }
+    explicit operator bool() const { return _statement != nullptr; }
+
+private:
+    sqlite3_stmt* _statement = nullptr;
+};
+
+std::string Text(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
+                           : std::string();
+}
+
+bool Refused(sqlite3* db, std::string_view what) {
+    Debug::LogError("[Analytics]: the outbox could not " + std::string(what) + ": " + sqlite3_errmsg(db));
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<EventOutbox> EventOutbox::Open(const std::filesystem::path& dataDir, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    const std::filesystem::path file = dataDir / FILE_NAME;
+    if (sqlite3* db = Connect(file)) return std::unique_ptr<EventOutbox>(new EventOutbox(db));
+    if (std::filesystem::exists(file, ec)) {
+        auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+        std::string suffix = ".broken-" + std::to_string(stamp);
+        for (const char* extra : {"", "-wal", "-shm"}) {
+            std::filesystem::path from = file.string() + extra;
+            if (std::filesystem::exists(from, ec))
+                std::filesystem::rename(from, file.string() + suffix + extra, ec);
+        }
+        Debug::LogWarning("[Analytics]: " + file.string() + " was not a usable outbox; moved aside as " +
+                          file.filename().string() + suffix);
+        if (sqlite3* db = Connect(file)) return std::unique_ptr<EventOutbox>(new EventOutbox(db));
+    }
+    error = "the outbox " + file.string() + " cannot be opened";
+    return nullptr;
+}
+
+std::unique_ptr<EventOutbox> EventOutbox::OpenForReading(const std::filesystem::path& dataDir,
+                                                         std::string& error) {
+    const std::filesystem::path file = dataDir / FILE_NAME;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return nullptr;
+    if (sqlite3* db = Connect(file, false)) return std::unique_ptr<EventOutbox>(new EventOutbox(db));
+    error = file.string() + " is not a readable outbox";
+    return nullptr;
+}
+
+EventOutbox::~EventOutbox() {
+    sqlite3_close(_db);
+}
+
+bool EventOutbox::Add(std::int64_t timeUnixNano, std::string_view name, std::string_view attributes) {
+    Statement insert(_db, "INSERT INTO events(time_unix_nano, name, attributes) VALUES(?, ?, ?)");
+    if (!insert) return Refused(_db, "store an event");
+    sqlite3_bind_int64(insert.get(), 1, timeUnixNano);
+    sqlite3_bind_text64(insert.get(), 2, name.data(), name.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_text64(insert.get(), 3, attributes.data(), attributes.size(), SQLITE_STATIC, SQLITE_UTF8);
+    return sqlite3_step(insert.get()) == SQLITE_DONE || Refused(_db, "store an event");
+}
+
+std::vector<StoredEvent> EventOutbox::Oldest(size_t limit) const {
+    std::vector<StoredEvent> events;
+    Statement select(_db, "SELECT id, time_unix_nano, name, attributes FROM events ORDER BY id LIMIT ?");
+    if (!select) return events;
+    sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(limit));
+    while (sqlite3_step(select.get()) == SQLITE_ROW)
+        events.push_back({sqlite3_column_int64(select.get(), 0), sqlite3_column_int64(select.get(), 1),
+                          Text(select.get(), 2), Text(select.get(), 3)});
+    return events;
+}
+
+bool EventOutbox::Remove(const std::vector<std::int64_t>& ids) {
+    if (sqlite3_exec(_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Refused(_db, "remove events");
+    Statement remove(_db, "DELETE FROM events WHERE id = ?");
+    bool ok = static_cast<bool>(remove);
+    for (std::int64_t id : ids) {
+        if (!ok) break;
+        sqlite3_bind_int64(remove.get(), 1, id);
+        ok = sqlite3_step(remove.get()) == SQLITE_DONE;
+        sqlite3_reset(remove.get());
+    }
+    if (!ok) {
+        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return Refused(_db, "remove events");
+    }
+    return sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ||
+           Refused(_db, "remove events");
+}
+
+std::int64_t EventOutbox::Count() const {
+    Statement count(_db, "SELECT COUNT(*) FROM events");
+    if (!count || sqlite3_step(count.get()) != SQLITE_ROW) return 0;
+    return sqlite3_column_int64(count.get(), 0);
+}

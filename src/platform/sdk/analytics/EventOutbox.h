@@ -1,0 +1,40 @@
+#pragma once
+// The events waiting to be uploaded, in SQLite at <data dir>/analytics.sqlite3 (WAL, so whatever was
+// committed survives a crash of the program). One thread at a time: the analytics client's worker.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sdk/analytics/AnalyticsEvent.h"
+
+struct sqlite3;
+
+class EventOutbox {
+public:
+    static constexpr std::string_view FILE_NAME = "analytics.sqlite3";
+
+    // Opens or creates the outbox in dataDir. A file that is not a usable outbox is moved aside as
+    // analytics.sqlite3.broken-<seconds since 1970> and a fresh one started. Null, with `error` set, when
+    // no outbox can be had there.
+    static std::unique_ptr<EventOutbox> Open(const std::filesystem::path& dataDir, std::string& error);
+    // Opens an existing outbox to look at, changing nothing. Null without an error when there is none yet.
+    static std::unique_ptr<EventOutbox> OpenForReading(const std::filesystem::path& dataDir,
+                                                       std::string& error);
+    ~EventOutbox();
+    EventOutbox(const EventOutbox&) = delete;
+    EventOutbox& operator=(const EventOutbox&) = delete;
+
+    // Each returns false (and logs why) when the database refused.
+    bool Add(std::int64_t timeUnixNano, std::string_view name, std::string_view attributes);
+    // The oldest events first, at most `limit`.
+    std::vector<StoredEvent> Oldest(size_t limit) const;
+    bool Remove(const std::vector<std::int64_t>& ids);
+    std::int64_t Count() const;
+
+private:
+    explicit EventOutbox(sqlite3* db) : _db(db) {}
+    sqlite3* _db;
+};

@@ -1,0 +1,176 @@
+// The ad-break screen's countdown, its wait for the ad and its safety timeout, and the banner strip.
+#include <string>
+#include <vector>
+
+#include "ads/AdsFixture.h"
+#include "ads/BannerOverlay.h"
+#include "platform/render/Screen.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+class AdBreakTest : public AdsFixture {
+protected:
+    AdBreakTest() : ads(MakeManager(Units(false))) {}
+
+    LoadingScreenPopup& Screen(LoadingScreenPopup::Settings settings = {}) {
+        LoadingScreenPopup* made = LoadingScreenPopup::Build(settings);
+        EXPECT_EQ(LoadingScreenPopup::instance(), made);
+        return *made;
+    }
+
+    // The countdown's texts, each with the seconds it stayed, from the frame the panel went up.
+    struct Shown {
+        std::string text;
+        int frames;
+    };
+    std::vector<Shown> Countdown(LoadingScreenPopup& screen, int frames) {
+        std::vector<Shown> shown;
+        for (int f = 0; f < frames; ++f) {
+            const std::string& text = screen._textCountdown->GetText();
+            if (shown.empty() || shown.back().text != text)
+                shown.push_back({text, 1});
+            else
+                ++shown.back().frames;
+            Frames(1);
+        }
+        return shown;
+    }
+
+    void Start(LoadingScreenPopup& screen) {
+        screen.isAdsBreak = true;
+        screen.Show(
+            &unit, [this] { ++shown; }, [this] { ++failed; });
+    }
+
+    AdNetworksManager& ads;
+    ProbeUnit unit;
+    int shown = 0;
+    int failed = 0;
+};
+
+TEST_F(AdBreakTest, LegacyCountdownShowsFiveForAFrameThenHalfSecondsDownToZero) {
+    LoadingScreenPopup& screen = Screen();
+    Start(screen);
+    EXPECT_TRUE(screen.State());
+    std::vector<Shown> counted = Countdown(screen, 151);
+    ASSERT_GE(counted.size(), 7u);
+    EXPECT_EQ(counted[0].text, "");  // the frame the panel went up
+    EXPECT_EQ(counted[1].text, "5");
+    EXPECT_EQ(counted[1].frames, 1);
+    for (int n = 4; n >= 0; --n) {
+        const Shown& s = counted[static_cast<size_t>(6 - n)];
+        EXPECT_EQ(s.text, std::to_string(n));
+        EXPECT_NEAR(s.frames, 30, 1) << n;
+    }
+}
+
+TEST_F(AdBreakTest, TimingRecordsCountFromTheirRoundedStartingCount) {
+    LoadingScreenPopup::Settings settings;
+    settings.isSetLegacy = false;
+    settings._timings._timeToShow._timing = 3;
+    settings._timings._startingCount._timing = 2.5f;
+    LoadingScreenPopup& screen = Screen(settings);
+    EXPECT_EQ(screen._startingCount(), 2) << "a half rounds to even";
+    Start(screen);
+    std::vector<Shown> counted = Countdown(screen, 181);
+    ASSERT_GE(counted.size(), 5u);
+    EXPECT_EQ(counted[1].text, "3");
+    EXPECT_EQ(counted[1].frames, 1);
+    for (int n = 2; n >= 0; --n) {
+        const Shown& s = counted[static_cast<size_t>(4 - n)];
+        EXPECT_EQ(s.text, std::to_string(n));
+        EXPECT_NEAR(s.frames, 60, 1) << n;
+    }
+}
+
+TEST_F(AdBreakTest, TheAdStartsWhenItLoadsAfterTheCountdown) {
+    LoadingScreenPopup& screen = Screen();
+    Start(screen);
+    Seconds(2.6f);
+    EXPECT_EQ(shown, 0);
+    Seconds(1);
+    unit.Initialize(true, &ads);
+    unit.OnLoaded();
+    Frames(1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(screen.State()) << "the panel stays until the ad closes";
+    EXPECT_TRUE(log.Contains("###Spinner: Show Action!"));
+}
+
+TEST_F(AdBreakTest, TheSafetyTimeoutHidesThePanelBeforeEitherActionRuns) {
+    LoadingScreenPopup& screen = Screen();
+    Start(screen);
+    Seconds(4.15f);
+    EXPECT_TRUE(screen.State());
+    Seconds(0.1f);
+    EXPECT_FALSE(screen.State()) << "4.2 s after the panel went up";
+    Seconds(5);
+    EXPECT_EQ(shown + failed, 0);
+}
+
+TEST_F(AdBreakTest, WithoutABreakAnAdThatNeverLoadsFailsAfterFourSeconds) {
+    LoadingScreenPopup& screen = Screen();
+    screen.Show(
+        &unit, [this] { ++shown; }, [this] { ++failed; });
+    Seconds(3.9f);
+    EXPECT_EQ(failed, 0);
+    Seconds(0.2f);
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(log.Contains("###Spinner: FAIL Action!"));
+    Seconds(0.2f);
+    EXPECT_FALSE(screen.State());
+}
+
+TEST_F(AdBreakTest, ANewShowReplacesTheActionsOfTheOneUnderWay) {
+    LoadingScreenPopup& screen = Screen();
+    Start(screen);
+    Seconds(1);
+    int newer = 0;
+    screen.Show(
+        &unit, [&] { ++newer; }, [&] { ++newer; });
+    unit.Initialize(true, &ads);
+    unit.OnLoaded();
+    Seconds(3);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(newer, 1);
+}
+
+TEST_F(AdBreakTest, TheFrozenClockComesBackWhenThePanelHides) {
+    LoadingScreenPopup::Settings settings;
+    settings._isTimeStop = true;
+    LoadingScreenPopup& screen = Screen(settings);
+    Start(screen);
+    EXPECT_EQ(Time::TimeScale(), 0);
+    screen.Hide();
+    EXPECT_EQ(Time::TimeScale(), 1);
+    EXPECT_TRUE(log.Contains("##### HIDE"));
+}
+
+class BannerOverlayTest : public AdsFixture {};
+
+TEST_F(BannerOverlayTest, TheBannerStripIsAFullWidthShadeAtTheBannersEdge) {
+    Screen::SetResolution(1080, 1920);
+    Screen::SetDpi(420);
+    AdNetworksManager::Settings settings = Units();
+    settings.isShowBannerOverlayAlways = true;
+    GameObject* managerObject = &ReadyManager(std::move(settings)).gameObject();
+    Frames(3);
+    GameObject* image = GameObject::Find("ImageBannerOverlay");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->transform().Parent()->Parent()->Parent(), &managerObject->transform());
+    const Rect strip = image->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_NEAR(strip.x, 0, 1e-3f);
+    EXPECT_NEAR(strip.y, 0, 1e-3f) << "at the bottom edge";
+    EXPECT_NEAR(strip.width, 1080, 1e-3f);
+    EXPECT_NEAR(strip.height, 131.1f, 0.05f);
+    const Color shade = image->GetComponent<Image>()->GetColor();
+    EXPECT_EQ(shade, (Color{0, 0, 0, 0.7f}));
+    EXPECT_EQ(GameObject::Find("BannerOverlayCanvas")->GetComponent<Canvas>()->SortingOrder(), 125);
+    EXPECT_TRUE(GameObject::Find("BannerOverlayCanvas")->ActiveInHierarchy()) << "always on, banner or not";
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The network against a feed server on this machine: loads, failures by status and time, and the
+// impressions and clicks reported back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "AdsSdkTestSupport.h"
+#include "platform/device/Http.h"
+#include "platform/sdk/ads/HouseFeed.h"
+#include "support/http/TestHttpServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Reply = TestHttpServer::Reply;
+using Strings = std::vector<std::string>;
+
+class AdsSdkHttpTest : public AdsSdkTest {
+protected:
+    AdsSdkHttpTest() {
+        Http::SetClient(&client);
+        server.Answer("/ads/p.png", Reply::Text(200, PngBytes(4, 4, 0x00ff00, 0x00ff00)));
+        server.Answer("/ads/feed", Reply::Text(200, Feed({Creative("inter-a", "interstitial")})));
+        server.Answer("/ads/impression", Reply::Text(204));
+        server.Answer("/ads/click", Reply::Text(204));
+        settings.sdkKey = "k3y-for-tests";
+        settings.fetchTimeoutSeconds = 0.5f;
+        UseFeed(server.Url("/ads/feed"));
+    }
+    ~AdsSdkHttpTest() override { Http::SetClient(nullptr); }
+
+    // Steps frames a millisecond of wall time apart until an event came or five seconds went by.
+    void FramesUntilEvent() {
+        auto until = std::chrono::steady_clock::now() + 5s;
+        while (events.empty() && std::chrono::steady_clock::now() < until) {
+            engine.Step();
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    void LoadInterstitial() {
+        events.clear();
+        sdk.LoadInterstitial("inter");
+        FramesUntilEvent();
+    }
+
+    std::vector<TestHttpServer::Received> RequestsTo(const std::string& path) const {
+        std::vector<TestHttpServer::Received> found;
+        for (const auto& request : server.ReceivedRequests())
+            if (request.path == path) found.push_back(request);
+        return found;
+    }
+
+    TestHttpServer server;
+    HttpClient client;
+};
+
+TEST_F(AdsSdkHttpTest, LoadsFromTheServerWithTheKeyAndReportsImpressionsAndClicks) {
+    Initialize();
+    LoadInterstitial();
+    ASSERT_EQ(events, Strings{"interstitial loaded inter"});
+    auto feedRequests = RequestsTo("/ads/feed");
+    ASSERT_EQ(feedRequests.size(), 1u);
+    EXPECT_EQ(feedRequests[0].Header("X-Ads-Sdk-Key"), "k3y-for-tests");
+    EXPECT_EQ(RequestsTo("/ads/p.png").size(), 1u);
+
+    sdk.ShowInterstitial("inter", "level_start");
+    Frames(1);
+    Tap(sdk.FullscreenAd()->creative);
+    ASSERT_TRUE(server.WaitForRequests(4));
+    auto impressions = RequestsTo("/ads/impression");
+    auto clicks = RequestsTo("/ads/click");
+    ASSERT_EQ(impressions.size(), 1u);
+    ASSERT_EQ(clicks.size(), 1u);
+    auto impression = nlohmann::json::parse(impressions[0].body);
+    EXPECT_EQ(impression["event"], "impression");
+    EXPECT_EQ(impression["creative"], "inter-a");
+    EXPECT_EQ(impression["adUnit"], "inter");
+    EXPECT_EQ(impression["format"], "interstitial");
+    EXPECT_EQ(impression["placement"], "level_start");
+    EXPECT_EQ(nlohmann::json::parse(clicks[0].body)["event"], "click");
+    EXPECT_FALSE(log.Contains("k3y-for-tests"));
+
+    // The picture is kept: the next load asks only for the feed.
+    Seconds(settings.closeButtonSeconds);
+    Tap(sdk.FullscreenAd()->close);
+    LoadInterstitial();
+    EXPECT_EQ(RequestsTo("/ads/feed").size(), 2u);
+    EXPECT_EQ(RequestsTo("/ads/p.png").size(), 1u);
+}
+
+TEST_F(AdsSdkHttpTest, ServerFailuresAreLoadFailuresWithTheirCodes) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        int code;
+    };
+    const Case cases[] = {
+        {"error status", Reply::Text(503, "busy"), AdErrorCode::NETWORK_ERROR},
+        {"no content", Reply::Text(204), AdErrorCode::NO_FILL},
+        {"slow", Reply::Text(200, Feed({Creative("a", "interstitial")})).After(2s),
+         AdErrorCode::NETWORK_TIMEOUT},
+        {"silent", Reply::Silent(), AdErrorCode::NETWORK_TIMEOUT},
+        {"closed", Reply::Closing(), AdErrorCode::NO_NETWORK},
+        {"huge", Reply::Text(200, std::string(HouseFeed::MAX_BYTES + 1, ' ')), AdErrorCode::MALFORMED_FEED},
+        {"garbage", Reply::Text(200, "<html>"), AdErrorCode::MALFORMED_FEED},
+    };
+    Initialize();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Answer("/ads/feed", c.reply);
+        LoadInterstitial();
+        EXPECT_EQ(events, Strings{"interstitial loadFailed inter " + std::to_string(c.code)});
+    }
+    // Nothing is waited for on the main thread: a slow server cost frames, not a stalled one.
+    server.Answer("/ads/feed", Reply::Text(200, Feed({Creative("a", "interstitial")})));
+    LoadInterstitial();
+    EXPECT_EQ(events, Strings{"interstitial loaded inter"});
+}
+
+TEST_F(AdsSdkHttpTest, AnUnreachableServerIsNoNetwork) {
+    UseFeed("http://127.0.0.1:1/ads/feed");
+    Initialize();
+    LoadInterstitial();
+    EXPECT_EQ(events, Strings{"interstitial loadFailed inter -1009"});
+}
+
+}  // namespace
+
+namespace {
+
+// Were the answer let through, it would write into the network that is gone: the sanitizer run sees that.
+TEST(AdsSdkLifetime, AnAnswerThatOutlivesItsNetworkIsDropped) {
+    LogCapture log;
+    TestHttpServer server;
+    server.Answer("/feed", Reply::Text(200, Feed({Creative("a", "interstitial")})).After(100ms));
+    HttpClient client;
+    Http::SetClient(&client);
+    {
+        Engine first;
+        AdsSdk& sdk = AdsSdk::Get();
+        AdsSdkSettings settings;
+        settings.feedUrl = server.Url("/feed");
+        sdk.Configure(settings);
+        sdk.InitializeSdk();
+        first.StepFrames(20);
+        sdk.LoadInterstitial("inter");
+        first.Step();
+    }
+    // The answer comes while the next engine delivers answers; it must not reach the network that is gone.
+    Engine second;
+    second.System<HttpEvents>();
+    auto until = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < until) {
+        second.Step();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(client.InFlight(), 0);
+    Http::SetClient(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+#include "platform/sdk/analytics/AnalyticsClient.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "platform/device/Http.h"
+#include "platform/engine/Clock.h"
+#include "platform/sdk/analytics/EventOutbox.h"
+#include "platform/sdk/analytics/EventsCommand.h"
+#include "support/TempDir.h"
+#include "support/http/TestHttpServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Reply = TestHttpServer::Reply;
+using Json = nlohmann::json;
+
+// Waits for a callback that runs on another thread.
+template <class T>
+class Arrival {
+public:
+    std::function<void(T)> Callback() {
+        return [this](T value) {
+            _thread = std::this_thread::get_id();
+            _promise.set_value(std::move(value));
+        };
+    }
+    T Get() {
+        if (_future.wait_for(10s) != std::future_status::ready) throw std::runtime_error("never arrived");
+        return _future.get();
+    }
+    std::thread::id Thread() const { return _thread; }
+
+private:
+    std::promise<T> _promise;
+    std::future<T> _future = _promise.get_future();
+    std::thread::id _thread;
+};
+
+class AnalyticsClientTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AnalyticsClient> Client(std::string collector = {}, std::string config = {}) {
+        AnalyticsClient::Setup setup;
+        setup.dataDir = dir.path / "data";
+        setup.collectorUrl = std::move(collector);
+        setup.remoteConfigUrl = std::move(config);
+        setup.appIdentifier = "com.example.holes";
+        setup.version = "1.2.3";
+        setup.http = &http;
+        setup.retryBaseSeconds = 0.02;
+        return std::make_unique<AnalyticsClient>(setup);
+    }
+
+    std::int64_t StoredEvents() {
+        std::string error;
+        auto outbox = EventOutbox::Open(dir.path / "data", error);
+        return outbox != nullptr ? outbox->Count() : -1;
+    }
+
+    TaskState Fetch(AnalyticsClient& client, std::chrono::seconds cache = 0s) {
+        Arrival<TaskState> done;
+        client.FetchAsync(cache, done.Callback());
+        return done.Get();
+    }
+
+    TempDir dir;
+    TestHttpServer server;
+    HttpClient http;
+};
+
+TEST_F(AnalyticsClientTest, TheDependencyCheckCompletesOnTheWorkerThread) {
+    auto client = Client();
+    Arrival<std::optional<DependencyStatus>> check;
+    client->CheckAndFixDependenciesAsync(check.Callback());
+    EXPECT_EQ(check.Get(), DependencyStatus::Available);
+    EXPECT_NE(check.Thread(), std::this_thread::get_id());
+}
+
+TEST_F(AnalyticsClientTest, AnUnusableDataDirectoryIsNotAvailable) {
+    dir.Write("data", "a file where the data directory should be");
+    auto client = Client();
+    Arrival<std::optional<DependencyStatus>> check;
+    client->CheckAndFixDependenciesAsync(check.Callback());
+    EXPECT_EQ(check.Get(), DependencyStatus::UnavailablePermission);
+
+    AnalyticsClient nowhere(AnalyticsClient::Setup{});
+    Arrival<std::optional<DependencyStatus>> missing;
+    nowhere.CheckAndFixDependenciesAsync(missing.Callback());
+    EXPECT_EQ(missing.Get(), DependencyStatus::UnavailableMissing);
+    EXPECT_EQ(ToString(DependencyStatus::UnavailableMissing), "UnavailableMissing");
+}
+
+TEST_F(AnalyticsClientTest, EventsAreUploadedAsOpenTelemetryLogRecordsAndThenRemoved) {
+    server.Answer("/otel/v1/logs", Reply::Text(200, R"({"partialSuccess":{}})"));
+    auto client = Client(server.Url("/otel/"));
+    EXPECT_EQ(client->LogEvent("level_complete", {{std::string(AnalyticsParameter::ITEM_ID), std::int64_t{0}},
+                                                  {"game_id", std::string("com.example.holes")},
+                                                  {"level", std::string("3")}}),
+              "");
+    ASSERT_TRUE(server.WaitForRequests(1));
+    client->LogEvent("rate_dialog_show", {});
+    ASSERT_TRUE(server.WaitForRequests(2));
+
+    auto received = server.ReceivedRequests();
+    EXPECT_EQ(received[0].method, "POST");
+    EXPECT_EQ(received[0].Header("Content-Type"), "application/json");
+    Json body = Json::parse(received[0].body);
+    const Json& resource = body["resourceLogs"][0]["resource"]["attributes"];
+    EXPECT_EQ(resource[0], Json::parse(R"({"key":"service.name","value":{"stringValue":"sinkhole"}})"));
+    EXPECT_EQ(resource[2]["value"]["stringValue"], "com.example.holes");
+    const Json& records = body["resourceLogs"][0]["scopeLogs"][0]["logRecords"];
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["body"]["stringValue"], "level_complete");
+    EXPECT_TRUE(records[0]["timeUnixNano"].is_string());
+    EXPECT_EQ(records[0]["attributes"], Json::parse(R"([
+        {"key":"event.name","value":{"stringValue":"level_complete"}},
+        {"key":"item_id","value":{"intValue":"0"}},
+        {"key":"game_id","value":{"stringValue":"com.example.holes"}},
+        {"key":"level","value":{"stringValue":"3"}}])"));
+
+    client->Shutdown(std::chrono::steady_clock::now() + 2s);
+    EXPECT_EQ(StoredEvents(), 0);
+}
+
+TEST_F(AnalyticsClientTest, FailedUploadsKeepTheEventsAndTryAgainLater) {
+    server.AnswerInTurn(
+        "/v1/logs", {Reply::Text(503).WithHeader("Retry-After", "1"), Reply::Text(500), Reply::Text(200)});
+    auto client = Client(server.Url(""));
+    client->LogEvent("rate_dialog_yes_press", {});
+    ASSERT_TRUE(server.WaitForRequests(1));
+    client->WaitUntilIdle();
+    EXPECT_EQ(StoredEvents(), 1) << "kept while the collector refuses";
+    EXPECT_FALSE(server.WaitForRequests(2, 500ms)) << "Retry-After is honoured";
+    ASSERT_TRUE(server.WaitForRequests(3));
+    auto received = server.ReceivedRequests();
+    EXPECT_EQ(received[0].body, received[2].body) << "the same batch again";
+    client->Shutdown(std::chrono::steady_clock::now() + 2s);
+    EXPECT_EQ(StoredEvents(), 0);
+}
+
+TEST_F(AnalyticsClientTest, WithoutACollectorEventsStayAndTheToolListsThem) {
+    auto client = Client();
+    client->LogEvent("level_complete", {{"level", std::string("7")}, {"score", std::int64_t{-12}}});
+    client->LogEvent("ask_opinion_dialog_No_press", {});
+    client->WaitUntilIdle();
+    std::ostringstream out, err;
+    ASSERT_EQ(RunEventsCommand(dir.path / "data", std::vector<std::string>{"list"}, out, err), 0)
+        << err.str();
+    std::string listing = out.str();
+    EXPECT_NE(listing.find("\tlevel_complete\tlevel=7, score=-12\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\task_opinion_dialog_No_press\t\n"), std::string::npos) << listing;
+    EXPECT_LT(listing.find("level_complete"), listing.find("ask_opinion")) << "oldest first";
+    EXPECT_EQ(RunEventsCommand(dir.path / "data", std::vector<std::string>{"show"}, out, err), 2);
+}
+
+TEST_F(AnalyticsClientTest, EventsLoggedBeforeACrashAreUploadedByTheNextRun) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HttpClient childHttp;
+        AnalyticsClient::Setup setup;
+        setup.dataDir = dir.path / "data";
+        setup.http = &childHttp;
+        AnalyticsClient crashing(setup);
+        crashing.LogEvent("level_complete", {{"level", std::string("9")}});
+        crashing.WaitUntilIdle();
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(StoredEvents(), 1);
+
+    server.Answer("/v1/logs", Reply::Text(200));
+    auto client = Client(server.Url("/"));
+    ASSERT_TRUE(server.WaitForRequests(1));
+    EXPECT_NE(server.ReceivedRequests()[0].body.find(R"("stringValue":"9")"), std::string::npos);
+    client->Shutdown(std::chrono::steady_clock::now() + 2s);
+    EXPECT_EQ(StoredEvents(), 0);
+}
+
+TEST_F(AnalyticsClientTest, AnOutboxThatIsNotADatabaseIsMovedAside) {
+    std::filesystem::create_directories(dir.path / "data");
+    dir.Write("data/analytics.sqlite3", "this is not a database, just some text that is long enough");
+    auto client = Client();
+    client->LogEvent("rate_dialog_show", {});
+    client->WaitUntilIdle();
+    EXPECT_EQ(StoredEvents(), 1);
+    bool movedAside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path / "data"))
+        movedAside |= entry.path().filename().string().starts_with("analytics.sqlite3.broken-");
+    EXPECT_TRUE(movedAside);
+}
+
+TEST_F(AnalyticsClientTest, RemoteValuesComeFromTheServerAfterActivation) {
+    server.Answer("/config",
+                  Reply::Text(200, R"({"inter_delay": "45", "first_inter_delay": 12.5, "flag": true})"));
+    auto client = Client({}, server.Url("/config"));
+    client->SetDefaults({{"inter_delay", std::string("30")}, {"isPartOfBonusExperiment", false}});
+    EXPECT_EQ(client->GetValue("inter_delay").LongValue(), 30);
+    EXPECT_EQ(client->GetValue("isPartOfBonusExperiment").StringValue(), "false");
+    EXPECT_EQ(client->GetValue("nobody").source, ValueSource::StaticValue);
+    EXPECT_FALSE(client->HasKey("flag"));
+
+    auto before = WallClock::Now();
+    Arrival<TaskState> done;
+    client->FetchAsync(0s, done.Callback());
+    EXPECT_EQ(done.Get(), TaskState::Completed);
+    EXPECT_NE(done.Thread(), std::this_thread::get_id());
+    RemoteConfigInfo info = client->Info();
+    EXPECT_EQ(info.lastFetchStatus, LastFetchStatus::Success);
+    EXPECT_GE(info.fetchTime, before);
+    EXPECT_EQ(client->GetValue("inter_delay").LongValue(), 30) << "fetched values wait for activation";
+
+    EXPECT_TRUE(client->Activate());
+    EXPECT_FALSE(client->Activate()) << "nothing new the second time";
+    EXPECT_EQ(client->GetValue("inter_delay").LongValue(), 45);
+    EXPECT_EQ(client->GetValue("inter_delay").source, ValueSource::RemoteValue);
+    EXPECT_DOUBLE_EQ(client->GetValue("first_inter_delay").DoubleValue(), 12.5);
+    EXPECT_TRUE(client->GetValue("flag").BooleanValue());
+    EXPECT_EQ(client->Keys(), (std::vector<std::string>{"first_inter_delay", "flag", "inter_delay",
+                                                        "isPartOfBonusExperiment"}));
+
+    client->SetDefaults({{"other", std::string("1")}});
+    EXPECT_FALSE(client->HasKey("isPartOfBonusExperiment")) << "defaults are replaced as a whole";
+    EXPECT_EQ(Fetch(*client, 3600s), TaskState::Completed);
+    EXPECT_EQ(server.ReceivedCount(), 1u) << "a young enough fetch is taken from the cache";
+    EXPECT_EQ(Fetch(*client), TaskState::Completed);
+    EXPECT_EQ(server.ReceivedCount(), 2u) << "a cache expiration of zero always asks the server";
+}
+
+TEST_F(AnalyticsClientTest, FailedFetchesSayWhy) {
+    server.Answer("/broken", Reply::Text(200, R"({"inter_delay": [45]})"));
+    server.Answer("/down", Reply::Text(503));
+    server.Answer("/busy", Reply::Text(429).WithHeader("Retry-After", "120"));
+    struct Case {
+        std::string url;
+        FetchFailureReason reason;
+    };
+    const Case cases[] = {
+        {"", FetchFailureReason::Invalid},
+        {server.Url("/broken"), FetchFailureReason::Invalid},
+        {server.Url("/down"), FetchFailureReason::Error},
+        {"file://" + (dir.path / "absent.json").string(), FetchFailureReason::Error},
+        {server.Url("/busy"), FetchFailureReason::Throttled},
+    };
+    for (const Case& c : cases) {
+        auto client = Client({}, c.url);
+        client->SetDefaults({{"inter_delay", std::string("30")}});
+        EXPECT_EQ(Fetch(*client), TaskState::Faulted) << c.url;
+        RemoteConfigInfo info = client->Info();
+        EXPECT_EQ(info.lastFetchStatus, LastFetchStatus::Failure) << c.url;
+        EXPECT_EQ(info.lastFetchFailureReason, c.reason) << c.url;
+        EXPECT_FALSE(client->Activate());
+        EXPECT_EQ(client->GetValue("inter_delay").LongValue(), 30) << "the defaults stay";
+    }
+}
+
+TEST_F(AnalyticsClientTest, ThrottlingHonoursRetryAfter) {
+    server.Answer("/busy", Reply::Text(429).WithHeader("Retry-After", "120"));
+    auto client = Client({}, server.Url("/busy"));
+    auto before = WallClock::Now();
+    EXPECT_EQ(Fetch(*client), TaskState::Faulted);
+    RemoteConfigInfo info = client->Info();
+    EXPECT_GE(info.throttledEndTime, before + 119s);
+    EXPECT_LE(info.throttledEndTime, WallClock::Now() + 121s);
+    EXPECT_EQ(Fetch(*client), TaskState::Faulted);
+    EXPECT_EQ(client->Info().lastFetchFailureReason, FetchFailureReason::Throttled);
+    EXPECT_EQ(server.ReceivedCount(), 1u) << "no request while throttled";
+}
+
+TEST_F(AnalyticsClientTest, FileAddressesServeConfiguration) {
+    dir.Write("config.json", R"({"max_placement": "menu"})");
+    auto client = Client({}, "file://" + (dir.path / "config.json").string());
+    EXPECT_EQ(Fetch(*client), TaskState::Completed);
+    client->Activate();
+    EXPECT_EQ(client->GetValue("max_placement").StringValue(), "menu");
+}
+
+TEST_F(AnalyticsClientTest, AfterShutdownRequestsEndAtOnce) {
+    auto client = Client();
+    client->Shutdown(std::chrono::steady_clock::now());
+    std::optional<DependencyStatus> status = DependencyStatus::Available;
+    client->CheckAndFixDependenciesAsync([&](std::optional<DependencyStatus> s) { status = s; });
+    EXPECT_FALSE(status) << "the check could not run";
+    std::optional<TaskState> fetch;
+    client->FetchAsync(0s, [&](TaskState s) { fetch = s; });
+    EXPECT_EQ(fetch, TaskState::Cancelled);
+    EXPECT_NE(client->LogEvent("level_complete", {}), "");
+}
+
+}  // namespace
