@@ -22,7 +22,7 @@ sinkhole_require_packages() {
 SINKHOLE_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     libsqlite3-dev nlohmann-json3-dev libbullet-dev libcurl4-openssl-dev
-    libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libasound2-dev libgl-dev libegl-dev libstb-dev
+    libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libasound2-dev libx11-dev libgl-dev libegl-dev libstb-dev
     libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates
 )
 SINKHOLE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth appstream desktop-file-utils)

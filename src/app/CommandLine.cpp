@@ -115,6 +115,8 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      Path<&Options::screenshot>},
     {"--screenshot-frame", "N", "the frame to render (default 1)", AtLeast<&Options::screenshotFrame, 1>},
     {"--stats", "", "print frames per second, draw calls and triangles once a second", Flag<&Options::stats>},
+    {"--dev", "", "show the developer row on the start menu: level, colour and skip buttons",
+     Flag<&Options::dev>},
     {"--autoplay", "", "a bot plays through the pointer: taps, drags, closes ads, declines revives",
      Flag<&Options::autoplay>},
     {"--revive", "", "with --autoplay: accept the revive and watch the rewarded ad to its end",

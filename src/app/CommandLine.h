@@ -39,6 +39,7 @@ struct Options {
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
     bool stats = false;                 // print frames per second and draw calls while windowed
+    bool dev = false;                   // the developer row (level, colour and skip buttons) on the start menu
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
     // The consent plugin's answers for this run, given instead of asking.
     std::optional<ConsentAnswers> consent;

@@ -301,6 +301,7 @@ int RunGame(const Options& options) {
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
+    scene.developerRow = options.dev;
     if (options.seed) Random::InitState(*options.seed);
 
     const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());

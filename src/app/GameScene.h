@@ -16,6 +16,7 @@ struct GameScene {
     std::shared_ptr<Material> itemMaterial, obstacleMaterial, groundMaterial, bordersMaterial,
         backSeaMaterial, holeMaterial;
     GameObject* hole = nullptr;
+    bool developerRow = false;  // the testing aids on the start menu (--dev)
     ScreensLayout screens;
 };
 

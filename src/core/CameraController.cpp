@@ -145,12 +145,33 @@ void CameraShake::Update() {
 void CameraController::InitCameraOnFirstStage() {
     // A level may start again while the rig is still travelling; the travel must not carry on.
     StopRoutine(_stageMove);
+    _overSecondStage = false;
     transformRef->SetPosition(stageOnePosition);
 }
 
 void CameraController::MoveToSecondStage() {
     StopRoutine(_stageMove);
+    _overSecondStage = true;
     _stageMove = StartRoutine(MoveToSecondStageRoutine());
+}
+
+void CameraController::ReadAspectTable() {
+    _screenRead = {Screen::Width(), Screen::Height()};
+    if (aspectSetuper != nullptr) {
+        stageOnePosition = aspectSetuper->GetSettings().cameraOffset;
+    } else {
+        Debug::LogError("CameraController: no aspect table set; using the editor position");
+        stageOnePosition = STAGE_ONE_CAM_POS_EDITOR;
+    }
+    stageTwoPosition = stageOnePosition + Vector3{0, 0, STAGES_DISTANCE_Z};
+}
+
+void CameraController::Update() {
+    // A desktop window can change its shape at any time; the framing follows it. A rig at rest moves to
+    // the new position of its stage at once; a travelling one ends there.
+    if (_screenRead == std::pair{Screen::Width(), Screen::Height()} || aspectSetuper == nullptr) return;
+    ReadAspectTable();
+    if (!_stageMove.IsRunning()) transformRef->SetPosition(_overSecondStage ? stageTwoPosition : stageOnePosition);
 }
 
 void CameraController::ShakeCamera() {
@@ -164,13 +185,7 @@ void CameraController::ShakeCamera() {
 void CameraController::Awake() {
     instance = this;
     transformRef = &transform();
-    if (aspectSetuper != nullptr) {
-        stageOnePosition = aspectSetuper->GetSettings().cameraOffset;
-    } else {
-        Debug::LogError("CameraController: no aspect table set; using the editor position");
-        stageOnePosition = STAGE_ONE_CAM_POS_EDITOR;
-    }
-    stageTwoPosition = stageOnePosition + Vector3{0, 0, STAGES_DISTANCE_Z};
+    ReadAspectTable();
 }
 
 Routine CameraController::MoveToSecondStageRoutine() {

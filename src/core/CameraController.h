@@ -2,6 +2,7 @@
 // The camera rig: the first-stage position from the aspect table, the travel to the second stage and the
 // shake when a run ends on an obstacle.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -81,9 +82,14 @@ public:
     void ShakeCamera();
 
     void Awake() override;
+    void Update() override;
 
 private:
     Routine MoveToSecondStageRoutine();
+    // The stage positions from the aspect table for the screen's current shape.
+    void ReadAspectTable();
 
     RoutineHandle _stageMove;
+    bool _overSecondStage = false;
+    std::pair<int, int> _screenRead;  // the screen size the positions were read for
 };

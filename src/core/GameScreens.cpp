@@ -23,7 +23,6 @@
 namespace {
 
 constexpr Vector2 REFERENCE_RESOLUTION{1080, 1920};
-constexpr float MATCH_WIDTH_OR_HEIGHT = 0.5f;
 constexpr float MENU_SLIDE = 260.0f;  // canvas units the menu sinks while it fades
 
 constexpr Color TEXT = Color::White();
@@ -187,25 +186,8 @@ void AnimateMenu(GameObject& menu, UIController& controller, float hideSeconds) 
     relay->callback.Bind(controller, &UIController::OnMenuHiden);
 }
 
-void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controller,
-               const ScreensSettings& settings, ScreensLayout& layout) {
-    GameObject* menu = ui.Element("MenuPanel", root, Fill());
-    controller.menuPanel = menu;
-
-    // Below the buttons, so that a press anywhere else on the menu starts the level.
-    layout.tapArea = ui.Element("TapArea", *menu, Fill());
-    ui.AddImage(*layout.tapArea, "ui/dim", CLEAR, true);
-    layout.tapArea->AddComponent<TapToPlayButton>();
-    ui.Label("TapHint", *menu, {{0, 0.22f}, {1, 0.22f}, {}, {0, 140}}, "TAP TO PLAY", 84)->SetColor(INK);
-
-    layout.settingsButton = ui.AddButton("SettingsButton", *menu, At({1, 1}, {-170, -300}, {260, 110}),
-                                         INDIGO, "SETTINGS", 40, &UIController::SettingsButton);
-    controller.settingsButtonObj = &layout.settingsButton->gameObject();
-    // Opposite the settings; what a press does is the social login's business, bound with the scene.
-    layout.socialLogin = ui.Element("SocialLogin", *menu, At({0, 1}, {170, -300}, {260, 110}));
-    layout.socialLoginButton =
-        ui.AddButton("SocialLoginButton", *layout.socialLogin, Fill(), SOCIAL_BLUE, "LOG IN", 40, nullptr);
-
+// Under the header, clear of the hole and the hint at the bottom of the ground.
+void BuildDeveloperRow(const ScreenBuilder& ui, GameObject& menu, ScreensLayout& layout) {
     struct LevelButton {
         const char* name;
         const char* label;
@@ -222,8 +204,9 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
          &ScreensLayout::changeColorButton},
         {"NextStageButton", "SKIP", TEAL, &UIController::NextStageButton, &ScreensLayout::nextStageButton},
     };
-    // An equal share of the bottom row each, so that narrow screens keep all of them.
-    GameObject* row = ui.Element("LevelButtons", *menu, {{0, 0}, {1, 0}, {0, 150}, {-40, 120}});
+    // The reference width at most, each button an equal share of it; every screen has that width.
+    GameObject* row =
+        ui.Element("DeveloperRow", menu, At({0.5f, 1}, {0, -430}, {REFERENCE_RESOLUTION.x - 40, 110}));
     const float share = 1.0f / static_cast<float>(std::size(levelButtons));
     for (size_t i = 0; i < std::size(levelButtons); ++i) {
         const LevelButton& b = levelButtons[i];
@@ -231,6 +214,29 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
         layout.*b.slot = ui.AddButton(b.name, *row, {{left, 0}, {left + share, 1}, {}, {-20, 0}}, b.color,
                                       b.label, 36, b.onClick);
     }
+}
+
+void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controller,
+               const ScreensSettings& settings, ScreensLayout& layout) {
+    GameObject* menu = ui.Element("MenuPanel", root, Fill());
+    controller.menuPanel = menu;
+
+    // Below the buttons, so that a press anywhere else on the menu starts the level.
+    layout.tapArea = ui.Element("TapArea", *menu, Fill());
+    ui.AddImage(*layout.tapArea, "ui/dim", CLEAR, true);
+    layout.tapArea->AddComponent<TapToPlayButton>();
+    // Above the hole's start, which sits near the bottom edge in every screen shape.
+    ui.Label("TapHint", *menu, {{0, 0.36f}, {1, 0.36f}, {}, {0, 140}}, "TAP TO PLAY", 84)->SetColor(INK);
+
+    layout.settingsButton = ui.AddButton("SettingsButton", *menu, At({1, 1}, {-170, -300}, {260, 110}),
+                                         INDIGO, "SETTINGS", 40, &UIController::SettingsButton);
+    controller.settingsButtonObj = &layout.settingsButton->gameObject();
+    // Opposite the settings; what a press does is the social login's business, bound with the scene.
+    layout.socialLogin = ui.Element("SocialLogin", *menu, At({0, 1}, {170, -300}, {260, 110}));
+    layout.socialLoginButton =
+        ui.AddButton("SocialLoginButton", *layout.socialLogin, Fill(), SOCIAL_BLUE, "LOG IN", 40, nullptr);
+
+    if (settings.developerRow) BuildDeveloperRow(ui, *menu, layout);
 
     AnimateMenu(*menu, controller, settings.menuHideSeconds);
 }
@@ -320,7 +326,9 @@ ScreensLayout BuildGameScreens(const ScreensSettings& settings) {
     auto* scaler = layout.root->AddComponent<CanvasScaler>();
     scaler->SetUiScaleMode(CanvasScaler::ScaleMode::ScaleWithScreenSize);
     scaler->SetReferenceResolution(REFERENCE_RESOLUTION);
-    scaler->SetMatchWidthOrHeight(MATCH_WIDTH_OR_HEIGHT);
+    // The whole 1080 x 1920 design fits on every screen: a landscape window shows it smaller, with room at
+    // the sides, rather than cut off at the top and bottom.
+    scaler->SetScreenMatchMode(CanvasScaler::ScreenMatchMode::Expand);
 
     UIController& controller = *layout.root->AddComponent<UIController>();
     layout.controller = &controller;

@@ -12,6 +12,9 @@ struct ScreensSettings {
     int sortingOrder = 0;
     float menuHideSeconds = 0.35f;    // the start menu's slide and fade after the first tap
     float celebrationSeconds = 1.5f;  // how long the level-completed celebration stays
+    // The testing aids (level, colour and skip buttons) in a row of their own on the start menu, for
+    // developers and QA; players never see them.
+    bool developerRow = false;
 };
 
 // What callers and tests reach for; everything else is found through `controller`'s references.
@@ -26,6 +29,7 @@ struct ScreensLayout {
     Button* vibrationButton = nullptr;
     Button* continueButton = nullptr;
     Button* noThanksButton = nullptr;
+    // The developer row's buttons; null without it.
     Button* firstLevelButton = nullptr;
     Button* prevLevelButton = nullptr;
     Button* nextLevelButton = nullptr;
@@ -35,5 +39,6 @@ struct ScreensLayout {
     Button* socialLoginButton = nullptr;
 };
 
-// Builds the screens in the current scene, active, with the start menu shown and every panel hidden.
+// Builds the screens in the current scene, active, with the start menu shown and every panel hidden. The
+// layout fits any screen from 9:21 portrait to 16:9 landscape.
 ScreensLayout BuildGameScreens(const ScreensSettings& settings);

@@ -28,13 +28,16 @@ void TouchController::Deactivate() {
     isTouchActive = false;
 }
 
-void TouchController::Awake() {
-    instance = this;
-    isTouchActive = false;
-    // Read once: a later change of resolution or orientation keeps this scale.
+void TouchController::ReadScreen() {
     const auto width = static_cast<float>(Screen::Width());
     pixelToPlayground = GroundGenerator::PLAYGROUND_WIDTH / width;
     heightToWidthCoef = static_cast<float>(Screen::Height()) / width;
+}
+
+void TouchController::Awake() {
+    instance = this;
+    isTouchActive = false;
+    ReadScreen();
     const float holeRadius = GroundGenerator::HOLE_DIAMETER / 2;
     leftBound = holeRadius;
     rightBound = GroundGenerator::PLAYGROUND_WIDTH - holeRadius;
@@ -49,6 +52,8 @@ void TouchController::Start() {
 
 void TouchController::Update() {
     if (!isTouchActive || holeTransform == nullptr) return;
+    // A desktop window can be resized at any time: a drag across it always spans the playground.
+    ReadScreen();
     const Vector3 pointer = Input::MousePosition();
     if (Input::GetMouseButtonDown(0)) {
         prevPosition = pointer;

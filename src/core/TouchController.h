@@ -11,6 +11,7 @@ public:
 
     float touchSens = 1.0f;  // authored
     bool isTouchActive = false;
+    // From the screen's size at creation and before every steered frame.
     float pixelToPlayground = 0;
     float heightToWidthCoef = 0;
     float leftBound = 0.5f;
@@ -28,4 +29,8 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+
+private:
+    // The scale from the screen's current size.
+    void ReadScreen();
 };

@@ -87,4 +87,38 @@ TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {
     EXPECT_GT(picture.Share([](Pixel p) { return p.Luma() < 0.06f; }) * 540 * 960, 800);
 }
 
+// The start menu drawn at each screen shape the game supports, phones and desktop windows alike: a real
+// scene at the asked size, with the hole showing in the lower half.
+TEST(RenderSmokeTest, TheStartMenuDrawsAtEveryScreenShape) {
+    struct Shape {
+        const char* name;
+        int width, height;
+    };
+    const Shape shapes[] = {{"9-21", 450, 1050}, {"9-16", 540, 960}, {"3-4", 720, 960},
+                            {"4-3", 960, 720},   {"16-9", 1280, 720}};
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "sinkhole-render-shapes";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    // One display server for all of them.
+    std::string runs;
+    for (const Shape& shape : shapes) {
+        if (!runs.empty()) runs += " && ";
+        runs += std::string(SINKHOLE_BINARY) + " --screenshot '" + (dir / shape.name).string() +
+                ".png' --screenshot-frame 30 --seed 3 --width " + std::to_string(shape.width) + " --height " +
+                std::to_string(shape.height) + " --data-dir '" + (dir / "data").string() + "'";
+    }
+    ProgramRun run = Sinkhole(DisplayPrefix() + "sh -c \"" + runs + "\"", /*prefixBinary=*/false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Picture picture(dir / (std::string(shape.name) + ".png"));
+        ASSERT_EQ(picture.width, shape.width);
+        ASSERT_EQ(picture.height, shape.height);
+        EXPECT_GT(picture.DistinctColours(), 60u);
+        EXPECT_GT(picture.Share([](Pixel p) { return p.Luma() < 0.06f; }, 0.5f, 1), 0.004f)
+            << "the hole is seen below the middle";
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

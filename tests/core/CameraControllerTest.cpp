@@ -47,10 +47,12 @@ TEST_F(CameraControllerTest, TheAspectTableIsSortedAndInterpolatedForTheScreen) 
         std::string label;
     };
     const std::vector<Case> cases{
-        {1000, 2000, {1, 10, -1}, "9:18"},                              // equal: the first of the equal rows
-        {600, 1000, {1 + 0.4f, 10 - 0.8f, -1 - 0.4f}, "interpolated"},  // 40 % of the way up to 0.75
-        {1000, 1000, {2, 8, -2}, "3:4"},                                // above every ratio
-        {400, 1000, {3, 12, -3}, "tall"},                               // below every ratio
+        // Equal to a ratio: the first of the equal rows.
+        {.width = 1000, .height = 2000, .expected = {1, 10, -1}, .label = "9:18"},
+        // 40 % of the way up to 0.75.
+        {.width = 600, .height = 1000, .expected = {1 + 0.4f, 10 - 0.8f, -1 - 0.4f}, .label = "interpolated"},
+        {.width = 1000, .height = 1000, .expected = {2, 8, -2}, .label = "3:4"},   // above every ratio
+        {.width = 400, .height = 1000, .expected = {3, 12, -3}, .label = "tall"},  // below every ratio
     };
     aspects = GameObject::Create("Aspects")->AddComponent<CameraAspectSetuper>();
     aspects->cameraRef = GameObject::Create("Camera")->AddComponent<Camera>();
@@ -129,6 +131,25 @@ TEST_F(CameraControllerTest, TheStageMoveAdvancesOncePerPhysicsStepAndEndsExactl
     Frames(400);
     EXPECT_EQ(rig.transform().Position(), rig.stageTwoPosition);
     EXPECT_EQ(engine.Routines().RunningCount(), 0u);
+}
+
+// A window resized while the rig rests over either stage: the rig takes the aspect row of the new shape
+// at once, over the stage it is at.
+TEST_F(CameraControllerTest, TheFramingFollowsAResizedScreen) {
+    Screen::SetResolution(1000, 2000);
+    CameraController& rig = MakeRig({MakeRow("tall", 0.5f, {2.75f, 12, -1}), MakeRow("wide", 1.5f, {2.75f, 8, -3})});
+    rig.InitCameraOnFirstStage();
+    Frames(1);
+    EXPECT_EQ(rig.transform().Position(), Vector3(2.75f, 12, -1));
+    Screen::SetResolution(1500, 1000);
+    Frames(1);
+    EXPECT_EQ(rig.transform().Position(), Vector3(2.75f, 8, -3));
+    rig.MoveToSecondStage();
+    Steps(400);
+    EXPECT_EQ(rig.transform().Position(), Vector3(2.75f, 8, -3 + 15.5f));
+    Screen::SetResolution(1000, 2000);
+    Frames(1);
+    EXPECT_EQ(rig.transform().Position(), Vector3(2.75f, 12, -1 + 15.5f));
 }
 
 TEST_F(CameraControllerTest, ALevelStartDuringTheStageMoveKeepsTheRigOverTheFirstStage) {

@@ -55,11 +55,10 @@ TEST_F(TouchControllerTest, ADragAcrossTheScreenMapsToThePlayground) {
         Vector3 expectedTarget;
     };
     const std::vector<Case> cases{
-        {0.5f, {1000, 0}, {1 + 2.75f, 0, 1}},
-        {0.1f, {0, 2000}, {1, 0, 1 + 2.2f}},
-        {1.0f, {100, 300}, {1 + 0.55f, 0, 1 + 3.3f}},
+        {.touchSens = 0.5f, .drag = {1000, 0}, .expectedTarget = {1 + 2.75f, 0, 1}},
+        {.touchSens = 0.1f, .drag = {0, 2000}, .expectedTarget = {1, 0, 1 + 2.2f}},
+        {.touchSens = 1.0f, .drag = {100, 300}, .expectedTarget = {1 + 0.55f, 0, 1 + 3.3f}},
     };
-    Screen::SetResolution(500, 500);  // the scale was read at creation
     touch->Activate();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.touchSens);
@@ -72,6 +71,20 @@ TEST_F(TouchControllerTest, ADragAcrossTheScreenMapsToThePlayground) {
         EXPECT_NEAR(touch->targetPosition.z, c.expectedTarget.z, 1e-4f);
         Release();
     }
+}
+
+// A desktop window resized after the start (to a landscape 2000 x 1000 here): a drag across half its
+// width still moves the target across half the playground's, at the new screen's height ratio.
+TEST_F(TouchControllerTest, TheScaleFollowsAResizedScreen) {
+    Screen::SetResolution(2000, 1000);
+    touch->Activate();
+    PlaceHole({1, 0, 1});
+    touch->touchSens = 0.5f;
+    pointer->Press({200, 100}).MoveTo({1200, 600}, 4);
+    Frames(5);
+    EXPECT_NEAR(touch->targetPosition.x, 1 + 5.5f * 0.5f * 0.5f, 1e-4f);
+    EXPECT_NEAR(touch->targetPosition.z, 1 + 500 * (5.5f / 2000) * 0.5f * 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(touch->heightToWidthCoef, 0.5f);
 }
 
 TEST_F(TouchControllerTest, AHeldStillPointerOnlyEasesTheHeightAndEveryHeldFrameRegeneratesTheGround) {
@@ -105,19 +118,20 @@ TEST_F(TouchControllerTest, TheHoleCoversThirtyPercentOfTheRemainingWayEachHeldF
 
 // The stored target is the clamped one: dragging back moves it back from the bound at once.
 TEST_F(TouchControllerTest, TheTargetIsClampedToTheStagePlayground) {
+    using State = GameController::LevelState;
     struct Case {
-        GameController::LevelState state;
+        State state;
         Vector3 holeAt;
         Vector2 drag;
         Vector3 clamped;
     };
     const std::vector<Case> cases{
-        {GameController::LevelState::First, {4.5f, 0, 1}, {400, 0}, {5.0f, 0, 1}},
-        {GameController::LevelState::First, {1, 0, 1}, {-400, 0}, {0.5f, 0, 1}},
-        {GameController::LevelState::First, {2, 0, 8.5f}, {0, 200}, {2, 0, 9.0f}},
-        {GameController::LevelState::First, {2, 0, 1}, {0, -200}, {2, 0, 0.5f}},
-        {GameController::LevelState::Second, {2, 0, 16.1f}, {0, -200}, {2, 0, 16.0f}},
-        {GameController::LevelState::Second, {2, 0, 24}, {0, 200}, {2, 0, 24.5f}},
+        {.state = State::First, .holeAt = {4.5f, 0, 1}, .drag = {400, 0}, .clamped = {5.0f, 0, 1}},
+        {.state = State::First, .holeAt = {1, 0, 1}, .drag = {-400, 0}, .clamped = {0.5f, 0, 1}},
+        {.state = State::First, .holeAt = {2, 0, 8.5f}, .drag = {0, 200}, .clamped = {2, 0, 9.0f}},
+        {.state = State::First, .holeAt = {2, 0, 1}, .drag = {0, -200}, .clamped = {2, 0, 0.5f}},
+        {.state = State::Second, .holeAt = {2, 0, 16.1f}, .drag = {0, -200}, .clamped = {2, 0, 16.0f}},
+        {.state = State::Second, .holeAt = {2, 0, 24}, .drag = {0, 200}, .clamped = {2, 0, 24.5f}},
     };
     const Vector2 pressAt{500, 500};
     for (const Case& c : cases) {

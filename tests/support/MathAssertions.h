@@ -6,8 +6,19 @@
 
 #include <cmath>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 #include "platform/engine/Math.h"
+
+namespace math_assertions {
+// The tolerance as written in the test (1e-05), not at full precision.
+inline std::string ToleranceText(float tolerance) {
+    std::ostringstream text;
+    text << tolerance;
+    return text.str();
+}
+}  // namespace math_assertions
 
 inline void PrintTo(const Vector2& v, std::ostream* out) {
     *out << "(" << v.x << ", " << v.y << ")";
@@ -30,8 +41,9 @@ inline ::testing::AssertionResult Near(Vector3 actual, Vector3 expected, float t
     if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance &&
         std::fabs(actual.z - expected.z) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " is not within " << tolerance
-                                         << " of " << ::testing::PrintToString(expected);
+    return ::testing::AssertionFailure()
+           << ::testing::PrintToString(actual) << " is not within "
+           << math_assertions::ToleranceText(tolerance) << " of " << ::testing::PrintToString(expected);
 }
 
 // Red, green and blue within the tolerance; alpha is not compared (pixels read back carry none that means
@@ -40,7 +52,7 @@ inline ::testing::AssertionResult Near(Color actual, Color expected, float toler
     if (std::fabs(actual.r - expected.r) <= tolerance && std::fabs(actual.g - expected.g) <= tolerance &&
         std::fabs(actual.b - expected.b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << ::testing::PrintToString(actual) << " is not within " << tolerance << " of "
-           << ::testing::PrintToString(expected) << " in red, green and blue";
+    return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " is not within "
+                                         << math_assertions::ToleranceText(tolerance) << " of "
+                                         << ::testing::PrintToString(expected) << " in red, green and blue";
 }

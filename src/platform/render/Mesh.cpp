@@ -46,16 +46,6 @@ std::span<int> Mesh::EditTriangles() {
     return _triangles;
 }
 
-std::span<Vector3> Mesh::EditNormals() {
-    Changed();
-    return _normals;
-}
-
-std::span<Vector2> Mesh::EditUv() {
-    Changed();
-    return _uv;
-}
-
 namespace {
 // Whether every triangle owns its three vertices, in order: a faceted mesh such as the sea.
 bool IsFaceted(std::span<const int> triangles, size_t vertexCount) {

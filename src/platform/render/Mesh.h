@@ -43,8 +43,6 @@ public:
     // Write access at the current size. Asking for it counts as a change.
     std::span<Vector3> EditVertices();
     std::span<int> EditTriangles();
-    std::span<Vector3> EditNormals();
-    std::span<Vector2> EditUv();
 
     // Per vertex, from the triangles that use it, weighted by their area; a vertex that no proper triangle
     // uses gets a zero normal. Triangles with an index out of range are skipped.

@@ -1,5 +1,6 @@
 #include "platform/ui/CanvasScaler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -39,7 +40,8 @@ void CanvasScaler::SetMatchWidthOrHeight(float match) {
 
 float CanvasScaler::ScaleFactorFor(int screenWidth, int screenHeight) const {
     if (_uiScaleMode == ScaleMode::ConstantPixelSize) return _scaleFactor;
-    float logWidth = std::log2(static_cast<float>(screenWidth) / _referenceResolution.x);
-    float logHeight = std::log2(static_cast<float>(screenHeight) / _referenceResolution.y);
-    return std::exp2(Mathf::LerpUnclamped(logWidth, logHeight, _matchWidthOrHeight));
+    const float widthRatio = static_cast<float>(screenWidth) / _referenceResolution.x;
+    const float heightRatio = static_cast<float>(screenHeight) / _referenceResolution.y;
+    if (_screenMatchMode == ScreenMatchMode::Expand) return std::min(widthRatio, heightRatio);
+    return std::exp2(Mathf::LerpUnclamped(std::log2(widthRatio), std::log2(heightRatio), _matchWidthOrHeight));
 }

@@ -16,6 +16,7 @@ struct ScalerSetup {
     float factor = 1;
     Vector2 reference{1080, 1920};
     float match = 0;
+    CanvasScaler::ScreenMatchMode matchMode = CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
 };
 
 struct LayoutCase {
@@ -109,6 +110,21 @@ const std::vector<LayoutCase> CASES = {
      .screenHeight = 2340,
      .scaler = ScalerSetup{.mode = ScaleMode::ScaleWithScreenSize, .match = 0.5f},
      .expected = {540 - 55.1985f, 1170 - 55.1985f, 110.397f, 110.397f}},
+    // Expand takes the smaller ratio, so the whole reference area fits on either screen.
+    {.name = "landscape against a portrait reference, expand follows the height",
+     .screenWidth = 2400,
+     .screenHeight = 1080,
+     .scaler = ScalerSetup{.mode = ScaleMode::ScaleWithScreenSize,
+                           .matchMode = CanvasScaler::ScreenMatchMode::Expand},
+     .element = {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pivot = {0, 0}, .sizeDelta = {160, 160}},
+     .expected = {0, 0, 90, 90}},
+    {.name = "tall screen, expand follows the width",
+     .screenWidth = 1080,
+     .screenHeight = 2520,
+     .scaler = ScalerSetup{.mode = ScaleMode::ScaleWithScreenSize,
+                           .matchMode = CanvasScaler::ScreenMatchMode::Expand},
+     .element = {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pivot = {0, 0}, .sizeDelta = {100, 100}},
+     .expected = {0, 0, 100, 100}},
     {.name = "landscape against a portrait reference, match 0",
      .screenWidth = 2400,
      .screenHeight = 1080,
@@ -148,6 +164,7 @@ TEST_F(RectLayoutTest, ResolvesEachCaseToItsScreenRectangle) {
             scaler->SetScaleFactor(c.scaler->factor);
             scaler->SetReferenceResolution(c.scaler->reference);
             scaler->SetMatchWidthOrHeight(c.scaler->match);
+            scaler->SetScreenMatchMode(c.scaler->matchMode);
         }
         Transform* parent = &canvas->transform();
         if (c.parent) parent = &MakeRect("parent", *parent, *c.parent)->transform();

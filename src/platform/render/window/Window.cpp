@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/engine/Debug.h"
 #include "platform/render/Screen.h"
+#include "platform/render/window/RealDrawableSize.h"
 #include "platform/render/window/Screenshot.h"
 
 namespace {
@@ -213,9 +215,7 @@ void Window::UpdatePause(Engine& engine) {
 }
 
 void Window::UpdateDrawableSize() {
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(_window, &width, &height);
+    const auto [width, height] = RealDrawableSize(*_window);
     // A minimised window may report nothing; the last size stands.
     if (width <= 0 || height <= 0) return;
     Screen::SetResolution(width, height);
@@ -252,6 +252,9 @@ void Window::ToggleFullscreen() {
     const Uint32 mode = IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (SDL_SetWindowFullscreen(_window, mode) != 0)
         Debug::LogWarning(std::string("Window: cannot switch fullscreen: ") + SDL_GetError());
+    // Whatever the switch did: with no window manager to carry it out, the window keeps its size, and
+    // the frames must keep fitting it.
+    UpdateDrawableSize();
 }
 
 bool Window::IsFullscreen() const {

@@ -238,6 +238,22 @@ TEST_F(WindowTest, F11AndAltEnterToggleFullscreen) {
     EXPECT_TRUE(window.IsFullscreen());
 }
 
+// Runs under Xvfb, which has no window manager: the fullscreen switch is asked for but never carried out,
+// so the window keeps its size, and so must the screen the frames are drawn for.
+TEST_F(WindowTest, FullscreenFollowsTheSizeTheWindowReallyHas) {
+    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "needs an X server";
+    engine.System<WindowSystem>().Attach(&window);
+    for (SDL_Keycode key : {SDLK_F11, SDLK_F11}) {
+        PushKey(key);
+        Frames(3);
+        EXPECT_EQ(Screen::Width(), WIDTH);
+        EXPECT_EQ(Screen::Height(), HEIGHT);
+        std::array<GLint, 4> viewport{};
+        glGetIntegerv(GL_VIEWPORT, viewport.data());
+        EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, WIDTH, HEIGHT}));
+    }
+}
+
 TEST(WindowSizeTest, ASideThatIsNotPositiveTakesItsDefault) {
     LogCapture log;
     Window window;
