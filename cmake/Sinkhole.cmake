@@ -85,15 +85,27 @@ set(SINKHOLE_MODULES
   ground
   ads
   services
+  rating
   app
 )
 
-# sinkhole_add_modules([REQUIRED] [OTHERS dir ...]): adds the calling folder's folder of each module.
-# REQUIRED: every module must have one (src/); otherwise the modules without one are named in the configure
-# output (tests/, bench/). A folder with a CMakeLists.txt that lies in no module and is not one of OTHERS
-# (added by the caller itself) stops the configuration, so no folder is left out unseen.
+# The source folders the build has added below `dir`, into `out`.
+function(sinkhole_added_folders dir out)
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  set(all ${children})
+  foreach(child ${children})
+    sinkhole_added_folders(${child} below)
+    list(APPEND all ${below})
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# sinkhole_add_modules([REQUIRED]): adds the calling folder's folder of each module. REQUIRED: every module
+# must have one (src/); otherwise the modules without one are named in the configure output (tests/,
+# bench/). A folder below with a CMakeLists.txt that the build never adds (it lies in no module, or its
+# parent does not add it) stops the configuration, so no folder is left out unseen.
 function(sinkhole_add_modules)
-  cmake_parse_arguments(ARG "REQUIRED" "" "OTHERS" ${ARGN})
+  cmake_parse_arguments(ARG "REQUIRED" "" "" ${ARGN})
   set(root ${CMAKE_CURRENT_SOURCE_DIR})
   file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${root})
   set(missing)
@@ -112,18 +124,14 @@ function(sinkhole_add_modules)
     message(STATUS "${where}/ has no folder for: ${missing}")
   endif()
 
-  file(GLOB_RECURSE lists RELATIVE ${root} CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
+  sinkhole_added_folders(${root} added)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
   foreach(list ${lists})
     get_filename_component(dir ${list} DIRECTORY)
-    set(owned FALSE)
-    foreach(module ${SINKHOLE_MODULES} ${ARG_OTHERS})
-      if(dir STREQUAL module OR dir MATCHES "^${module}/")
-        set(owned TRUE)
-      endif()
-    endforeach()
-    if(NOT owned)
-      message(FATAL_ERROR "${where}/${dir} lies in no module: add its source folder to SINKHOLE_MODULES in "
-                          "cmake/Sinkhole.cmake")
+    if(NOT dir IN_LIST added)
+      file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+      message(FATAL_ERROR "${folder} is never added to the build: list its source folder in "
+                          "SINKHOLE_MODULES (cmake/Sinkhole.cmake), or add it from its parent's CMakeLists.txt")
     endif()
   endforeach()
 endfunction()

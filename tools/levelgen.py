@@ -2,7 +2,10 @@
 """Writes content/levels.json: the authored levels, laid out by rules so that every item fits the hole,
 obstacles leave a way through, and difficulty rises level by level. Run it after changing the rules:
     python3 tools/levelgen.py
+To add a level, raise LEVELS by one and run it; the game and the tests read the count from the file.
+The format is described in docs/levels.md.
 """
+import argparse
 import json
 import math
 import random
@@ -29,6 +32,7 @@ SECOND = (FIRST[1] + SIZES["GROUNDS_OFFSET"], 2 * FIRST[1] + SIZES["GROUNDS_OFFS
 HOLE_STARTS = [(WIDTH / 2, FIRST[0] + SIZES["HOLE_INITIAL_OFFSET_Z"]),
                (WIDTH / 2, SECOND[0] + SIZES["HOLE_INITIAL_OFFSET_Z"])]
 SHAPES = ["Cube", "Sphere", "Cylinder", "Piramide"]
+LEVELS = 15  # how many levels the file holds
 
 # Items stand on the ground with their centre at half their height.
 def placed(shape, kind, x, z, s, yaw=0.0, tilt=False):
@@ -96,12 +100,15 @@ def level(n):
     return {"name": f"Level {n}", "items": items}
 
 def main():
+    argparse.ArgumentParser(
+        description=f"Writes content/levels.json: {LEVELS} levels laid out by this script's rules "
+                    "(see docs/levels.md). Takes no arguments.").parse_args()
     path_spheres = {
         "position": [WIDTH / 2, 0.15, FIRST[1]],
         "scale": [0.3, 0.3, 0.3],
         "offsets": [[0, 0, 0.8 + 0.9 * i] for i in range(6)],
     }
-    data = {"pathSpheres": path_spheres, "levels": [level(n) for n in range(1, 16)]}
+    data = {"pathSpheres": path_spheres, "levels": [level(n) for n in range(1, LEVELS + 1)]}
     out = ROOT / "content" / "levels.json"
     out.write_text(json.dumps(data, indent=1) + "\n")
     print(f"wrote {out}: {len(data['levels'])} levels")

@@ -1,14 +1,18 @@
 // The ground's per-frame costs: a playground regenerated around the moving hole with its collider refitted
-// (one playground, as while dragging; both, as in the stage change), beside the physics step alone; and one
-// step of the sea's waves.
+// (one playground, as while dragging; both, as in the stage change), beside the physics step alone and
+// beside Bullet's own refitTree for the same playground's triangles; and one step of the sea's waves.
 #include <benchmark/benchmark.h>
 
+#include <btBulletCollisionCommon.h>
+
 #include <memory>
+#include <vector>
 
 #include "core/GameController.h"
 #include "ground/GroundGenerator.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FrameTimer.h"
 #include "platform/engine/GameObject.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -75,13 +79,51 @@ void BM_PhysicsStepAlone(benchmark::State& state) {
     CountAllocations(state, before);
 }
 
+double TimerSeconds(std::string_view name) {
+    const FrameTimer* timer = FrameTimer::Find(name);
+    return timer != nullptr ? timer->Seconds() : 0.0;
+}
+
 // First: the playground under the hole only. Changing: both, with the normals recomputed for the second.
+// Reports the ground's regeneration and the colliders' update apart from the rest of the step.
 void BM_RegenerateWithColliders(benchmark::State& state) {
     GroundScene scene(static_cast<GameController::LevelState>(state.range(0)));
     int i = 0;
+    const double groundBefore = TimerSeconds("ground"), refitBefore = TimerSeconds("collider refit");
     const std::uint64_t before = bench::AllocationCount();
     for (auto _ : state) scene.Regenerate(i++);
     CountAllocations(state, before);
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["ground_us"] = (TimerSeconds("ground") - groundBefore) / iterations * 1e6;
+    state.counters["collider_refit_us"] = (TimerSeconds("collider refit") - refitBefore) / iterations * 1e6;
+}
+
+// Bullet's own refit of a quantized tree over the first playground's triangles, vertices moved as by the
+// hole: what the colliders' update is measured against.
+void BM_BulletRefitTree(benchmark::State& state) {
+    GroundScene scene(GameController::LevelState::First);
+    const Mesh& mesh = *scene.generator->firstGroundMeshFilter->SharedMesh();
+    std::vector<Vector3> vertices(mesh.Vertices().begin(), mesh.Vertices().end());
+    std::vector<int> triangles(mesh.Triangles().begin(), mesh.Triangles().end());
+    btTriangleIndexVertexArray arrays(static_cast<int>(triangles.size() / 3), triangles.data(),
+                                      3 * sizeof(int), static_cast<int>(vertices.size()), &vertices[0].x,
+                                      sizeof(Vector3));
+    Vector3 low = vertices[0], high = vertices[0];
+    for (Vector3 v : vertices) {
+        low = Vector3::Min(low, v);
+        high = Vector3::Max(high, v);
+    }
+    const btVector3 min(low.x - 1, low.y - 1, low.z - 1), max(high.x + 1, high.y + 1, high.z + 1);
+    btBvhTriangleMeshShape shape(&arrays, true, min, max);
+    int i = 0;
+    const std::uint64_t before = bench::AllocationCount();
+    for (auto _ : state) {
+        const float shift = i++ % 2 == 0 ? 0.01f : -0.01f;
+        for (Vector3& v : vertices) v.x += shift;
+        shape.refitTree(min, max);
+    }
+    CountAllocations(state, before);
+    state.counters["triangles"] = static_cast<double>(triangles.size() / 3);
 }
 
 void BM_RegenerateMeshOnly(benchmark::State& state) {
@@ -108,6 +150,7 @@ constexpr int FIRST = static_cast<int>(GameController::LevelState::First);
 constexpr int CHANGING = static_cast<int>(GameController::LevelState::Changing);
 
 BENCHMARK(BM_PhysicsStepAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletRefitTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegenerateWithColliders)->Arg(FIRST)->Arg(CHANGING)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegenerateMeshOnly)->Arg(FIRST)->Arg(CHANGING)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeaStep)->Unit(benchmark::kMicrosecond);

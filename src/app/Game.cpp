@@ -13,6 +13,7 @@
 #include "app/Autoplay.h"
 #include "app/ContentDir.h"
 #include "app/GameScene.h"
+#include "app/ReflectedClasses.h"
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/audio/sdl/SdlMixerBackend.h"
@@ -30,6 +31,8 @@
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/render/window/Window.h"
 #include "platform/sdk/analytics/AnalyticsClient.h"
+#include "platform/sdk/dialogs/NativeDialogs.h"
+#include "platform/sdk/dialogs/sdl/SdlDialogPresenter.h"
 #include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
@@ -199,8 +202,9 @@ std::unique_ptr<Window> OpenWindow(const Options& options) {
 }
 
 // A window sizes the screen itself and asks its display for the density; headless, the options or the
-// defaults do.
+// defaults do, and nothing is drawn.
 void SetUpScreen(const Options& options, bool windowed) {
+    Screen::SetDrawn(windowed);
     if (!windowed) {
         Screen::SetResolution(options.width.value_or(Screen::DEFAULT_WIDTH),
                               options.height.value_or(Screen::DEFAULT_HEIGHT));
@@ -233,11 +237,21 @@ ScriptedPointer* ConnectPointer(const Options& options, bool windowed) {
     return nullptr;
 }
 
+// Dialogs are the desktop's own in a window; scripted answers take their place headless, for the bot, or
+// when the command line gives them.
+std::unique_ptr<DialogPresenter> MakeDialogPresenter(const Options& options, bool windowed) {
+    if (windowed && !options.autoplay && !options.dialogAnswers)
+        return std::make_unique<SdlDialogPresenter>();
+    return std::make_unique<ScriptedDialogPresenter>(
+        options.dialogAnswers.value_or(std::vector<std::string>{}));
+}
+
 Autoplay* StartAutoplay(const Options& options, const GameScene& scene, ScriptedPointer* script) {
     if (!options.autoplay) return nullptr;
     int levels = options.levels.value_or(scene.content.levels.LevelsAmount());
     return GameObject::Create("Autoplay")
-        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius, options.revive);
+        ->AddComponent<Autoplay>(script, scene.screens, levels, scene.content.hole.triggerRadius,
+                                 options.revive);
 }
 
 // Where a run reads and keeps its data.
@@ -281,13 +295,15 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
         engine.System<WindowSystem>().Attach(window);
     }
     ScriptedPointer* script = ConnectPointer(options, window != nullptr);
+    engine.System<NativeDialogSystem>().SetPresenter(MakeDialogPresenter(options, window != nullptr));
     engine.LoadScene([&] { BuildGameScene(scene); });
     const Autoplay* bot = StartAutoplay(options, scene, script);
     Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
                std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
                ", content " + places.content.string() + ", data " + places.data.string() + ")");
     const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
-    if (endless) Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
+    if (endless)
+        Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound);
     engine.SendApplicationQuit();
     StopOutsideServices();
@@ -298,6 +314,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
 }  // namespace
 
 int RunGame(const Options& options) {
+    RegisterReflectedClasses();
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
@@ -323,6 +340,7 @@ int RunGame(const Options& options) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     Device::SetOffline(options.offline);
+    Device::SetPersistentDataPath(dataDir);
     HttpClient http;
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));

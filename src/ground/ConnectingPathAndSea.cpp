@@ -14,6 +14,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/Screen.h"
 #include "util/SceneRole.h"
 
 namespace {
@@ -136,7 +137,8 @@ Routine GroundGenerator::BackSeaAnimation() {
     float offset = 0;
     for (;;) {
         offset += sea.animationSpeed * Time::DeltaTime();
-        GenerateBackSea(offset);
+        // Unseen, the swell would only cost time.
+        if (Screen::IsDrawn()) GenerateBackSea(offset);
         co_await NextFrame{};
     }
 }

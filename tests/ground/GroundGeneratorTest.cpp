@@ -18,6 +18,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Primitives.h"
+#include "platform/render/Screen.h"
 #include "support/EngineTest.h"
 #include "support/MathAssertions.h"
 
@@ -524,6 +525,19 @@ TEST_F(GroundGeneratorTest, SeaDriftsByItsSpeedTimesTheFrameTime) {
     Frames(30);
     const float offset = 0.3f * (creationDelta + 30 * Time::DeltaTime());
     EXPECT_NEAR(sea->SharedMesh()->Vertices()[0].y, Mathf::PerlinNoise(offset, offset) * 0.5f, 1e-5f);
+}
+
+TEST_F(GroundGeneratorTest, SeaStaysStillWhileNothingIsDrawnAndSwellsOnceItIs) {
+    Build(Primitives::HoleWall(), [](GroundGenerator& gen) { gen.sea.smooth = 0; });
+    const std::vector<Vector3> rest(sea->SharedMesh()->Vertices().begin(),
+                                    sea->SharedMesh()->Vertices().end());
+    Screen::SetDrawn(false);
+    Frames(10);
+    const bool stillWhileUnseen = std::ranges::equal(sea->SharedMesh()->Vertices(), rest);
+    Screen::SetDrawn(true);
+    Frames(1);
+    EXPECT_TRUE(stillWhileUnseen);
+    EXPECT_FALSE(std::ranges::equal(sea->SharedMesh()->Vertices(), rest));
 }
 
 TEST_F(GroundGeneratorTest, StaticOperationsWithoutAGeneratorLogAnError) {

@@ -99,7 +99,7 @@ std::unique_ptr<btCollisionShape> CreateMeshShape(const MeshCollider& collider, 
     surface->arrays.addIndexedMesh(part, PHY_INTEGER);
 
     // The quantized tree is the one Bullet can refit in place.
-    auto shape = std::make_unique<btBvhTriangleMeshShape>(&surface->arrays, true);
+    auto shape = std::make_unique<SurfaceShape>(&surface->arrays);
     surface->shape = shape.get();
     record.surface = std::move(surface);
     return shape;
@@ -108,9 +108,22 @@ std::unique_ptr<btCollisionShape> CreateMeshShape(const MeshCollider& collider, 
 bool MeshSurface::Refit(const Mesh& mesh, Vector3 scale) {
     if (mesh.Vertices().size() != vertices.size() || !std::ranges::equal(mesh.Triangles(), triangles))
         return false;
-    Bounds bounds = ScaleInto(mesh.Vertices(), scale, vertices);
-    shape->refitTree(ToBullet(bounds.min), ToBullet(bounds.max));
+    const Bounds all = ScaleInto(mesh.Vertices(), scale, vertices);
+    Bounds used{vertices[static_cast<size_t>(triangles[0])], vertices[static_cast<size_t>(triangles[0])]};
+    for (int index : triangles) {
+        const Vector3 v = vertices[static_cast<size_t>(index)];
+        used.min = Vector3::Min(used.min, v);
+        used.max = Vector3::Max(used.max, v);
+    }
+    shape->Refit(all, used);
     return true;
+}
+
+void SurfaceShape::Refit(const Bounds& tree, const Bounds& used) {
+    getOptimizedBvh()->refit(getMeshInterface(), ToBullet(tree.min), ToBullet(tree.max));
+    const btVector3 margin(getMargin(), getMargin(), getMargin());
+    m_localAabbMin = ToBullet(used.min) - margin;
+    m_localAabbMax = ToBullet(used.max) + margin;
 }
 
 namespace {

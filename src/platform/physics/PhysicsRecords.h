@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/physics/BulletMath.h"
+#include "platform/render/Mesh.h"
 
 class Collider;
 class Mesh;
@@ -32,13 +33,23 @@ struct RigidbodyRecord {
     Quaternion writtenRotation;
 };
 
+// Bullet's quantized triangle tree, refitted from bounds the surface already knows: Bullet's own refit would
+// walk the whole mesh six more times for the local bounds.
+class SurfaceShape final : public btBvhTriangleMeshShape {
+public:
+    explicit SurfaceShape(btStridingMeshInterface* triangles) : btBvhTriangleMeshShape(triangles, true) {}
+    // The tree quantized within `tree`, its nodes moved to the vertices as they are now; `used` bounds the
+    // vertices that the triangles use, as Bullet's refitTree would have found them.
+    void Refit(const Bounds& tree, const Bounds& used);
+};
+
 // A surface collider's triangles as Bullet reads them; Bullet copies nothing, so they live as long as the
 // shape.
 struct MeshSurface {
     std::vector<Vector3> vertices;  // scaled into the collider's space
     std::vector<int> triangles;
     btTriangleIndexVertexArray arrays;
-    btBvhTriangleMeshShape* shape = nullptr;  // owned by the collider's record
+    SurfaceShape* shape = nullptr;  // owned by the collider's record
 
     // Moves the surface to the mesh's current vertices; false when the mesh no longer fits the surface
     // (another triangle list or vertex count), so that a new shape is needed.

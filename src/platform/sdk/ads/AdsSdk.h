@@ -82,6 +82,7 @@ struct AdErrorCode {
     static constexpr int NOT_INITIALIZED = -4000;           // asked before the network reported initialised
     static constexpr int FULLSCREEN_ALREADY_SHOWING = -23;  // another full-screen ad is on screen
     static constexpr int AD_NOT_READY = -24;                // shown without a loaded ad
+    static constexpr int AD_EXPIRED = -25;                  // shown after its ad was kept too long
 };
 // The code's name ("NO_FILL"), or "UNKNOWN".
 std::string_view AdErrorName(int code);
@@ -95,6 +96,7 @@ struct AdsSdkSettings {
     float initializeSeconds = 0.2f;     // from InitializeSdk to onSdkInitialized
     float loadSeconds = 0.4f;           // least time from a load request to its result
     float fetchTimeoutSeconds = 10;     // for the feed and each picture; longer is NETWORK_TIMEOUT
+    float expirySeconds = 3600;         // a loaded full-screen ad not shown by then fails to display
     float closeButtonSeconds = 3.0f;    // an interstitial's close button appears after this long
     float rewardedCloseSeconds = 2.0f;  // and a rewarded ad's (closing before the end forfeits the reward)
 };
@@ -207,6 +209,9 @@ public:
     // logged. Tests put their own opener here.
     void SetLinkOpener(std::function<void(std::string_view url)> opener);
 
+    // While the app is paused (in the background) nobody watches: a full-screen ad's clock stops.
+    void OnApplicationPause(bool paused);
+
     void AfterRoutines() override;
 
 private:
@@ -250,6 +255,7 @@ private:
     bool _hasUserConsent = false;
     bool _initializing = false;
     bool _initialized = false;
+    bool _paused = false;
     std::vector<std::unique_ptr<Unit>> _units;
     std::vector<Pending> _pending;
     std::vector<Pending> _running;  // the due ones, taken out while they run

@@ -139,6 +139,22 @@ TEST_F(AdsSdkTest, ShowsThatCannotBeServedFailToDisplay) {
     EXPECT_TRUE(sdk.IsRewardedAdReady("rew"));  // still loaded for a later show
 }
 
+TEST_F(AdsSdkTest, AnAdKeptTooLongExpiresAndFailsToDisplay) {
+    settings.expirySeconds = 2;
+    sdk.Configure(settings);
+    Initialize();
+    Load(AdFormat::Rewarded, "rew");
+    Seconds(2.1f);
+    events.clear();
+    sdk.ShowRewardedAd("rew", "p");
+    Frames(1);
+    EXPECT_EQ(events, Strings{"rewarded displayFailed rew -25"});
+    EXPECT_EQ(sdk.FullscreenAd(), nullptr);
+    EXPECT_FALSE(sdk.IsRewardedAdReady("rew"));
+    Load(AdFormat::Rewarded, "rew");
+    EXPECT_TRUE(sdk.IsRewardedAdReady("rew"));
+}
+
 TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
     Initialize();
     Load(AdFormat::Rewarded, "rew");
@@ -164,6 +180,20 @@ TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
     Tap(sdk.FullscreenAd()->close);
     EXPECT_EQ(events, Strings{"rewarded hidden rew"});
     EXPECT_EQ(sdk.Units().at(0).rewards, 1);
+}
+
+TEST_F(AdsSdkTest, ARewardedAdIsNotWatchedWhileTheAppIsPaused) {
+    Initialize();
+    Load(AdFormat::Rewarded, "rew");
+    sdk.ShowRewardedAd("rew", "revive");
+    Seconds(1);
+    engine.SendApplicationPause(true);
+    Seconds(10);
+    EXPECT_FALSE(sdk.FullscreenAd()->rewardGranted);
+    EXPECT_NEAR(sdk.FullscreenAd()->secondsToReward, 2, 0.05f);
+    engine.SendApplicationPause(false);
+    Seconds(2);
+    EXPECT_TRUE(sdk.FullscreenAd()->rewardGranted);
 }
 
 TEST_F(AdsSdkTest, TheRewardedCountdownSaysTheWholeSecondsLeft) {
