@@ -393,9 +393,15 @@ void AdsSdk::TryNextCreative(std::shared_ptr<LoadAttempt> attempt) {
         OnPicture(std::move(attempt), url, FetchResult{});
         return;
     }
+    // Loads that want the same picture at once share one fetch.
+    auto [waiting, first] = _pictureWaiters.try_emplace(url);
+    waiting->second.push_back(std::move(attempt));
+    if (!first) return;
     FetchRequest request{url, HousePicture::MAX_BYTES, _settings.fetchTimeoutSeconds, _settings.sdkKey};
-    _feed->Fetch(std::move(request),
-                 [this, attempt, url](FetchResult result) { OnPicture(attempt, url, std::move(result)); });
+    _feed->Fetch(std::move(request), [this, url](FetchResult result) {
+        auto waiters = _pictureWaiters.extract(url);
+        for (auto& waiter : waiters.mapped()) OnPicture(std::move(waiter), url, result);
+    });
 }
 
 void AdsSdk::OnPicture(std::shared_ptr<LoadAttempt> attempt, const std::string& url, FetchResult result) {
