@@ -2,6 +2,7 @@
 // impressions and clicks reported back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -97,6 +98,7 @@ TEST_F(AdsSdkHttpTest, LoadsAtOnceShareOnePictureFetch) {
     sdk.LoadInterstitial("one");
     sdk.LoadInterstitial("two");
     FramesUntilEvents(2);
+    std::sort(events.begin(), events.end());  // the server may answer the two feeds in either order
     EXPECT_EQ(events, (Strings{"interstitial loaded one", "interstitial loaded two"}));
     EXPECT_EQ(RequestsTo("/ads/p.png").size(), 1u);
 }
