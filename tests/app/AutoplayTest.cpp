@@ -32,10 +32,10 @@ TEST_P(AutoplayLevelTest, ClearsTheLevel) {
 }
 
 // One test per authored level, so they run side by side.
-INSTANTIATE_TEST_SUITE_P(EveryLevel, AutoplayLevelTest, ::testing::Range(1, 16));
+INSTANTIATE_TEST_SUITE_P(EveryLevel, AutoplayLevelTest, ::testing::Range(1, 31));
 
 TEST(AutoplayTest, EveryLevelIsCovered) {
-    EXPECT_EQ(AuthoredLevels(), 15);
+    EXPECT_EQ(AuthoredLevels(), 30);
 }
 
 TEST(AutoplayTest, RunningOutOfTimeNamesLevelAndStage) {
