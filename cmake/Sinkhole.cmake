@@ -85,6 +85,7 @@ set(SINKHOLE_MODULES
   ground
   ads
   services
+  rating
   app
 )
 

@@ -2,11 +2,14 @@
 """Writes content/levels.json: the authored levels, laid out by rules so that every item fits the hole,
 obstacles leave a way through, and difficulty rises level by level. Run it after changing the rules:
     python3 tools/levelgen.py
+To add a level, raise LEVELS by one and run it; the game and the tests read the count from the file.
+The format is described in docs/levels.md, the difficulty curve in docs/difficulty.md.
 
 A playground holds one or two arrangements of normal items (rows, rings, spirals, letters, clusters,
 zigzags, a checkerboard), placed in the room that its obstacles leave: scattered single obstacles, or
 walls of obstacles across the playground with a gate wide enough for the hole.
 """
+import argparse
 import json
 import math
 import random
@@ -14,7 +17,7 @@ import re
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-LEVELS = 30
+LEVELS = 30  # how many levels the file holds
 
 def game_sizes():
     """The playground sizes as the game declares them, so the levels always fit the ground they stand on."""
@@ -281,6 +284,9 @@ def level(n):
     return {"name": f"Level {n}", "items": items}
 
 def main():
+    argparse.ArgumentParser(
+        description=f"Writes content/levels.json: {LEVELS} levels laid out by this script's rules "
+                    "(see docs/levels.md). Takes no arguments.").parse_args()
     path_spheres = {
         "position": [WIDTH / 2, 0.15, FIRST[1]],
         "scale": [0.3, 0.3, 0.3],

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/device/Device.h"
 #include "platform/engine/Clock.h"
 
 #include "ads/AdNetworksManager.h"
@@ -22,7 +23,7 @@ void StartOnManager(Routine routine) {
 }  // namespace
 
 bool AdNetworksHelper::isInternetConnectionAvailable() const {
-    return true;  // REACHABILITY: until the device facility lands
+    return Device::InternetReachability() != NetworkReachability::NotReachable;
 }
 
 void AdNetworksHelper::WaitInternetConnection(std::function<void()> a) {

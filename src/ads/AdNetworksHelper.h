@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "ads/RemoteConfig.h"
 #include "platform/engine/Routine.h"
+#include "services/FirebaseRemoteConfigController.h"
 
 class AdNetworksManager;
 
@@ -35,7 +35,7 @@ public:
     // The remote value under `key`, or `defValue` until fetched values are active or for an unknown key.
     template <class T>
     T GetRemote(std::string_view key, T defValue) const {
-        return RemoteConfig::GetValue<T>(key, defValue);
+        return FirebaseRemoteConfigController::instance()->GetValue<T>(key, defValue);
     }
-    bool IsRemoteUpdated() const { return RemoteConfig::IsUpdated(); }
+    bool IsRemoteUpdated() const { return FirebaseRemoteConfigController::instance()->isUpdated(); }
 };

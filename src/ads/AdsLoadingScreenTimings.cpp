@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "ads/RemoteConfig.h"
+#include "services/FirebaseRemoteConfigController.h"
 
 float AdsLoadingScreenRemoteTiming::timing() const {
     if (!_isRemote) return _timing;
     const std::string& key = _keyRemote.empty() ? RemoteKeyDefault : _keyRemote;
     if (key.empty()) return _timing;
-    return RemoteConfig::GetValue<float>(key, _timing);
+    return FirebaseRemoteConfigController::instance()->GetValue<float>(key, _timing);
 }
 
 int AdsLoadingScreenTimings::startingCount() const {

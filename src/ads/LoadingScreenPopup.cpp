@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
+#include "platform/render/Sprite.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
@@ -72,6 +73,8 @@ LoadingScreenPopup* LoadingScreenPopup::Build(const Settings& settings) {
     GameObject* card = GameObject::Create("Card", &panel->transform());
     Layout(*card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 760});
     auto* cardImage = card->AddComponent<Image>();
+    cardImage->SetSprite(
+        std::make_shared<const Sprite>(Sprite{"ui/panel_rounded", nullptr, Rect(0, 0, 1, 1)}));
     cardImage->SetColor(look.card);
     cardImage->SetRaycastTarget(false);
     Label(*card, "Title", {0, 250}, {760, 140}, look.title, look.titleFontSize, look.text);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ads/RemoteConfig.h"
+#include "services/FirebaseRemoteConfigController.h"
 #if __has_include("util/QuillDebug.h")
 #include "util/QuillDebug.h"
 #else
@@ -13,16 +13,19 @@ struct QuillDebug {
 #endif
 
 void Placements::RetrievePlacements() {
-    if (RemoteConfig::IsUpdated()) {
+    FirebaseRemoteConfigController* remote = FirebaseRemoteConfigController::instance();
+    if (remote == nullptr) return;
+    if (remote->isUpdated()) {
         // Without a value the placement is empty: an absent default.
-        Set(RemoteConfig::GetValue<std::string>(PLACEMENT_KEY_REMOTE, std::string()));
+        Set(remote->GetValue<std::string>(PLACEMENT_KEY_REMOTE, std::string()));
         return;
     }
-    if (_updateListener == 0) _updateListener = RemoteConfig::AddOnUpdated(OnFirebaseUpdate);
+    if (_updateListener == 0) _updateListener = remote->onUpdated += OnFirebaseUpdate;
 }
 
 void Placements::OnFirebaseUpdate() {
-    RemoteConfig::RemoveOnUpdated(_updateListener);
+    if (FirebaseRemoteConfigController* remote = FirebaseRemoteConfigController::instance())
+        remote->onUpdated -= _updateListener;
     _updateListener = 0;
     RetrievePlacements();
 }
@@ -65,7 +68,6 @@ void Placements::AddPlacementCustom(const std::string& placement, std::string id
 }
 
 void Placements::Clear() {
-    if (_updateListener != 0) RemoteConfig::RemoveOnUpdated(_updateListener);
     _updateListener = 0;
     _placementCurrent.reset();
     _isRetrieved = false;

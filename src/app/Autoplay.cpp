@@ -159,9 +159,12 @@ void Autoplay::Plan(Vector2 hole) {
     const float end = start + GroundGenerator::PLAYGROUND_HEIGHT;
     const int absorbing = Physics::NameToLayer("Absorbing");
 
-    std::vector<Circle> keepOut;
-    std::vector<LevelItemBehaviour*> targets;
-    for (LevelItemBehaviour* item : Engine::Current().FindObjectsOfType<LevelItemBehaviour>()) {
+    std::vector<Circle>& keepOut = _keepOut;
+    std::vector<LevelItemBehaviour*>& targets = _targets;
+    keepOut.clear();
+    targets.clear();
+    Engine::Current().FindObjectsOfType(_items);
+    for (LevelItemBehaviour* item : _items) {
         Vector3 at = item->transform().Position();
         if (at.z < start - 0.5f || at.z > end + 0.5f || at.y < -0.3f) continue;
         if (item->type == ItemKind::Obstacle) {
@@ -176,7 +179,11 @@ void Autoplay::Plan(Vector2 hole) {
                Vector2::Distance(hole, Flat(b->transform().Position()));
     });
 
-    RoutePlanner planner({0.5f, start + 0.5f}, {5.0f, start + 9.0f});
+    if (!_planner || _plannerStart != start) {
+        _planner.emplace(Vector2{0.5f, start + 0.5f}, Vector2{5.0f, start + 9.0f});
+        _plannerStart = start;
+    }
+    RoutePlanner& planner = *_planner;
     float best = std::numeric_limits<float>::infinity();
     for (size_t i = 0; i < targets.size() && i < 6; ++i) {
         Vector2 goal = Flat(targets[i]->transform().Position());

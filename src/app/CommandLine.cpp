@@ -83,6 +83,19 @@ std::string Setting(std::string_view value, Options& o) {
     return {};
 }
 
+std::string DialogAnswers(std::string_view value, Options& o) {
+    std::vector<std::string> answers;
+    for (size_t start = 0;;) {
+        size_t comma = value.find(',', start);
+        answers.emplace_back(value.substr(start, comma - start));
+        if (answers.back().empty()) return "takes captions separated by commas, none empty";
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    o.dialogAnswers = std::move(answers);
+    return {};
+}
+
 // The order of the rows is the order of the usage text.
 constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--headless", "", "no window: virtual clock at 60 frames a second, as fast as the CPU allows",
@@ -122,6 +135,9 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      Positive<&Options::maxSeconds>},
     {"--setting", "NAME=VALUE", "an operator setting for this run (repeatable; the names are listed below)",
      Setting},
+    {"--dialog-answers", "LIST",
+     "answer native dialogs in order: button captions or dismiss, separated by commas; then dismiss",
+     DialogAnswers},
     {"--verbose", "", "print a status line every simulated second", Flag<&Options::verbose>},
     {"--help", "", "this text", Flag<&Options::help>, "-h"},
     {"--version", "", "the version", Flag<&Options::version>},

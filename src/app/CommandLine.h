@@ -39,6 +39,9 @@ struct Options {
     bool stats = false;                 // print frames per second and draw calls while windowed
     bool dev = false;                   // the developer row (level, colour and skip buttons) on the start menu
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
+    // The answers to native dialogs, in order (a button's caption or "dismiss"); given, they answer the
+    // dialogs even in a window.
+    std::optional<std::vector<std::string>> dialogAnswers;
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
     // `events VERB`: everything after the word events.

@@ -13,6 +13,7 @@
 #include "app/Autoplay.h"
 #include "app/ContentDir.h"
 #include "app/GameScene.h"
+#include "app/ReflectedClasses.h"
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/audio/sdl/SdlMixerBackend.h"
@@ -30,6 +31,8 @@
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/render/window/Window.h"
 #include "platform/sdk/analytics/AnalyticsClient.h"
+#include "platform/sdk/dialogs/NativeDialogs.h"
+#include "platform/sdk/dialogs/sdl/SdlDialogPresenter.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/gl/UiRenderer.h"
@@ -233,6 +236,15 @@ ScriptedPointer* ConnectPointer(const Options& options, bool windowed) {
     return nullptr;
 }
 
+// Dialogs are the desktop's own in a window; scripted answers take their place headless, for the bot, or
+// when the command line gives them.
+std::unique_ptr<DialogPresenter> MakeDialogPresenter(const Options& options, bool windowed) {
+    if (windowed && !options.autoplay && !options.dialogAnswers)
+        return std::make_unique<SdlDialogPresenter>();
+    return std::make_unique<ScriptedDialogPresenter>(
+        options.dialogAnswers.value_or(std::vector<std::string>{}));
+}
+
 Autoplay* StartAutoplay(const Options& options, const GameScene& scene, ScriptedPointer* script) {
     if (!options.autoplay) return nullptr;
     int levels = options.levels.value_or(scene.content.levels.LevelsAmount());
@@ -282,6 +294,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
         engine.System<WindowSystem>().Attach(window);
     }
     ScriptedPointer* script = ConnectPointer(options, window != nullptr);
+    engine.System<NativeDialogSystem>().SetPresenter(MakeDialogPresenter(options, window != nullptr));
     engine.LoadScene([&] { BuildGameScene(scene); });
     const Autoplay* bot = StartAutoplay(options, scene, script);
     Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
@@ -300,6 +313,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
 }  // namespace
 
 int RunGame(const Options& options) {
+    RegisterReflectedClasses();
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
@@ -324,6 +338,7 @@ int RunGame(const Options& options) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     Device::SetOffline(options.offline);
+    Device::SetPersistentDataPath(dataDir);
     HttpClient http;
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));

@@ -241,6 +241,18 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     ReadPhysics(root.Child("physics"), content.physics);
 }
 
+void ReadRating(const std::filesystem::path& folder, RateUsPopupController::Settings& rateUs) {
+    nlohmann::json json = ContentRecord::ReadFile(folder / "rating.json");
+    ContentRecord root(json, (folder / "rating.json").string());
+    ContentRecord record = root.Child("rateUs");
+    rateUs.showAfterEventCounted = record.Int("showAfterEventCounted", 0, 1000000);
+    rateUs.secondsToNextShowing = record.Int("secondsToNextShowing", 0, 100000000);
+    rateUs.isSaveEventCountingBetweenSessions = record.Bool("isSaveEventCountingBetweenSessions", false);
+    rateUs.isTriggerOnStart = record.Bool("isTriggerOnStart", false);
+    rateUs.isDebug = record.Bool("isDebug", false);
+    rateUs.isLog = record.Bool("isLog", true);
+}
+
 RemoteConfigContent ReadRemoteConfig(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / "remote_config.json";
     nlohmann::json json = ContentRecord::ReadFile(file);
@@ -277,6 +289,7 @@ LoadedContent LoadGameContent(const std::filesystem::path& folder) {
         ReadLevels(folder, loaded.content);
         loaded.content.presets = ReadPresets(folder);
         ReadGame(folder, loaded.content);
+        ReadRating(folder, loaded.content.rateUs);
         loaded.content.remoteConfig = ReadRemoteConfig(folder);
         loaded.content.ads = ReadAdsContent(folder);
     } catch (const ContentError& e) {

@@ -27,6 +27,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "platform/sdk/ads/AdsSdk.h"
+#include "rating/RateUsPopupController.h"
 #include "services/FirebaseRemoteConfigController.h"
 
 namespace {
@@ -287,6 +288,13 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     return object;
 }
 
+// The rate-us prompt counts every level-completed panel as one win.
+void MakeRateUs(const GameScene& scene) {
+    auto* rateUs = GameObject::Create("RateUsPopupController")->AddComponent<RateUsPopupController>();
+    rateUs->SetSettings(scene.content.rateUs);
+    scene.screens.controller->onLevelCompletedShown.Bind(*rateUs, &RateUsPopupController::AddEventCounter);
+}
+
 // The remote configuration controller with its authored settings; the service bootstrap comes with it.
 GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
     GameObject* object = Inactive("FirebaseRemoteConfigController");
@@ -348,4 +356,5 @@ void BuildGameScene(GameScene& scene) {
     for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, ads, controllers})
         o->SetActive(true);
     scene.screens = BuildGameScreens({.audioSettings = &scene.content.audio, .developerRow = scene.developerRow});
+    MakeRateUs(scene);
 }

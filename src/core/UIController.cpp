@@ -153,6 +153,7 @@ void UIController::UpdateLevelProgress(GameController::LevelState stage, float p
 void UIController::ShowLevelCompletedPanel() {
     SetShown(levelCompletedPanel, true);
     SetShown(levelCompletedParticle, true);
+    onLevelCompletedShown.Invoke();
 }
 
 void UIController::ShowGameOverPanel(int levelNumber) {

@@ -3,6 +3,7 @@
 
 #include "ads/AdUnitKinds.h"
 #include "ads/AdsFixture.h"
+#include "platform/device/Device.h"
 #include "platform/storage/Prefs.h"
 
 namespace {
@@ -181,6 +182,32 @@ TEST_F(AdUnitTest, FailuresRetryAfterFiveSecondsOfRealTime) {
     EXPECT_TRUE(log.Contains("####### HIDE ON FAILED"));
     Seconds(5.1f);
     EXPECT_EQ(unit.loadStatus(), LoadStatus::loading);
+}
+
+TEST_F(AdUnitTest, OfflineAFailedLoadWaitsForTheNetworkAndAForcedShowGivesUpAtOnce) {
+    ProbeUnit unit;
+    Initialised(unit);
+    Device::SetOffline(true);
+    unit.Show(true);
+    EXPECT_EQ(unit.notShowed, 1) << "no waiting without a network";
+    EXPECT_FALSE(unit.isWaitForShowing());
+
+    unit.OnLoadingFailed();
+    EXPECT_TRUE(log.Contains("NO INTERNET - waiting"));
+    Seconds(22.5f);  // tested every 5 s: the next test is 2.5 s away
+    EXPECT_EQ(unit.loadStatus(), LoadStatus::failed);
+    Device::SetOffline(false);
+    Seconds(2.3f);
+    Time::SetTimeScale(0);
+    Seconds(10);
+    EXPECT_EQ(unit.loadStatus(), LoadStatus::failed) << "the network is tested on game time";
+    Time::SetTimeScale(1);
+    Seconds(0.5f);
+    EXPECT_EQ(unit.loadStatus(), LoadStatus::loading);
+
+    int ran = 0;
+    caller.helper().WaitInternetConnection([&] { ++ran; });
+    EXPECT_EQ(ran, 1) << "with the network up, in the same frame";
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ class AutoplayLevelTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(AutoplayLevelTest, ClearsTheLevel) {
     const int level = GetParam();
-    ASSERT_LE(level, AuthoredLevels());
     TempDir temp;
     std::string dataDir = "--data-dir '" + (temp.path / "data").string() + "'";
     ASSERT_EQ(
@@ -31,12 +30,8 @@ TEST_P(AutoplayLevelTest, ClearsTheLevel) {
     EXPECT_NE(run.output.find("LEVEL COMPLETED " + std::to_string(level)), std::string::npos);
 }
 
-// One test per authored level, so they run side by side.
-INSTANTIATE_TEST_SUITE_P(EveryLevel, AutoplayLevelTest, ::testing::Range(1, 31));
-
-TEST(AutoplayTest, EveryLevelIsCovered) {
-    EXPECT_EQ(AuthoredLevels(), 30);
-}
+// One test per authored level, so they run side by side; a level added to the content gets its own.
+INSTANTIATE_TEST_SUITE_P(EveryLevel, AutoplayLevelTest, ::testing::Range(1, AuthoredLevels() + 1));
 
 TEST(AutoplayTest, RunningOutOfTimeNamesLevelAndStage) {
     TempDir temp;

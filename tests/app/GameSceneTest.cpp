@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/GameScene.h"
+#include "app/ReflectedClasses.h"
 #include "core/GameController.h"
 #include "core/HoleBehabiour.h"
 #include "core/LevelController.h"
@@ -11,9 +12,11 @@
 #include "platform/framework/ObjectPool.h"
 #include "platform/input/ScriptedPointer.h"
 #include "platform/storage/GameSettings.h"
+#include "services/FirebaseRemoteConfigController.h"
 #include "support/EngineTest.h"
 #include "support/InMemorySettings.h"
 #include "support/ShippedContent.h"
+#include "util/Reflection.h"
 
 namespace {
 
@@ -54,6 +57,27 @@ TEST_F(GameSceneTest, StartsTheStoredLevelAndWaitsForATap) {
     EXPECT_NEAR(hole.z, 0.6f, 1e-5f);
     EXPECT_NE(GroundGenerator::instance, nullptr);
     for (const LogLine& line : log.Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+TEST_F(GameSceneTest, TheManagersAndTheControllerAreReachedByName) {
+    RegisterReflectedClasses();
+    engine.LoadScene([&] { BuildGameScene(scene); });
+    Frames(2);
+    const ReflectedType* game = ReflectionHelper::FindClass("GameController");
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(ReflectionHelper::FindClassObject("GameController"), GameController::instance.Get());
+    EXPECT_EQ(ReflectionHelper::GetStaticPropValue<GameController::LevelState>(*game, "CurrentState"),
+              GameController::LevelState::First);
+    EXPECT_EQ(ReflectionHelperExtension::GetFieldValue<int>(*GameController::instance.Get(), "currentLevel"),
+              1);
+    const ReflectedType* remote = ReflectionHelper::FindClass("FirebaseRemoteConfigController");
+    ASSERT_NE(remote, nullptr);
+    auto* controller =
+        ReflectionHelper::GetStaticPropValue<FirebaseRemoteConfigController*>(*remote, "instance");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->settings.defaultData.size(), scene.content.remoteConfig.defaultData.size())
+        << "the scene's controller, with its authored defaults";
+    EXPECT_FALSE(ReflectionHelperExtension::GetPropertyValue<bool>(*controller, "isUpdated"));
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ constexpr auto REACHABILITY_REFRESH = std::chrono::seconds(2);
 
 std::atomic<bool> g_offline{false};
 
+std::mutex g_dataPathMutex;
+std::filesystem::path g_dataPath;
+
 struct ReachabilityCache {
     std::mutex mutex;
     std::chrono::steady_clock::time_point checked;
@@ -92,6 +95,16 @@ std::string_view ToString(NetworkReachability reachability) {
 
 const std::string& Device::AppIdentifier() {
     return OperatorSettings::Current().appIdentifier;
+}
+
+std::filesystem::path Device::PersistentDataPath() {
+    std::lock_guard lock(g_dataPathMutex);
+    return g_dataPath.empty() ? DefaultDataDir() : g_dataPath;
+}
+
+void Device::SetPersistentDataPath(std::filesystem::path path) {
+    std::lock_guard lock(g_dataPathMutex);
+    g_dataPath = std::move(path);
 }
 
 NetworkReachability Device::InternetReachability() {

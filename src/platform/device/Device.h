@@ -1,6 +1,7 @@
 #pragma once
 // What the game asks the device: its app identifier, whether the network is reachable, the advertising
 // identifier, and the switches of the engine's own analytics.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ public:
 
     // The app's package-style identifier, from the operator setting app.identifier.
     static const std::string& AppIdentifier();
+
+    // Where the app keeps its data (the store, the analytics outbox): --data-dir, else the default.
+    static std::filesystem::path PersistentDataPath();
+    static void SetPersistentDataPath(std::filesystem::path path);
 
     // Reachable via the local network when an interface other than loopback is up with an address (looked
     // up at most every two seconds); never while offline.

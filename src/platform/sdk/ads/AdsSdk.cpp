@@ -40,6 +40,12 @@ double Now() {
 
 const AdReward HOUSE_REWARD{"house_reward", 1};
 
+// The component on the network's scene object: it hears what only components hear.
+class HouseAdsCallbacks final : public Copyable<HouseAdsCallbacks> {
+public:
+    void OnApplicationPause(bool paused) override { AdsSdk::Get().OnApplicationPause(paused); }
+};
+
 void OpenInBrowser(std::string_view url) {
     Log("opening " + std::string(url));
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_OpenURL(std::string(url).c_str()) != 0)
@@ -160,7 +166,7 @@ struct AdsSdk::Shown {
     FullscreenView view;
     Ref<GameObject> root;
     std::shared_ptr<const HouseCreative> creative;
-    double shownAt = 0;
+    float watched = 0;        // seconds on screen while the app was not paused
     int countdownShown = -1;  // the whole seconds the countdown says
 };
 
@@ -579,7 +585,6 @@ void AdsSdk::ShowFullscreen(std::string_view adUnitId, std::string_view placemen
     shown.creative = std::move(unit->creative);
     shown.view = _views->MakeFullscreen(Root(), *shown.creative, format);
     shown.root = shown.view.root;
-    shown.shownAt = Now();
     shown.ad.format = format;
     shown.ad.adUnitId = adUnitId;
     shown.ad.creativeId = shown.creative->id;
@@ -623,7 +628,7 @@ void AdsSdk::UpdateFullscreen() {
     }
     Shown& shown = *_shown;
     FullscreenAdOnScreen& ad = shown.ad;
-    float elapsed = static_cast<float>(Now() - shown.shownAt);
+    float elapsed = shown.watched;
     bool rewardedAd = ad.format == AdFormat::Rewarded;
     float closeAfter = rewardedAd ? _settings.rewardedCloseSeconds : _settings.closeButtonSeconds;
     if (ad.close == nullptr && elapsed >= closeAfter) {
@@ -752,8 +757,13 @@ GameObject& AdsSdk::Root() {
     if (GameObject* root = _root.Get()) return *root;
     GameObject* root = GameObject::Create(std::string(CALLBACKS_OBJECT_NAME));
     root->DontDestroyOnLoad();
+    root->AddComponent<HouseAdsCallbacks>();
     _root = root;
     return *root;
+}
+
+void AdsSdk::OnApplicationPause(bool paused) {
+    _paused = paused;
 }
 
 void AdsSdk::AfterRoutines() {
@@ -769,6 +779,10 @@ void AdsSdk::AfterRoutines() {
     _pending.resize(kept);
     for (Pending& pending : _running) pending.action();
     _running.clear();
+    // A long frame (the window was dragged, the machine slept) counts as the longest frame the engine has.
+    if (_shown && !_paused)
+        _shown->watched += std::min(static_cast<float>(Engine::Current().Clock().unscaledDeltaTime),
+                                    static_cast<float>(Engine::MAX_DELTA));
     UpdateFullscreen();
     UpdateDebugger();
 }

@@ -209,6 +209,9 @@ public:
     // logged. Tests put their own opener here.
     void SetLinkOpener(std::function<void(std::string_view url)> opener);
 
+    // While the app is paused (in the background) nobody watches: a full-screen ad's clock stops.
+    void OnApplicationPause(bool paused);
+
     void AfterRoutines() override;
 
 private:
@@ -252,6 +255,7 @@ private:
     bool _hasUserConsent = false;
     bool _initializing = false;
     bool _initialized = false;
+    bool _paused = false;
     std::vector<std::unique_ptr<Unit>> _units;
     std::vector<Pending> _pending;
     std::vector<Pending> _running;  // the due ones, taken out while they run

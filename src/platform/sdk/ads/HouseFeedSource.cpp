@@ -78,7 +78,8 @@ std::string HouseFeedSource::FileUrl(std::string_view path) {
 std::string HouseFeedSource::Resolve(std::string_view base, std::string_view reference) {
     if (HasScheme(reference)) return std::string(reference);
     constexpr auto npos = std::string_view::npos;
-    std::string_view path = base.substr(0, base.find_first_of("?#"));
+    // A file's address is a path, which may hold any character; a server's ends its path at a query.
+    std::string_view path = IsFileUrl(base) ? base : base.substr(0, base.find_first_of("?#"));
     size_t scheme = path.find("://");
     size_t root = scheme == npos ? 0 : std::min(path.find('/', scheme + 3), path.size());
     if (!reference.empty() && reference[0] == '/')

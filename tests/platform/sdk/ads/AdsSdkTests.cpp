@@ -182,6 +182,20 @@ TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
     EXPECT_EQ(sdk.Units().at(0).rewards, 1);
 }
 
+TEST_F(AdsSdkTest, ARewardedAdIsNotWatchedWhileTheAppIsPaused) {
+    Initialize();
+    Load(AdFormat::Rewarded, "rew");
+    sdk.ShowRewardedAd("rew", "revive");
+    Seconds(1);
+    engine.SendApplicationPause(true);
+    Seconds(10);
+    EXPECT_FALSE(sdk.FullscreenAd()->rewardGranted);
+    EXPECT_NEAR(sdk.FullscreenAd()->secondsToReward, 2, 0.05f);
+    engine.SendApplicationPause(false);
+    Seconds(2);
+    EXPECT_TRUE(sdk.FullscreenAd()->rewardGranted);
+}
+
 TEST_F(AdsSdkTest, TheRewardedCountdownSaysTheWholeSecondsLeft) {
     Initialize();
     Load(AdFormat::Rewarded, "rew");

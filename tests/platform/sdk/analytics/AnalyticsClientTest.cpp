@@ -161,7 +161,9 @@ TEST_F(AnalyticsClientTest, WithoutACollectorEventsStayAndTheToolListsThem) {
     EXPECT_EQ(RunEventsCommand(dir.path / "data", std::vector<std::string>{"show"}, out, err), 2);
 }
 
-TEST_F(AnalyticsClientTest, EventsLoggedBeforeACrashAreUploadedByTheNextRun) {
+// The child forks before this process has any other thread, so the test also runs under ThreadSanitizer.
+TEST(AnalyticsCrashTest, EventsLoggedBeforeACrashAreUploadedByTheNextRun) {
+    TempDir dir;
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -177,14 +179,20 @@ TEST_F(AnalyticsClientTest, EventsLoggedBeforeACrashAreUploadedByTheNextRun) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(StoredEvents(), 1);
 
+    TestHttpServer server;
     server.Answer("/v1/logs", Reply::Text(200));
-    auto client = Client(server.Url("/"));
+    HttpClient http;
+    AnalyticsClient::Setup setup;
+    setup.dataDir = dir.path / "data";
+    setup.collectorUrl = server.Url("/");
+    setup.http = &http;
+    AnalyticsClient client(setup);
     ASSERT_TRUE(server.WaitForRequests(1));
     EXPECT_NE(server.ReceivedRequests()[0].body.find(R"("stringValue":"9")"), std::string::npos);
-    client->Shutdown(std::chrono::steady_clock::now() + 2s);
-    EXPECT_EQ(StoredEvents(), 0);
+    client.Shutdown(std::chrono::steady_clock::now() + 2s);
+    std::string error;
+    EXPECT_EQ(EventOutbox::Open(dir.path / "data", error)->Count(), 0);
 }
 
 TEST_F(AnalyticsClientTest, AnOutboxThatIsNotADatabaseIsMovedAside) {
