@@ -315,21 +315,18 @@ GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
     return object;
 }
 
-// The ad network on the operator's feed (or the bundled one), the ad-break screen and the ads manager,
-// which starts the network's initialisation as it is created.
+// The ad network with the bundled feed (it takes the operator's server and key itself), the ad-break screen
+// and the ads manager, which starts the network's initialisation as it is created.
 GameObject* MakeAds(const GameScene& scene) {
-    const OperatorSettings& operatorSettings = OperatorSettings::Current();
     AdsSdkSettings network = AdsSdk::Get().Settings();
-    network.feedUrl = operatorSettings.adsServerUrl;
     network.bundledFeedPath = (scene.content.folder / "ads" / "house.json").string();
-    network.sdkKey = operatorSettings.adsSdkKey;
     AdsSdk::Get().Configure(std::move(network));
 
     LoadingScreenPopup::Build(scene.content.ads.adBreak);
     GameObject* object = Inactive("AdNetworksManager");
     auto* manager = object->AddComponent<AdNetworksManager>();
     manager->settings = scene.content.ads.manager;
-    manager->settings.maxSdkKey = operatorSettings.adsSdkKey;
+    manager->settings.maxSdkKey = OperatorSettings::Current().adsSdkKey;
     return object;
 }
 

@@ -1,5 +1,7 @@
 // A few frames of autoplay drawn in a real window (under Xvfb when there is no display) and saved to a PNG:
 // by its pixel statistics the picture must show a scene, not a blank or broken frame.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -58,7 +60,9 @@ public:
 std::string DisplayPrefix() {
     // CI has no display: the same code path as a desktop runs under Xvfb.
     if (std::getenv("DISPLAY") != nullptr) return "";
-    return "xvfb-run -a -s '-screen 0 1280x1024x24' ";
+    // Tests run side by side; starting each one's search for a free display at its own number keeps two
+    // of them from taking the same one at once.
+    return "xvfb-run -a -n " + std::to_string(100 + getpid() % 400) + " -s '-screen 0 1280x1024x24' ";
 }
 
 TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {
@@ -94,8 +98,8 @@ TEST(RenderSmokeTest, TheStartMenuDrawsAtEveryScreenShape) {
         const char* name;
         int width, height;
     };
-    const Shape shapes[] = {{"9-21", 450, 1050}, {"9-16", 540, 960}, {"3-4", 720, 960},
-                            {"4-3", 960, 720},   {"16-9", 1280, 720}};
+    const Shape shapes[] = {
+        {"9-21", 450, 1050}, {"9-16", 540, 960}, {"3-4", 720, 960}, {"4-3", 960, 720}, {"16-9", 1280, 720}};
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "sinkhole-render-shapes";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
