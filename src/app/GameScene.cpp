@@ -352,6 +352,7 @@ void BuildGameScene(GameScene& scene) {
     // Created in the order their creation steps rely on one another.
     for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, ads, controllers})
         o->SetActive(true);
-    scene.screens = BuildGameScreens({.audioSettings = &scene.content.audio, .developerRow = scene.developerRow});
+    scene.screens =
+        BuildGameScreens({.audioSettings = &scene.content.audio, .developerRow = scene.developerRow});
     MakeRateUs(scene);
 }

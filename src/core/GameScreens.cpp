@@ -203,7 +203,8 @@ void BuildDeveloperRow(const ScreenBuilder& ui, GameObject& menu, ScreensLayout&
         {"NextStageButton", "SKIP", TEAL, &UIController::NextStageButton, &ScreensLayout::nextStageButton},
     };
     // The reference width at most, each button an equal share of it; every screen has that width.
-    GameObject* row = ui.Element("DeveloperRow", menu, At({0.5f, 1}, {0, -430}, {REFERENCE_RESOLUTION.x - 40, 110}));
+    GameObject* row =
+        ui.Element("DeveloperRow", menu, At({0.5f, 1}, {0, -430}, {REFERENCE_RESOLUTION.x - 40, 110}));
     const float share = 1.0f / static_cast<float>(std::size(levelButtons));
     for (size_t i = 0; i < std::size(levelButtons); ++i) {
         const LevelButton& b = levelButtons[i];
