@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sdk/consent/ConsentPlugin.h"
+
 struct Options {
     static constexpr double DEFAULT_AUTOPLAY_SECONDS = 3600;
 
@@ -42,6 +44,8 @@ struct Options {
     // The answers to native dialogs, in order (a button's caption or "dismiss"); given, they answer the
     // dialogs even in a window.
     std::optional<std::vector<std::string>> dialogAnswers;
+    // The consent plugin's answers for this run, given instead of asking.
+    std::optional<ConsentAnswers> consent;
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
     // `events VERB`: everything after the word events.

@@ -33,6 +33,7 @@
 #include "platform/sdk/analytics/AnalyticsClient.h"
 #include "platform/sdk/dialogs/NativeDialogs.h"
 #include "platform/sdk/dialogs/sdl/SdlDialogPresenter.h"
+#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/gl/UiRenderer.h"
@@ -324,6 +325,7 @@ int RunGame(const Options& options) {
     auto store = KeyValueStore::Open(dataDir);
     PrefsBinding prefs(store.get());
     GameSettings::Init();
+    ConsentPlugin::SetRunAnswers(options.consent);
 
     // The window opens first: the drawing systems need its GL context.
     std::unique_ptr<Window> window = OpenWindow(options);

@@ -28,7 +28,12 @@
 #include "platform/render/Primitives.h"
 #include "platform/sdk/ads/AdsSdk.h"
 #include "rating/RateUsPopupController.h"
+#include "platform/ui/Button.h"
+#include "services/FirebaseLogger.h"
 #include "services/FirebaseRemoteConfigController.h"
+#include "services/GDPRConsent.h"
+#include "services/NetworkStatsSender.h"
+#include "services/ZellFacebookLoginButton.h"
 
 namespace {
 
@@ -330,11 +335,29 @@ GameObject* MakeAds(const GameScene& scene) {
     return object;
 }
 
+// The consent manager and both event channels exist from the start, so that they hear the consent plugin
+// and the service bootstrap from the first frames.
+void MakeServices() {
+    GameObject* object = Inactive("GDPRConsent");
+    auto* consent = object->AddComponent<GDPRConsent>();
+    // So that the engine's own analytics start the next run as this answer left them.
+    consent->onAnalyticsConsent.Bind(&GDPRConsent::SetIsAnalyticsEnabledLastTime);
+    object->SetActive(true);
+    FirebaseLogger::instance();
+    NetworkStatsSender::instance();
+}
+
+void MakeSocialLogin(const ScreensLayout& screens) {
+    auto* login = screens.socialLogin->AddComponent<ZellFacebookLoginButton>();
+    screens.socialLoginButton->onClick.Bind(*login, &ZellFacebookLoginButton::Login);
+}
+
 }  // namespace
 
 void BuildGameScene(GameScene& scene) {
     // Before anything else: the others may register their remote defaults with it as they are made.
     MakeRemoteConfig(scene.content.remoteConfig)->SetActive(true);
+    MakeServices();
     DefineLayers(scene.content.physics);
     MakeMaterials(scene);
     MakeItemPools(scene);
@@ -355,4 +378,5 @@ void BuildGameScene(GameScene& scene) {
     scene.screens =
         BuildGameScreens({.audioSettings = &scene.content.audio, .developerRow = scene.developerRow});
     MakeRateUs(scene);
+    MakeSocialLogin(scene.screens);
 }

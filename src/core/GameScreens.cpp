@@ -38,6 +38,7 @@ constexpr Color PURPLE = Color::FromHex(0x8E44EC);
 constexpr Color PINK = Color::FromHex(0xFF3F80);
 constexpr Color TEAL = Color::FromHex(0x00B8A9);
 constexpr Color INDIGO = Color::FromHex(0x4B3BD6);
+constexpr Color SOCIAL_BLUE = Color::FromHex(0x1877F2);
 constexpr Color CLEAR = Color::Clear();
 
 // The pictures are names for the artwork to come; until then each is the same white pixel, tinted.
@@ -97,12 +98,13 @@ public:
         return panel;
     }
 
+    // Without onClick the caller binds the press.
     Button* AddButton(std::string name, GameObject& parent, const Placement& placement, Color color,
                       std::string_view label, int fontSize, void (UIController::*onClick)()) const {
         GameObject* object = Element(name, parent, placement);
         AddImage(*object, "ui/button_rounded", color, true);
         auto* button = object->AddComponent<Button>();
-        button->onClick.Bind(_controller, onClick);
+        if (onClick != nullptr) button->onClick.Bind(_controller, onClick);
         // A little room either side, so that a caption shrunk to fit does not touch the edges.
         if (!label.empty()) Label(name + "Label", *object, {{0, 0}, {1, 1}, {}, {-24, 0}}, label, fontSize);
         return button;
@@ -229,6 +231,10 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
     layout.settingsButton = ui.AddButton("SettingsButton", *menu, At({1, 1}, {-170, -300}, {260, 110}),
                                          INDIGO, "SETTINGS", 40, &UIController::SettingsButton);
     controller.settingsButtonObj = &layout.settingsButton->gameObject();
+    // Opposite the settings; what a press does is the social login's business, bound with the scene.
+    layout.socialLogin = ui.Element("SocialLogin", *menu, At({0, 1}, {170, -300}, {260, 110}));
+    layout.socialLoginButton =
+        ui.AddButton("SocialLoginButton", *layout.socialLogin, Fill(), SOCIAL_BLUE, "LOG IN", 40, nullptr);
 
     if (settings.developerRow) BuildDeveloperRow(ui, *menu, layout);
 

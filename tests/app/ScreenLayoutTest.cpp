@@ -14,6 +14,7 @@
 #include "core/HoleBehabiour.h"
 #include "core/UIController.h"
 #include "platform/audio/NullAudioBackend.h"
+#include "platform/device/Device.h"
 #include "platform/framework/Audio.h"
 #include "platform/input/ScriptedPointer.h"
 #include "platform/render/Camera.h"
@@ -53,6 +54,7 @@ protected:
         Frames(2);
     }
     ~ScreenLayoutTest() override {
+        Device::WaitForAnswers();  // the stats sender's advertising identifier is answered from the store
         Audio::SetBackend(nullptr);
         Screen::SetResolution(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
     }
