@@ -16,6 +16,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Screen.h"
 #include "platform/sdk/ads/AdsSdk.h"
+#include "platform/sdk/consent/ConsentDialog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 
@@ -73,6 +74,12 @@ void Autoplay::Update() {
     }
     if (!_pointer->Finished()) return;  // let the step in flight play out
     if (WatchAd()) return;
+
+    // The consent plugin's dialog covers everything until it is answered: the bot refuses both.
+    if (const ConsentDialog* consent = Engine::Current().FindObjectOfType<ConsentDialog>()) {
+        Tap(consent->confirmButton->gameObject());
+        return;
+    }
 
     if (Shown(ui->gameOverPanel)) {
         // Like a player, it reads the offer for a moment before it answers.

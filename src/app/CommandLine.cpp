@@ -96,6 +96,11 @@ std::string DialogAnswers(std::string_view value, Options& o) {
     return {};
 }
 
+std::string Consent(std::string_view value, Options& o) {
+    o.consent = ParseConsentAnswers(value);
+    return o.consent ? std::string{} : "takes ads=BOOL,analytics=BOOL, each BOOL true or false";
+}
+
 // The order of the rows is the order of the usage text.
 constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--headless", "", "no window: virtual clock at 60 frames a second, as fast as the CPU allows",
@@ -138,6 +143,8 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--dialog-answers", "LIST",
      "answer native dialogs in order: button captions or dismiss, separated by commas; then dismiss",
      DialogAnswers},
+    {"--consent", "ads=BOOL,analytics=BOOL",
+     "the consent plugin's answers for this run, true or false each (then remembered)", Consent},
     {"--verbose", "", "print a status line every simulated second", Flag<&Options::verbose>},
     {"--help", "", "this text", Flag<&Options::help>, "-h"},
     {"--version", "", "the version", Flag<&Options::version>},

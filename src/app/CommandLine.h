@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sdk/consent/ConsentPlugin.h"
+
 struct Options {
     static constexpr double DEFAULT_AUTOPLAY_SECONDS = 3600;
 
@@ -36,12 +38,14 @@ struct Options {
     // Render frame screenshotFrame (1 = the first) to this PNG and exit.
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
-    bool stats = false;                 // print frames per second and draw calls while windowed
-    bool dev = false;                   // the developer row (level, colour and skip buttons) on the start menu
+    bool stats = false;  // print frames per second and draw calls while windowed
+    bool dev = false;    // the developer row (level, colour and skip buttons) on the start menu
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
     // The answers to native dialogs, in order (a button's caption or "dismiss"); given, they answer the
     // dialogs even in a window.
     std::optional<std::vector<std::string>> dialogAnswers;
+    // The consent plugin's answers for this run, given instead of asking.
+    std::optional<ConsentAnswers> consent;
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
     // `events VERB`: everything after the word events.

@@ -33,6 +33,7 @@
 #include "platform/sdk/analytics/AnalyticsClient.h"
 #include "platform/sdk/dialogs/NativeDialogs.h"
 #include "platform/sdk/dialogs/sdl/SdlDialogPresenter.h"
+#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/gl/UiRenderer.h"
@@ -301,8 +302,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
                std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
                ", content " + places.content.string() + ", data " + places.data.string() + ")");
     const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
-    if (endless)
-        Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
+    if (endless) Debug::Log("Headless: runs until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound);
     engine.SendApplicationQuit();
     StopOutsideServices();
@@ -324,6 +324,7 @@ int RunGame(const Options& options) {
     auto store = KeyValueStore::Open(dataDir);
     PrefsBinding prefs(store.get());
     GameSettings::Init();
+    ConsentPlugin::SetRunAnswers(options.consent);
 
     // The window opens first: the drawing systems need its GL context.
     std::unique_ptr<Window> window = OpenWindow(options);

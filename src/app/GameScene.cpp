@@ -28,7 +28,12 @@
 #include "platform/render/Primitives.h"
 #include "platform/sdk/ads/AdsSdk.h"
 #include "rating/RateUsPopupController.h"
+#include "platform/ui/Button.h"
+#include "services/FirebaseLogger.h"
 #include "services/FirebaseRemoteConfigController.h"
+#include "services/GDPRConsent.h"
+#include "services/NetworkStatsSender.h"
+#include "services/ZellFacebookLoginButton.h"
 
 namespace {
 
@@ -337,22 +342,36 @@ GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
     return object;
 }
 
-// The ad network on the operator's feed (or the bundled one), the ad-break screen and the ads manager,
-// which starts the network's initialisation as it is created.
+// The ad network with the bundled feed (it takes the operator's server and key itself), the ad-break screen
+// and the ads manager, which starts the network's initialisation as it is created.
 GameObject* MakeAds(const GameScene& scene) {
-    const OperatorSettings& operatorSettings = OperatorSettings::Current();
     AdsSdkSettings network = AdsSdk::Get().Settings();
-    network.feedUrl = operatorSettings.adsServerUrl;
     network.bundledFeedPath = (scene.content.folder / "ads" / "house.json").string();
-    network.sdkKey = operatorSettings.adsSdkKey;
     AdsSdk::Get().Configure(std::move(network));
 
     LoadingScreenPopup::Build(scene.content.ads.adBreak);
     GameObject* object = Inactive("AdNetworksManager");
     auto* manager = object->AddComponent<AdNetworksManager>();
     manager->settings = scene.content.ads.manager;
-    manager->settings.maxSdkKey = operatorSettings.adsSdkKey;
+    manager->settings.maxSdkKey = OperatorSettings::Current().adsSdkKey;
     return object;
+}
+
+// The consent manager and both event channels exist from the start, so that they hear the consent plugin
+// and the service bootstrap from the first frames.
+void MakeServices() {
+    GameObject* object = Inactive("GDPRConsent");
+    auto* consent = object->AddComponent<GDPRConsent>();
+    // So that the engine's own analytics start the next run as this answer left them.
+    consent->onAnalyticsConsent.Bind(&GDPRConsent::SetIsAnalyticsEnabledLastTime);
+    object->SetActive(true);
+    FirebaseLogger::instance();
+    NetworkStatsSender::instance();
+}
+
+void MakeSocialLogin(const ScreensLayout& screens) {
+    auto* login = screens.socialLogin->AddComponent<ZellFacebookLoginButton>();
+    screens.socialLoginButton->onClick.Bind(*login, &ZellFacebookLoginButton::Login);
 }
 
 }  // namespace
@@ -360,6 +379,7 @@ GameObject* MakeAds(const GameScene& scene) {
 void BuildGameScene(GameScene& scene) {
     // Before anything else: the others may register their remote defaults with it as they are made.
     MakeRemoteConfig(scene.content.remoteConfig)->SetActive(true);
+    MakeServices();
     DefineLayers(scene.content.physics);
     MakeMaterials(scene);
     MakeItemPools(scene);
@@ -380,4 +400,5 @@ void BuildGameScene(GameScene& scene) {
     scene.screens =
         BuildGameScreens({.audioSettings = &scene.content.audio, .developerRow = scene.developerRow});
     MakeRateUs(scene);
+    MakeSocialLogin(scene.screens);
 }

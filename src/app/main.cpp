@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
     if (options.logFile) {
         std::string command = "sinkhole";
         for (const std::string& arg : args) command += " " + arg;
-        auto sink = FileLogSink::Open(options.logFile->string(), command + " (process " +
-                                                                      std::to_string(getpid()) + ")");
+        auto sink = FileLogSink::Open(options.logFile->string(),
+                                      command + " (process " + std::to_string(getpid()) + ")");
         if (!sink) {
             std::cerr << "sinkhole: cannot open the log file " << options.logFile->string() << "\n";
             return 1;

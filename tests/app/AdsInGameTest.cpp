@@ -11,6 +11,7 @@
 #include "core/GameController.h"
 #include "core/UIController.h"
 #include "platform/audio/NullAudioBackend.h"
+#include "platform/device/Device.h"
 #include "platform/engine/Clock.h"
 #include "platform/framework/Audio.h"
 #include "platform/input/ScriptedPointer.h"
@@ -34,6 +35,7 @@ protected:
         pointer = &ScriptedPointer::Install();
     }
     ~AdsInGameTest() override {
+        Device::WaitForAnswers();  // the stats sender's advertising identifier is answered from the store
         WallClock::Reset();
         Audio::SetBackend(nullptr);
         Debug::SetStderrEnabled(true);

@@ -92,6 +92,15 @@ TEST(CommandLineTest, SettingsCollectInOrderAndAreCheckedAsTheyAreRead) {
     EXPECT_EQ(Parse({"--setting", "nothing"}).error, "--setting takes NAME=VALUE");
 }
 
+TEST(CommandLineTest, ConsentTakesBothAnswers) {
+    auto p = Parse({"--consent", "analytics=TRUE,ads=false"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.consent, (ConsentAnswers{false, true}));
+    EXPECT_FALSE(Parse({}).options.consent.has_value());
+    EXPECT_EQ(Parse({"--consent", "ads=true"}).error,
+              "--consent takes ads=BOOL,analytics=BOOL, each BOOL true or false");
+}
+
 TEST(CommandLineTest, AnOptionGivenTwiceKeepsTheLastValue) {
     auto p = Parse({"--headless", "--frames", "5", "--headless", "--frames", "7", "-h"});
     ASSERT_EQ(p.error, "");

@@ -11,6 +11,7 @@
 #include "core/LevelItemBehaviour.h"
 #include "ground/GroundGenerator.h"
 #include "platform/audio/NullAudioBackend.h"
+#include "platform/device/Device.h"
 #include "platform/framework/Audio.h"
 #include "platform/framework/ObjectPool.h"
 #include "platform/input/ScriptedPointer.h"
@@ -31,7 +32,11 @@ protected:
         scene.content = std::move(loaded.content);
         ScriptedPointer::Install();
     }
-    ~GameSceneTest() override { Audio::SetBackend(nullptr); }
+    ~GameSceneTest() override {
+        // The stats sender asks for the advertising identifier, whose answer reads the store.
+        Device::WaitForAnswers();
+        Audio::SetBackend(nullptr);
+    }
 
     InMemorySettings settings;
     NullAudioBackend silence;

@@ -96,11 +96,11 @@ TEST_F(ProgramTest, PrefsToolEditsTheStoreTheGameReads) {
     EXPECT_EQ(Sinkhole(DataDir() + " prefs get 'settings_current level'").exitCode, 1);
 }
 
-
 // A plain headless run has nothing that ends it; it says so at once, and a Ctrl-C ends it cleanly.
 TEST_F(ProgramTest, AnEndlessHeadlessRunSaysHowToEndIt) {
-    ProgramRun run = Sinkhole("timeout --preserve-status -s INT 2 " + std::string(SINKHOLE_BINARY) + " --headless " + DataDir(),
-                              /*prefixBinary=*/false);
+    ProgramRun run = Sinkhole(
+        "timeout --preserve-status -s INT 2 " + std::string(SINKHOLE_BINARY) + " --headless " + DataDir(),
+        /*prefixBinary=*/false);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("until interrupted; use --frames, --seconds or --autoplay"), std::string::npos)
         << run.output;

@@ -100,9 +100,9 @@ TEST(RenderSmokeTest, TheStartMenuDrawsAtEveryScreenShape) {
     };
     const Shape shapes[] = {
         {"9-21", 450, 1050}, {"9-16", 540, 960}, {"3-4", 720, 960}, {"4-3", 960, 720}, {"16-9", 1280, 720}};
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "sinkhole-render-shapes";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    // Its own folder: the suites of several checkouts may run at once.
+    TempDir temp;
+    const std::filesystem::path& dir = temp.path;
     // One display server for all of them.
     std::string runs;
     for (const Shape& shape : shapes) {
@@ -122,7 +122,6 @@ TEST(RenderSmokeTest, TheStartMenuDrawsAtEveryScreenShape) {
         EXPECT_GT(picture.Share([](Pixel p) { return p.Luma() < 0.06f; }, 0.5f, 1), 0.004f)
             << "the hole is seen below the middle";
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

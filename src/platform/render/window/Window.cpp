@@ -109,8 +109,8 @@ bool Window::Open(const WindowSettings& requested) {
     const std::string dpi = UpdateDpi();
     Debug::Log("Window: " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
                " (drawable " + std::to_string(Screen::Width()) + "x" + std::to_string(Screen::Height()) +
-               ", " + dpi + ") on SDL's " + SDL_GetCurrentVideoDriver() + " driver, OpenGL " + GlString(GL_VERSION) +
-               " on " + GlString(GL_RENDERER) + ", " +
+               ", " + dpi + ") on SDL's " + SDL_GetCurrentVideoDriver() + " driver, OpenGL " +
+               GlString(GL_VERSION) + " on " + GlString(GL_RENDERER) + ", " +
                (_samples > 0 ? std::to_string(_samples) + "x multisampling" : "no multisampling") + ", " +
                vsync);
     return true;
