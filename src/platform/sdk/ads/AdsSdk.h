@@ -268,5 +268,6 @@ private:
     size_t _rotation[3] = {0, 0, 0};  // the next creative of each format
     std::unordered_set<std::string> _warned;
     std::unordered_map<std::string, std::shared_ptr<const Sprite>> _pictures;  // by address
+    std::unordered_map<std::string, std::vector<std::shared_ptr<LoadAttempt>>> _pictureWaiters;
     std::function<void(std::string_view)> _openLink;
 };
