@@ -127,7 +127,10 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--screenshot", "FILE", "render a frame to a PNG file and exit (works without a display server)",
      Path<&Options::screenshot>},
     {"--screenshot-frame", "N", "the frame to render (default 1)", AtLeast<&Options::screenshotFrame, 1>},
-    {"--stats", "", "print frames per second, draw calls and triangles once a second", Flag<&Options::stats>},
+    {"--stats", "",
+     "print how long the first frame took to come, then frames per second, draw calls and triangles once a "
+     "second",
+     Flag<&Options::stats>},
     {"--dev", "", "show the developer row on the start menu: level, colour and skip buttons",
      Flag<&Options::dev>},
     {"--autoplay", "", "a bot plays through the pointer: taps, drags, closes ads, declines revives",

@@ -102,9 +102,18 @@ private:
 };
 
 // Frames per second and what the last frame drew, once a second of real time.
+// Taken while the program starts, before main.
+const std::chrono::steady_clock::time_point g_started = std::chrono::steady_clock::now();
+
 class FrameStats {
 public:
     void Frame(Engine& engine) {
+        if (engine.Clock().frameCount == 1) {
+            const auto took = std::chrono::steady_clock::now() - g_started;
+            Debug::Log("stats: first frame " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+                       " ms after start");
+        }
         ++_frames;
         double now = engine.Clock().realTime;
         if (now - _since < 1.0) return;
