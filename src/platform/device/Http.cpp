@@ -376,6 +376,11 @@ HttpClient* Http::Client() {
 }
 
 void Http::Send(HttpRequest request, HttpCallback done) {
+    // Without an engine there is no frame to deliver in: a tool's request goes out and its answer is dropped.
+    if (!Engine::HasCurrent()) {
+        if (g_client != nullptr) g_client->Send(std::move(request), {}, HttpClient::Delivery::MainThread);
+        return;
+    }
     HttpEvents& events = Engine::Current().System<HttpEvents>();
     if (g_client == nullptr) {
         events.Fail(std::move(done), "HTTP is not available");

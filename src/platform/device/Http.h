@@ -118,8 +118,8 @@ private:
     bool _joined = false;
 };
 
-// The program's client, reached from game code. With none set, requests fail with an error delivered on
-// the main thread in the next frame.
+// The program's client, reached from game code on the main thread. With none set, requests fail with an
+// error delivered in the next frame; with no engine running, no answer is delivered at all.
 class Http {
 public:
     // The client must outlive its use here; null detaches it.
