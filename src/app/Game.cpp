@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/Autoplay.h"
+#include "app/ContactSheet.h"
 #include "app/ContentDir.h"
 #include "app/GameScene.h"
 #include "app/ReflectedClasses.h"
@@ -203,10 +204,12 @@ std::string LoadContent(const Options& options, const std::filesystem::path& fol
 std::unique_ptr<Window> OpenWindow(const Options& options) {
     if (options.headless) return nullptr;
     auto window = std::make_unique<Window>();
-    if (window->Open({options.width.value_or(WindowSettings::DEFAULT_WIDTH),
-                      options.height.value_or(WindowSettings::DEFAULT_HEIGHT)}))
-        return window;
-    if (!options.screenshot) Debug::LogWarning("No window could be opened: the game runs headless");
+    WindowSettings size{options.width.value_or(WindowSettings::DEFAULT_WIDTH),
+                        options.height.value_or(WindowSettings::DEFAULT_HEIGHT)};
+    if (options.contactSheet) size = {ContactSheetLayout::RENDER_WIDTH, ContactSheetLayout::RENDER_HEIGHT};
+    if (window->Open(size)) return window;
+    if (!options.screenshot && !options.contactSheet)
+        Debug::LogWarning("No window could be opened: the game runs headless");
     return nullptr;
 }
 
@@ -226,7 +229,7 @@ void SetUpScreen(const Options& options, bool windowed) {
 
 // Sound only where a person listens: a window, not a screenshot.
 std::unique_ptr<SdlMixerBackend> OpenSound(const Options& options, bool windowed) {
-    if (!windowed || options.screenshot) return nullptr;
+    if (!windowed || options.screenshot || options.contactSheet) return nullptr;
     return std::make_unique<SdlMixerBackend>();
 }
 
@@ -330,14 +333,15 @@ int RunGame(const Options& options) {
     if (options.seed) Random::InitState(*options.seed);
 
     const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
-    auto store = KeyValueStore::Open(dataDir);
+    // The contact sheet walks through every level: that progress is not the player's.
+    auto store = options.contactSheet ? KeyValueStore::InMemory() : KeyValueStore::Open(dataDir);
     PrefsBinding prefs(store.get());
     GameSettings::Init();
     ConsentPlugin::SetRunAnswers(options.consent);
 
     // The window opens first: the drawing systems need its GL context.
     std::unique_ptr<Window> window = OpenWindow(options);
-    if (options.screenshot && window == nullptr) return 1;
+    if ((options.screenshot || options.contactSheet) && window == nullptr) return 1;
     SetUpScreen(options, window != nullptr);
 
     NullAudioBackend silence;
@@ -353,5 +357,6 @@ int RunGame(const Options& options) {
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
     AnalyticsBinding analyticsBinding(&analytics);
+    if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet);
     return PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
 }
