@@ -343,7 +343,8 @@ void HttpClient::Shutdown(double seconds) {
         transfer->Fail(CANCELLED);
         transfer->response.cancelled = true;
         _inFlight.fetch_sub(1);
-        if (transfer->delivery == Delivery::WorkerThread && transfer->done) transfer->done(transfer->response);
+        if (transfer->delivery == Delivery::WorkerThread && transfer->done)
+            transfer->done(transfer->response);
     }
 }
 
@@ -376,6 +377,11 @@ HttpClient* Http::Client() {
 }
 
 void Http::Send(HttpRequest request, HttpCallback done) {
+    // Without an engine there is no frame to deliver in: a tool's request goes out and its answer is dropped.
+    if (!Engine::HasCurrent()) {
+        if (g_client != nullptr) g_client->Send(std::move(request), {}, HttpClient::Delivery::MainThread);
+        return;
+    }
     HttpEvents& events = Engine::Current().System<HttpEvents>();
     if (g_client == nullptr) {
         events.Fail(std::move(done), "HTTP is not available");

@@ -553,18 +553,6 @@ void AdsSdk::ShowRewardedAd(std::string_view adUnitId, std::string_view placemen
     ShowFullscreen(adUnitId, placement, AdFormat::Rewarded);
 }
 
-bool AdsSdk::IsInterstitialReady(std::string_view adUnitId) const {
-    Unit* unit = FindUnit(adUnitId);
-    return unit != nullptr && unit->info.format == AdFormat::Interstitial && unit->creative != nullptr &&
-           unit->info.state == AdUnitState::Loaded;
-}
-
-bool AdsSdk::IsRewardedAdReady(std::string_view adUnitId) const {
-    Unit* unit = FindUnit(adUnitId);
-    return unit != nullptr && unit->info.format == AdFormat::Rewarded && unit->creative != nullptr &&
-           unit->info.state == AdUnitState::Loaded;
-}
-
 void AdsSdk::ShowFullscreen(std::string_view adUnitId, std::string_view placement, AdFormat format) {
     Unit* unit = FindUnit(adUnitId);
     int error = 0;
