@@ -99,7 +99,7 @@ TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {
     std::filesystem::path shot = dir.path / "frame.png";
     ProgramRun run =
         Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --screenshot '" + shot.string() +
-                     "' --screenshot-frame 90 --autoplay --seed 3 --data-dir '" + dir.path.string() + "'",
+                     "' --screenshot-frame 60 --autoplay --seed 3 --data-dir '" + dir.path.string() + "'",
                  /*prefixBinary=*/false);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     Picture picture(shot);
