@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -31,9 +32,9 @@
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/render/window/Window.h"
 #include "platform/sdk/analytics/AnalyticsClient.h"
+#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/sdk/dialogs/NativeDialogs.h"
 #include "platform/sdk/dialogs/sdl/SdlDialogPresenter.h"
-#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/gl/UiRenderer.h"
@@ -198,14 +199,51 @@ std::string LoadContent(const Options& options, const std::filesystem::path& fol
     return {};
 }
 
+// Where a player's window was left, kept in the store between runs.
+constexpr std::string_view WINDOW_X_KEY = "window_x";
+constexpr std::string_view WINDOW_Y_KEY = "window_y";
+constexpr std::string_view WINDOW_WIDTH_KEY = "window_width";
+constexpr std::string_view WINDOW_HEIGHT_KEY = "window_height";
+constexpr std::string_view WINDOW_FULLSCREEN_KEY = "window_fullscreen";
+constexpr int MIN_REMEMBERED_SIDE = 160;
+constexpr int MAX_REMEMBERED_SIDE = 16384;
+
+// A player's window opens where, as large and as full-screen as it was left; a size on the command line
+// wins. Screenshots always take the asked-for or default size, centred.
+WindowSettings WindowToOpen(const Options& options) {
+    WindowSettings settings;
+    if (!options.screenshot) {
+        auto side = [](std::string_view key, int fallback) {
+            return std::clamp(Prefs::GetInt(key, fallback), MIN_REMEMBERED_SIDE, MAX_REMEMBERED_SIDE);
+        };
+        settings.width = side(WINDOW_WIDTH_KEY, settings.width);
+        settings.height = side(WINDOW_HEIGHT_KEY, settings.height);
+        if (Prefs::HasKey(WINDOW_X_KEY) && Prefs::HasKey(WINDOW_Y_KEY)) {
+            settings.x = Prefs::GetInt(WINDOW_X_KEY);
+            settings.y = Prefs::GetInt(WINDOW_Y_KEY);
+        }
+        settings.fullscreen = Prefs::GetInt(WINDOW_FULLSCREEN_KEY, 0) != 0;
+    }
+    if (options.width) settings.width = *options.width;
+    if (options.height) settings.height = *options.height;
+    return settings;
+}
+
+void RememberWindow(const Window& window) {
+    const WindowPlacement placement = window.Placement();
+    Prefs::SetInt(WINDOW_X_KEY, placement.x);
+    Prefs::SetInt(WINDOW_Y_KEY, placement.y);
+    Prefs::SetInt(WINDOW_WIDTH_KEY, placement.width);
+    Prefs::SetInt(WINDOW_HEIGHT_KEY, placement.height);
+    Prefs::SetInt(WINDOW_FULLSCREEN_KEY, placement.fullscreen ? 1 : 0);
+}
+
 // The window unless the run is headless; none either when it cannot open, and then the game runs headless
 // unless a screenshot was asked for.
 std::unique_ptr<Window> OpenWindow(const Options& options) {
     if (options.headless) return nullptr;
     auto window = std::make_unique<Window>();
-    if (window->Open({options.width.value_or(WindowSettings::DEFAULT_WIDTH),
-                      options.height.value_or(WindowSettings::DEFAULT_HEIGHT)}))
-        return window;
+    if (window->Open(WindowToOpen(options))) return window;
     if (!options.screenshot) Debug::LogWarning("No window could be opened: the game runs headless");
     return nullptr;
 }
@@ -353,5 +391,7 @@ int RunGame(const Options& options) {
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
     AnalyticsBinding analyticsBinding(&analytics);
-    return PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
+    const int exitCode = PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
+    if (window != nullptr && !options.screenshot) RememberWindow(*window);
+    return exitCode;
 }

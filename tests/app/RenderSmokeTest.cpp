@@ -65,6 +65,24 @@ std::string DisplayPrefix() {
     return "xvfb-run -a -n " + std::to_string(100 + getpid() % 400) + " -s '-screen 0 1280x1024x24' ";
 }
 
+TEST(RenderSmokeTest, AWindowOpensAsLargeAsItWasLeft) {
+    TempDir dir;
+    const std::string data = " --data-dir '" + dir.path.string() + "'";
+    auto play = [&](const std::string& args) {
+        return Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --frames 3" + data + args,
+                        /*prefixBinary=*/false);
+    };
+    ProgramRun first = play(" --width 600 --height 700");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(Sinkhole(data + " prefs get window_width").output.find("600"), std::string::npos);
+    ProgramRun second = play("");
+    EXPECT_NE(second.output.find("Window: 600x700"), std::string::npos) << second.output;
+    // A remembered size no window can use is brought within bounds.
+    ASSERT_EQ(Sinkhole(data + " prefs set window_width int 5").exitCode, 0);
+    ProgramRun third = play("");
+    EXPECT_NE(third.output.find("Window: 160x700"), std::string::npos) << third.output;
+}
+
 TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {
     TempDir dir;
     std::filesystem::path shot = dir.path / "frame.png";

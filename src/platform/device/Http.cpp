@@ -343,7 +343,8 @@ void HttpClient::Shutdown(double seconds) {
         transfer->Fail(CANCELLED);
         transfer->response.cancelled = true;
         _inFlight.fetch_sub(1);
-        if (transfer->delivery == Delivery::WorkerThread && transfer->done) transfer->done(transfer->response);
+        if (transfer->delivery == Delivery::WorkerThread && transfer->done)
+            transfer->done(transfer->response);
     }
 }
 

@@ -52,7 +52,7 @@ struct HttpResponse {
     std::string body;            // empty when saved to a file
     std::string transportError;  // empty when an answer came; otherwise what went wrong, readably
     std::vector<std::pair<std::string, std::string>> headers;  // names in lower case, in arrival order
-    bool cancelled = false;  // the transfer was cancelled at exit
+    bool cancelled = false;                                    // the transfer was cancelled at exit
 
     bool IsNetworkError() const { return !transportError.empty(); }
     bool IsHttpError() const { return transportError.empty() && status >= 400; }
