@@ -21,17 +21,23 @@ namespace {
 
 constexpr std::string_view EMISSION_KEYWORD = "_EMISSION";
 
+// Every object of one mesh and material is one instance of a single draw; its model matrix comes per
+// instance. The normals turn by the cofactor matrix of the model's linear part: the inverse transpose up to
+// a positive factor for every transform that does not mirror (the fragment shader normalises), so squashed
+// objects keep the normals that survive.
+constexpr GLuint MODEL_ATTRIBUTE = 2;  // and the three after it, a column each
+static_assert(sizeof(Matrix4x4) == 16 * sizeof(GLfloat));
 constexpr std::string_view VERTEX_BODY = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in mat4 aModel;
 uniform mat4 uViewProjection;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out float vWorldY;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vNormal = uNormalMatrix * aNormal;
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    vec3 a = aModel[0].xyz, b = aModel[1].xyz, c = aModel[2].xyz;
+    vNormal = mat3(cross(b, c), cross(c, a), cross(a, b)) * aNormal;
     vWorldY = world.y;
     gl_Position = uViewProjection * world;
 }
@@ -62,20 +68,6 @@ void main() {
 }
 )";
 
-// The inverse transpose of the model's linear part, up to a positive factor for every transform that does not
-// mirror (the shader normalises): its cofactor matrix. Squashed objects keep the normals that survive.
-void NormalMatrix(const Matrix4x4& model, float out[9]) {
-    const Vector3 a{model.m[0], model.m[1], model.m[2]};
-    const Vector3 b{model.m[4], model.m[5], model.m[6]};
-    const Vector3 c{model.m[8], model.m[9], model.m[10]};
-    const Vector3 columns[3] = {Vector3::Cross(b, c), Vector3::Cross(c, a), Vector3::Cross(a, b)};
-    for (int i = 0; i < 3; ++i) {
-        out[3 * i] = columns[i].x;
-        out[3 * i + 1] = columns[i].y;
-        out[3 * i + 2] = columns[i].z;
-    }
-}
-
 void SetColor(GLint location, Color c) {
     glUniform3f(location, c.r, c.g, c.b);
 }
@@ -84,8 +76,17 @@ void SetColor(GLint location, Color c) {
 
 // The scene shader and where its uniforms are.
 struct Renderer3D::Program {
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() {
+        if (instances != 0) glDeleteBuffers(1, &instances);
+    }
+
     GlProgram gl;
-    GLint viewProjection = -1, model = -1, normalMatrix = -1;
+    GLuint instances = 0;             // the model matrices of the frame's objects, in drawing order
+    GLsizeiptr instanceCapacity = 0;  // bytes
+    GLint viewProjection = -1;
     GLint color = -1, emission = -1, fades = -1;
     GLint toLight = -1, lightColor = -1, ambient = -1, fade = -1;
 };
@@ -125,8 +126,7 @@ bool Renderer3D::EnsureGpu() {
         return false;
     }
     p->viewProjection = p->gl.Uniform("uViewProjection");
-    p->model = p->gl.Uniform("uModel");
-    p->normalMatrix = p->gl.Uniform("uNormalMatrix");
+    glGenBuffers(1, &p->instances);
     p->color = p->gl.Uniform("uColor");
     p->emission = p->gl.Uniform("uEmission");
     p->fades = p->gl.Uniform("uFades");
@@ -170,27 +170,54 @@ void Renderer3D::Draw() {
     glVertexAttrib3f(GlMesh::NORMAL_ATTRIBUTE, 0, 0, 0);
     SetFrameUniforms(camera->ProjectionMatrix() * camera->WorldToCameraMatrix());
 
+    UploadInstances();
     const Material* material = nullptr;
-    const GlMesh* mesh = nullptr;
-    float normalMatrix[9];
-    for (const DrawItem& item : _drawList) {
+    for (size_t first = 0; first < _drawList.size();) {
+        const DrawItem& item = _drawList[first];
+        size_t end = first + 1;
+        while (end < _drawList.size() && _drawList[end].material == item.material &&
+               _drawList[end].mesh == item.mesh)
+            ++end;
         if (item.material != material) {
             material = item.material;
             SetMaterialUniforms(*material);
         }
-        if (item.mesh != mesh) {
-            mesh = item.mesh;
-            mesh->Bind();
-        }
-        glUniformMatrix4fv(_program->model, 1, GL_FALSE, item.model.m);
-        NormalMatrix(item.model, normalMatrix);
-        glUniformMatrix3fv(_program->normalMatrix, 1, GL_FALSE, normalMatrix);
-        glDrawElements(GL_TRIANGLES, mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);
-        ++_stats.drawCalls;
-        _stats.triangles += mesh->IndexCount() / 3;
+        DrawInstances(*item.mesh, first, end - first);
+        first = end;
     }
     glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
+}
+
+void Renderer3D::UploadInstances() {
+    _models.clear();
+    for (const DrawItem& item : _drawList) _models.push_back(item.model);
+    const auto bytes = static_cast<GLsizeiptr>(_models.size() * sizeof(Matrix4x4));
+    glBindBuffer(GL_ARRAY_BUFFER, _program->instances);
+    if (bytes > _program->instanceCapacity) {
+        glBufferData(GL_ARRAY_BUFFER, bytes, _models.data(), GL_DYNAMIC_DRAW);
+        _program->instanceCapacity = bytes;
+    } else if (bytes > 0) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _models.data());
+    }
+}
+
+void Renderer3D::DrawInstances(const GlMesh& mesh, size_t first, size_t count) {
+    mesh.Bind();
+    // The instance columns are part of the mesh's vertex array: point them at this group's matrices.
+    glBindBuffer(GL_ARRAY_BUFFER, _program->instances);
+    for (GLuint column = 0; column < 4; ++column) {
+        const auto offset = static_cast<GLintptr>(first * sizeof(Matrix4x4) + column * 4 * sizeof(float));
+        glVertexAttribPointer(MODEL_ATTRIBUTE + column, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4),
+                              reinterpret_cast<const void*>(offset));
+        glEnableVertexAttribArray(MODEL_ATTRIBUTE + column);
+        glVertexAttribDivisor(MODEL_ATTRIBUTE + column, 1);
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.IndexCount(), GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
+    ++_stats.drawCalls;
+    _stats.triangles += mesh.IndexCount() / 3 * static_cast<int>(count);
 }
 
 void Renderer3D::CollectDrawList() {

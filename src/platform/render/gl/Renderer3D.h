@@ -63,6 +63,10 @@ private:
     bool EnsureGpu();
     void CollectDrawList();
     void SetFrameUniforms(const Matrix4x4& viewProjection) const;
+    // The model matrices of the draw list, in its order, into the instance buffer.
+    void UploadInstances();
+    // One draw of `count` objects of one mesh, whose matrices start at `first` in the instance buffer.
+    void DrawInstances(const GlMesh& mesh, size_t first, size_t count);
     void SetMaterialUniforms(const Material& material) const;
 
     SceneLighting _lighting;
@@ -71,6 +75,7 @@ private:
     std::unique_ptr<Program> _program;
     std::unique_ptr<GlMeshCache> _meshes;
     std::vector<DrawItem> _drawList;        // reused every frame
+    std::vector<Matrix4x4> _models;         // likewise
     std::vector<MeshRenderer*> _renderers;  // likewise
     bool _gpuFailed = false;
 };

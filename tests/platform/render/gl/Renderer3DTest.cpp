@@ -298,7 +298,11 @@ TEST_F(Renderer3DTest, MaterialsAndMeshesStayWithTheirObjectsWhenGrouped) {
     for (int i = 0; i < 9; ++i)
         EXPECT_TRUE(PixelNear(PixelOf(positions[i] + Vector3{0, 0.2f, 0}), Shade(colors[i % 2], 1)))
             << "object " << i;
-    EXPECT_EQ(renderer->LastFrameStats().drawCalls, 9);
+    // One draw for each pair of material and mesh: the objects of a pair are its instances.
+    EXPECT_EQ(renderer->LastFrameStats().drawCalls, 4);
+    const auto trianglesOf = [](const Mesh& mesh) { return static_cast<int>(mesh.Triangles().size() / 3); };
+    EXPECT_EQ(renderer->LastFrameStats().triangles,
+              5 * trianglesOf(*meshes[0]) + 4 * trianglesOf(*meshes[1]));
 }
 
 TEST_F(Renderer3DTest, ReuploadsAMeshWhenItChanges) {
