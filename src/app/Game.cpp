@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/Autoplay.h"
+#include "app/ContactSheet.h"
 #include "app/ContentDir.h"
 #include "app/GameScene.h"
 #include "app/ReflectedClasses.h"
@@ -212,6 +213,8 @@ constexpr int MAX_REMEMBERED_SIDE = 16384;
 // wins. Screenshots always take the asked-for or default size, centred.
 WindowSettings WindowToOpen(const Options& options) {
     WindowSettings settings;
+    // The contact sheet draws each playground in a window of its own fixed size.
+    if (options.contactSheet) return {ContactSheetLayout::RENDER_WIDTH, ContactSheetLayout::RENDER_HEIGHT};
     if (!options.screenshot) {
         auto side = [](std::string_view key, int fallback) {
             return std::clamp(Prefs::GetInt(key, fallback), MIN_REMEMBERED_SIDE, MAX_REMEMBERED_SIDE);
@@ -244,7 +247,8 @@ std::unique_ptr<Window> OpenWindow(const Options& options) {
     if (options.headless) return nullptr;
     auto window = std::make_unique<Window>();
     if (window->Open(WindowToOpen(options))) return window;
-    if (!options.screenshot) Debug::LogWarning("No window could be opened: the game runs headless");
+    if (!options.screenshot && !options.contactSheet)
+        Debug::LogWarning("No window could be opened: the game runs headless");
     return nullptr;
 }
 
@@ -264,7 +268,7 @@ void SetUpScreen(const Options& options, bool windowed) {
 
 // Sound only where a person listens: a window, not a screenshot.
 std::unique_ptr<SdlMixerBackend> OpenSound(const Options& options, bool windowed) {
-    if (!windowed || options.screenshot) return nullptr;
+    if (!windowed || options.screenshot || options.contactSheet) return nullptr;
     return std::make_unique<SdlMixerBackend>();
 }
 
@@ -368,14 +372,15 @@ int RunGame(const Options& options) {
     if (options.seed) Random::InitState(*options.seed);
 
     const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
-    auto store = KeyValueStore::Open(dataDir);
+    // The contact sheet walks through every level: that progress is not the player's.
+    auto store = options.contactSheet ? KeyValueStore::InMemory() : KeyValueStore::Open(dataDir);
     PrefsBinding prefs(store.get());
     GameSettings::Init();
     ConsentPlugin::SetRunAnswers(options.consent);
 
     // The window opens first: the drawing systems need its GL context.
     std::unique_ptr<Window> window = OpenWindow(options);
-    if (options.screenshot && window == nullptr) return 1;
+    if ((options.screenshot || options.contactSheet) && window == nullptr) return 1;
     SetUpScreen(options, window != nullptr);
 
     NullAudioBackend silence;
@@ -391,6 +396,7 @@ int RunGame(const Options& options) {
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
     AnalyticsBinding analyticsBinding(&analytics);
+    if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet);
     const int exitCode = PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
     if (window != nullptr && !options.screenshot) RememberWindow(*window);
     return exitCode;
