@@ -90,6 +90,7 @@ set(SINKHOLE_MODULES
   ground
   ads
   services
+  rating
   app
 )
 

@@ -9,12 +9,14 @@
 #include "ads/AdNetworksManager.h"
 #include "app/GameScene.h"
 #include "platform/audio/NullAudioBackend.h"
+#include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/framework/Audio.h"
 #include "platform/framework/Localization.h"
 #include "platform/input/ScriptedPointer.h"
 #include "platform/sdk/ads/AdsSdk.h"
+#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "support/CountingAllocator.h"
@@ -39,6 +41,7 @@ struct AdsScene {
         Prefs::SetStore(store.get());
         GameSettings::Init();
         Audio::SetBackend(&silence);
+        ConsentPlugin::SetRunAnswers(ConsentAnswers{});  // so that no consent dialog covers the play
         engine = std::make_unique<Engine>();
         ScriptedPointer::Install();
         engine->LoadScene([this] { BuildGameScene(scene); });
@@ -51,6 +54,7 @@ struct AdsScene {
     }
     ~AdsScene() {
         engine.reset();
+        Device::WaitForAnswers();  // the advertising identifier's answer reads the store
         Audio::SetBackend(nullptr);
         Prefs::SetStore(nullptr);
     }

@@ -13,6 +13,7 @@
 #include "core/GameController.h"
 #include "core/UIController.h"
 #include "platform/audio/NullAudioBackend.h"
+#include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameTimer.h"
@@ -20,6 +21,7 @@
 #include "platform/framework/Localization.h"
 #include "platform/input/Input.h"
 #include "platform/render/Screen.h"
+#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/RectTransform.h"
@@ -69,6 +71,7 @@ struct PlayScene {
         GameSettings::SetInt("current level", level);
         Audio::SetBackend(&silence);
         Screen::SetDrawn(false);  // as in a headless run
+        ConsentPlugin::SetRunAnswers(ConsentAnswers{});  // so that no consent dialog covers the play
         engine = std::make_unique<Engine>();
         engine->LoadScene([this] { BuildGameScene(scene); });
         Vector2 tap = scene.screens.tapArea->GetComponent<RectTransform>()->ScreenRect().Center();
@@ -77,6 +80,7 @@ struct PlayScene {
     }
     ~PlayScene() {
         engine.reset();
+        Device::WaitForAnswers();  // the advertising identifier's answer reads the store
         Audio::SetBackend(nullptr);
         Screen::SetDrawn(true);
         Prefs::SetStore(nullptr);

@@ -35,7 +35,11 @@ public:
     // The remote value under `key`, or `defValue` until fetched values are active or for an unknown key.
     template <class T>
     T GetRemote(std::string_view key, T defValue) const {
-        return FirebaseRemoteConfigController::instance()->GetValue<T>(key, defValue);
+        FirebaseRemoteConfigController* remote = FirebaseRemoteConfigController::instance();
+        return remote != nullptr ? remote->GetValue<T>(key, defValue) : defValue;
     }
-    bool IsRemoteUpdated() const { return FirebaseRemoteConfigController::instance()->isUpdated(); }
+    bool IsRemoteUpdated() const {
+        const FirebaseRemoteConfigController* remote = FirebaseRemoteConfigController::instance();
+        return remote != nullptr && remote->isUpdated();
+    }
 };

@@ -8,7 +8,8 @@ float AdsLoadingScreenRemoteTiming::timing() const {
     if (!_isRemote) return _timing;
     const std::string& key = _keyRemote.empty() ? RemoteKeyDefault : _keyRemote;
     if (key.empty()) return _timing;
-    return FirebaseRemoteConfigController::instance()->GetValue<float>(key, _timing);
+    FirebaseRemoteConfigController* remote = FirebaseRemoteConfigController::instance();
+    return remote != nullptr ? remote->GetValue<float>(key, _timing) : _timing;
 }
 
 int AdsLoadingScreenTimings::startingCount() const {

@@ -16,6 +16,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Screen.h"
 #include "platform/sdk/ads/AdsSdk.h"
+#include "platform/sdk/consent/ConsentDialog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 
@@ -74,6 +75,12 @@ void Autoplay::Update() {
     if (!_pointer->Finished()) return;  // let the step in flight play out
     if (WatchAd()) return;
 
+    // The consent plugin's dialog covers everything until it is answered: the bot refuses both.
+    if (const ConsentDialog* consent = Engine::Current().FindObjectOfType<ConsentDialog>()) {
+        Tap(consent->confirmButton->gameObject());
+        return;
+    }
+
     if (Shown(ui->gameOverPanel)) {
         // Like a player, it reads the offer for a moment before it answers.
         if (++_framesOnGameOver > GAME_OVER_READING_FRAMES) AnswerRevive(*game);
@@ -92,6 +99,11 @@ void Autoplay::Update() {
 }
 
 bool Autoplay::WatchAd() {
+    // The mediation debugger covers everything while it is open.
+    if (const Button* debugger = AdsSdk::Get().DebuggerCloseButton()) {
+        Tap(debugger->gameObject());
+        return true;
+    }
     const LoadingScreenPopup* adBreak = LoadingScreenPopup::instance();
     const FullscreenAdOnScreen* ad = AdsSdk::Get().FullscreenAd();
     if (ad == nullptr && (adBreak == nullptr || !adBreak->State())) return false;
@@ -159,9 +171,12 @@ void Autoplay::Plan(Vector2 hole) {
     const float end = start + GroundGenerator::PLAYGROUND_HEIGHT;
     const int absorbing = Physics::NameToLayer("Absorbing");
 
-    std::vector<Circle> keepOut;
-    std::vector<LevelItemBehaviour*> targets;
-    for (LevelItemBehaviour* item : Engine::Current().FindObjectsOfType<LevelItemBehaviour>()) {
+    std::vector<Circle>& keepOut = _keepOut;
+    std::vector<LevelItemBehaviour*>& targets = _targets;
+    keepOut.clear();
+    targets.clear();
+    Engine::Current().FindObjectsOfType(_items);
+    for (LevelItemBehaviour* item : _items) {
         Vector3 at = item->transform().Position();
         if (at.z < start - 0.5f || at.z > end + 0.5f || at.y < -0.3f) continue;
         if (item->type == ItemKind::Obstacle) {
@@ -176,7 +191,11 @@ void Autoplay::Plan(Vector2 hole) {
                Vector2::Distance(hole, Flat(b->transform().Position()));
     });
 
-    RoutePlanner planner({0.5f, start + 0.5f}, {5.0f, start + 9.0f});
+    if (!_planner || _plannerStart != start) {
+        _planner.emplace(Vector2{0.5f, start + 0.5f}, Vector2{5.0f, start + 9.0f});
+        _plannerStart = start;
+    }
+    RoutePlanner& planner = *_planner;
     float best = std::numeric_limits<float>::infinity();
     for (size_t i = 0; i < targets.size() && i < 6; ++i) {
         Vector2 goal = Flat(targets[i]->transform().Position());

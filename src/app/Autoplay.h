@@ -2,6 +2,7 @@
 // A player made of code: it taps to start, drags the hole to the normal items around the obstacles through
 // the same pointer a person uses, closes ads when their close button appears, answers the game-over panel
 // (no-thanks, or the revive and its rewarded ad), and counts completed levels.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ private:
     size_t _leg = 0;
     Ref<LevelItemBehaviour> _targetItem;
     int _framesSincePlan = 0;
+    // Kept from plan to plan, so that planning reuses its storage.
+    std::optional<RoutePlanner> _planner;
+    float _plannerStart = 0;
+    std::vector<LevelItemBehaviour*> _items, _targets;
+    std::vector<Circle> _keepOut;
     Vector2 _pointerAt;
     bool _held = false;
 };

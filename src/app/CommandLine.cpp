@@ -83,6 +83,24 @@ std::string Setting(std::string_view value, Options& o) {
     return {};
 }
 
+std::string DialogAnswers(std::string_view value, Options& o) {
+    std::vector<std::string> answers;
+    for (size_t start = 0;;) {
+        size_t comma = value.find(',', start);
+        answers.emplace_back(value.substr(start, comma - start));
+        if (answers.back().empty()) return "takes captions separated by commas, none empty";
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    o.dialogAnswers = std::move(answers);
+    return {};
+}
+
+std::string Consent(std::string_view value, Options& o) {
+    o.consent = ParseConsentAnswers(value);
+    return o.consent ? std::string{} : "takes ads=BOOL,analytics=BOOL, each BOOL true or false";
+}
+
 // The order of the rows is the order of the usage text.
 constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--headless", "", "no window: virtual clock at 60 frames a second, as fast as the CPU allows",
@@ -109,7 +127,12 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--screenshot", "FILE", "render a frame to a PNG file and exit (works without a display server)",
      Path<&Options::screenshot>},
     {"--screenshot-frame", "N", "the frame to render (default 1)", AtLeast<&Options::screenshotFrame, 1>},
-    {"--stats", "", "print frames per second, draw calls and triangles once a second", Flag<&Options::stats>},
+    {"--contact-sheet", "FILE", "render every level's two playgrounds from above, numbered, into one PNG",
+     Path<&Options::contactSheet>},
+    {"--stats", "",
+     "print how long the first frame took to come, then frames per second, draw calls and triangles once a "
+     "second",
+     Flag<&Options::stats>},
     {"--dev", "", "show the developer row on the start menu: level, colour and skip buttons",
      Flag<&Options::dev>},
     {"--autoplay", "", "a bot plays through the pointer: taps, drags, closes ads, declines revives",
@@ -122,6 +145,11 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      Positive<&Options::maxSeconds>},
     {"--setting", "NAME=VALUE", "an operator setting for this run (repeatable; the names are listed below)",
      Setting},
+    {"--dialog-answers", "LIST",
+     "answer native dialogs in order: button captions or dismiss, separated by commas; then dismiss",
+     DialogAnswers},
+    {"--consent", "ads=BOOL,analytics=BOOL",
+     "the consent plugin's answers for this run, true or false each (then remembered)", Consent},
     {"--record", "FILE", "write the run's inputs to FILE (JSON lines; docs/record-replay.md)",
      Path<&Options::record>},
     {"--replay", "FILE", "play a recorded run back headless; ends with its state digest",
@@ -135,6 +163,7 @@ constexpr std::array SUBCOMMANDS = std::to_array<SubcommandRow>({
     {"prefs", "[--data-dir DIR] prefs list | get KEY | set KEY int|float|text VALUE | delete KEY",
      &Options::prefs},
     {"events", "[--data-dir DIR] events list", &Options::events},
+    {"levels", "[--content DIR] levels check", &Options::levelTool},
 });
 
 const OptionRow* FindOption(std::string_view arg) {
@@ -175,11 +204,14 @@ std::string ReadArguments(std::span<const std::string> args, Options& o) {
 std::string CheckCombinations(const Options& o) {
     if (o.screenshotFrame != 1 && !o.screenshot) return "--screenshot-frame goes with --screenshot";
     if (o.screenshot && o.headless) return "--screenshot draws, so it cannot go with --headless";
+    if (o.contactSheet && (o.headless || o.screenshot || o.autoplay))
+        return "--contact-sheet draws the levels alone, without --headless, --screenshot or --autoplay";
     if ((o.levels || o.maxSeconds || o.revive) && !o.autoplay)
         return "--levels, --max-seconds and --revive go with --autoplay";
     // A replay's file says what it plays: the pointer, the screen, the seed, the settings and its length.
     if (o.replay && (o.record || o.autoplay || o.screenshot || o.frames || o.seconds || o.realtime ||
-                     o.seed || o.width || o.height || o.dpi || !o.settings.empty() || o.dataDir))
+                     o.seed || o.width || o.height || o.dpi || !o.settings.empty() || o.dataDir || o.dev ||
+                     o.consent || o.dialogAnswers || o.contactSheet))
         return "--replay takes the pointer, screen, seed, settings, store and length from its file, so it "
                "goes with none of the options that set them";
     return {};

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sdk/consent/ConsentPlugin.h"
+
 struct Options {
     static constexpr double DEFAULT_AUTOPLAY_SECONDS = 3600;
 
@@ -36,15 +38,24 @@ struct Options {
     // Render frame screenshotFrame (1 = the first) to this PNG and exit.
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
-    bool stats = false;                 // print frames per second and draw calls while windowed
-    bool dev = false;                   // the developer row (level, colour and skip buttons) on the start menu
+    bool stats = false;  // print frames per second and draw calls while windowed
+    bool dev = false;    // the developer row (level, colour and skip buttons) on the start menu
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
+    // The answers to native dialogs, in order (a button's caption or "dismiss"); given, they answer the
+    // dialogs even in a window.
+    std::optional<std::vector<std::string>> dialogAnswers;
+    // The consent plugin's answers for this run, given instead of asking.
+    std::optional<ConsentAnswers> consent;
     std::optional<std::filesystem::path> record;  // write the run's inputs to this file
     std::optional<std::filesystem::path> replay;  // play a recorded run's inputs back, headless
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
     // `events VERB`: everything after the word events.
     std::optional<std::vector<std::string>> events;
+    // `levels check`: everything after the word levels.
+    std::optional<std::vector<std::string>> levelTool;
+    // Render every level's two playgrounds from above into this PNG and exit.
+    std::optional<std::filesystem::path> contactSheet;
 };
 
 // One option. `value` is the placeholder of its value in the usage text, empty for a flag. `parse` reads

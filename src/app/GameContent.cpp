@@ -6,6 +6,7 @@
 
 #include "app/ContentReader.h"
 #include "ground/GroundGenerator.h"
+#include "platform/engine/Debug.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Primitives.h"
 
@@ -189,6 +190,15 @@ void ReadPhysics(const ContentRecord& r, PhysicsContent& physics) {
     }
 }
 
+// A font is a file of the system's, not of the content: a missing one falls back to the one that ships
+// with the build's packages, with a warning, rather than stopping the game.
+std::string FontFile(const std::string& wanted, const std::string& fallback) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(wanted, error)) return wanted;
+    Debug::LogWarning("game.json: the font " + wanted + " is not there; using " + fallback);
+    return fallback;
+}
+
 void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     nlohmann::json json = ContentRecord::ReadFile(folder / "game.json");
     ContentRecord root(json, (folder / "game.json").string());
@@ -206,6 +216,12 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     if (!rim.empty()) hole.Fail("rimSegments", "give a wall mesh that cannot be used: " + rim);
 
     content.touchSens = root.Child("touch").FloatIn("touchSens", 0.05f, 20);
+
+    if (root.Has("fonts")) {
+        ContentRecord fonts = root.Child("fonts");
+        content.fonts.bold = FontFile(fonts.Text("bold"), content.fonts.bold);
+        content.fonts.regular = FontFile(fonts.Text("regular"), content.fonts.regular);
+    }
 
     ContentRecord sea = root.Child("sea");
     GroundGenerator::SeaSettings& settings = content.sea.settings;
@@ -239,6 +255,18 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     content.gameSettings.reviveCountDownTime = root.Child("game").FloatIn("reviveCountDownTime", 1, 60);
 
     ReadPhysics(root.Child("physics"), content.physics);
+}
+
+void ReadRating(const std::filesystem::path& folder, RateUsPopupController::Settings& rateUs) {
+    nlohmann::json json = ContentRecord::ReadFile(folder / "rating.json");
+    ContentRecord root(json, (folder / "rating.json").string());
+    ContentRecord record = root.Child("rateUs");
+    rateUs.showAfterEventCounted = record.Int("showAfterEventCounted", 0, 1000000);
+    rateUs.secondsToNextShowing = record.Int("secondsToNextShowing", 0, 100000000);
+    rateUs.isSaveEventCountingBetweenSessions = record.Bool("isSaveEventCountingBetweenSessions", false);
+    rateUs.isTriggerOnStart = record.Bool("isTriggerOnStart", false);
+    rateUs.isDebug = record.Bool("isDebug", false);
+    rateUs.isLog = record.Bool("isLog", true);
 }
 
 RemoteConfigContent ReadRemoteConfig(const std::filesystem::path& folder) {
@@ -277,6 +305,7 @@ LoadedContent LoadGameContent(const std::filesystem::path& folder) {
         ReadLevels(folder, loaded.content);
         loaded.content.presets = ReadPresets(folder);
         ReadGame(folder, loaded.content);
+        ReadRating(folder, loaded.content.rateUs);
         loaded.content.remoteConfig = ReadRemoteConfig(folder);
         loaded.content.ads = ReadAdsContent(folder);
     } catch (const ContentError& e) {

@@ -12,6 +12,8 @@
 #include "core/GameAssets.h"
 #include "core/LevelData.h"
 #include "ground/GroundGenerator.h"
+#include "platform/ui/gl/TextRules.h"
+#include "rating/RateUsPopupController.h"
 
 struct ItemTemplateContent {
     Level::Item shape = Level::Item::Cube;
@@ -88,6 +90,7 @@ struct GameContent {
     std::vector<std::string> musicTracks;
     GameSettingsAsset gameSettings;
     float touchSens = 1.0f;
+    UiFontPaths fonts;  // the interface's bold and regular faces
     HoleContent hole;
     SeaContent sea;
     CameraContent camera;
@@ -95,10 +98,12 @@ struct GameContent {
     PhysicsContent physics;
     RemoteConfigContent remoteConfig;
     AdsContent ads;
+    RateUsPopupController::Settings rateUs;
 };
 
-// Reads levels.json, items.json, presets.json, game.json, remote_config.json and ads.json from the folder.
-// On a fault, `error` names the file, the record and the field, and the content is not to be used.
+// Reads levels.json, items.json, presets.json, game.json, remote_config.json, ads.json and rating.json from
+// the folder. On a fault, `error` names the file, the record and the field, and the content is not to be
+// used.
 struct LoadedContent {
     GameContent content;
     std::string error;

@@ -26,8 +26,15 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
+#include "platform/render/gl/Renderer3D.h"
 #include "platform/sdk/ads/AdsSdk.h"
+#include "rating/RateUsPopupController.h"
+#include "platform/ui/Button.h"
+#include "services/FirebaseLogger.h"
 #include "services/FirebaseRemoteConfigController.h"
+#include "services/GDPRConsent.h"
+#include "services/NetworkStatsSender.h"
+#include "services/ZellFacebookLoginButton.h"
 
 namespace {
 
@@ -96,9 +103,32 @@ void MakeMaterials(GameScene& scene) {
     scene.bordersMaterial = std::make_shared<Material>("Borders");
     scene.backSeaMaterial = std::make_shared<Material>("BackSea");
     scene.holeMaterial = std::make_shared<Material>("HoleWall");
+    scene.obstacleMarkMaterial = std::make_shared<Material>("ObstacleMark");
+    scene.obstacleMarkMaterial->SetMainColor(Color::FromHex(0xF7F7F2));
     scene.holeMaterial->SetMainColor(Color::FromHex(0x15171F));
     // Everything below the ground fades into the dark of the hole, except the sea behind the level.
     scene.backSeaMaterial->EnableKeyword(HoleDarkness::NO_DEPTH_FADE_KEYWORD);
+    scene.itemMaterial->EnableKeyword(SHADOW_CASTER_KEYWORD);
+    scene.obstacleMaterial->EnableKeyword(SHADOW_CASTER_KEYWORD);
+}
+
+// A light mark on every obstacle, seen from the camera above: a disc on the top face of a cube or a
+// cylinder, a band around a ball's middle or a pyramid's base. Hidden on normal items.
+void AddObstacleMark(GameObject& item, Level::Item shape, const GameScene& scene) {
+    struct Mark {
+        bool round;  // a cylinder's mesh, else a box's
+        Vector3 position, scale;
+    };
+    Mark mark{true, {0, 0.5f, 0}, {0.55f, 0.03f, 0.55f}};
+    if (shape == Level::Item::Sphere) mark = {true, {}, {1.04f, 0.22f, 1.04f}};
+    if (shape == Level::Item::Piramide) mark = {false, {0, -0.42f, 0}, {1.06f, 0.18f, 1.06f}};
+    GameObject* object =
+        GameObject::CreateTemplate(std::string(LevelItemBehaviour::OBSTACLE_MARK), &item.transform());
+    object->SetActive(false);
+    object->AddComponent<MeshFilter>(mark.round ? Primitives::Cylinder() : Primitives::Cube());
+    object->AddComponent<MeshRenderer>()->SetSharedMaterial(scene.obstacleMarkMaterial);
+    object->transform().SetLocalPosition(mark.position);
+    object->transform().SetLocalScale(mark.scale);
 }
 
 // The templates of the four shapes, each registered as the pool of its name.
@@ -117,6 +147,7 @@ void MakeItemPools(GameScene& scene) {
         body->SetAngularDrag(t.angularDrag);
         body->SetIsKinematic(true);
         AddItemCollider(*object, t.shape, mesh);
+        AddObstacleMark(*object, t.shape, scene);
         auto* item = object->AddComponent<LevelItemBehaviour>();
         item->item = t.shape;
         item->meshRenderer = renderer;
@@ -189,6 +220,8 @@ GameObject* MakeHole(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
     const SeaContent& sea = scene.content.sea;
     HoleDarkness::CreateFloor(hole->transform(), scene.holeMaterial,
                               std::min(c.depth, -(sea.position.y + sea.settings.smoothScale) - 0.05f));
+    // A lip in the borders' colour, so the opening reads as a shaped hole in every preset.
+    HoleDarkness::CreateRim(hole->transform(), scene.bordersMaterial);
     auto* behaviour = hole->AddComponent<HoleBehabiour>();
     behaviour->absorbForce = c.absorbForce;
     behaviour->aroundHoleMeshObject = around;
@@ -287,6 +320,13 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     return object;
 }
 
+// The rate-us prompt counts every level-completed panel as one win.
+void MakeRateUs(const GameScene& scene) {
+    auto* rateUs = GameObject::Create("RateUsPopupController")->AddComponent<RateUsPopupController>();
+    rateUs->SetSettings(scene.content.rateUs);
+    scene.screens.controller->onLevelCompletedShown.Bind(*rateUs, &RateUsPopupController::AddEventCounter);
+}
+
 // The remote configuration controller with its authored settings; the service bootstrap comes with it.
 GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
     GameObject* object = Inactive("FirebaseRemoteConfigController");
@@ -307,22 +347,36 @@ GameObject* MakeRemoteConfig(const RemoteConfigContent& content) {
     return object;
 }
 
-// The ad network on the operator's feed (or the bundled one), the ad-break screen and the ads manager,
-// which starts the network's initialisation as it is created.
+// The ad network with the bundled feed (it takes the operator's server and key itself), the ad-break screen
+// and the ads manager, which starts the network's initialisation as it is created.
 GameObject* MakeAds(const GameScene& scene) {
-    const OperatorSettings& operatorSettings = OperatorSettings::Current();
     AdsSdkSettings network = AdsSdk::Get().Settings();
-    network.feedUrl = operatorSettings.adsServerUrl;
     network.bundledFeedPath = (scene.content.folder / "ads" / "house.json").string();
-    network.sdkKey = operatorSettings.adsSdkKey;
     AdsSdk::Get().Configure(std::move(network));
 
     LoadingScreenPopup::Build(scene.content.ads.adBreak);
     GameObject* object = Inactive("AdNetworksManager");
     auto* manager = object->AddComponent<AdNetworksManager>();
     manager->settings = scene.content.ads.manager;
-    manager->settings.maxSdkKey = operatorSettings.adsSdkKey;
+    manager->settings.maxSdkKey = OperatorSettings::Current().adsSdkKey;
     return object;
+}
+
+// The consent manager and both event channels exist from the start, so that they hear the consent plugin
+// and the service bootstrap from the first frames.
+void MakeServices() {
+    GameObject* object = Inactive("GDPRConsent");
+    auto* consent = object->AddComponent<GDPRConsent>();
+    // So that the engine's own analytics start the next run as this answer left them.
+    consent->onAnalyticsConsent.Bind(&GDPRConsent::SetIsAnalyticsEnabledLastTime);
+    object->SetActive(true);
+    FirebaseLogger::instance();
+    NetworkStatsSender::instance();
+}
+
+void MakeSocialLogin(const ScreensLayout& screens) {
+    auto* login = screens.socialLogin->AddComponent<ZellFacebookLoginButton>();
+    screens.socialLoginButton->onClick.Bind(*login, &ZellFacebookLoginButton::Login);
 }
 
 }  // namespace
@@ -330,6 +384,7 @@ GameObject* MakeAds(const GameScene& scene) {
 void BuildGameScene(GameScene& scene) {
     // Before anything else: the others may register their remote defaults with it as they are made.
     MakeRemoteConfig(scene.content.remoteConfig)->SetActive(true);
+    MakeServices();
     DefineLayers(scene.content.physics);
     MakeMaterials(scene);
     MakeItemPools(scene);
@@ -347,5 +402,8 @@ void BuildGameScene(GameScene& scene) {
     // Created in the order their creation steps rely on one another.
     for (GameObject* o : {scene.hole, ground, borders, gates, pathSpheres, rig, ads, controllers})
         o->SetActive(true);
-    scene.screens = BuildGameScreens({.audioSettings = &scene.content.audio, .developerRow = scene.developerRow});
+    scene.screens =
+        BuildGameScreens({.audioSettings = &scene.content.audio, .developerRow = scene.developerRow});
+    MakeRateUs(scene);
+    MakeSocialLogin(scene.screens);
 }

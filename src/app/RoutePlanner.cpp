@@ -34,23 +34,34 @@ bool RoutePlanner::ClearLine(Vector2 a, Vector2 b, const std::vector<Circle>& ke
     return true;
 }
 
-std::vector<Vector2> RoutePlanner::Route(Vector2 from, Vector2 to, const std::vector<Circle>& keepOut) {
-    _lastLength = std::numeric_limits<float>::infinity();
-    const int count = _columns * _rows;
-    _blocked.assign(static_cast<size_t>(count), 0);
-    for (int z = 0; z < _rows; ++z)
-        for (int x = 0; x < _columns; ++x)
-            _blocked[static_cast<size_t>(z * _columns + x)] = Blocked(CentreOf({x, z}), keepOut);
+void RoutePlanner::MarkBlocked(const std::vector<Circle>& keepOut) {
+    if (_hasMarks && keepOut == _marked) return;
+    _marked = keepOut;
+    _hasMarks = true;
+    _searchedFrom = -1;
+    _blocked.assign(static_cast<size_t>(_columns * _rows), 0);
+    // Only the cells around each circle can lie inside it; the test is the one Blocked makes.
+    for (const Circle& c : keepOut) {
+        const Cell low = CellOf({c.centre.x - c.radius, c.centre.y - c.radius});
+        const Cell high = CellOf({c.centre.x + c.radius, c.centre.y + c.radius});
+        for (int z = std::max(0, low.z - 1); z <= std::min(_rows - 1, high.z + 1); ++z)
+            for (int x = std::max(0, low.x - 1); x <= std::min(_columns - 1, high.x + 1); ++x)
+                if ((CentreOf({x, z}) - c.centre).SqrMagnitude() < c.radius * c.radius)
+                    _blocked[static_cast<size_t>(z * _columns + x)] = 1;
+    }
+}
 
-    Cell start = CellOf(from), goal = CellOf(to);
-    const int startIndex = start.z * _columns + start.x, goalIndex = goal.z * _columns + goal.x;
-    if (_blocked[static_cast<size_t>(goalIndex)]) return {};
-    _parent.assign(static_cast<size_t>(count), -1);
+void RoutePlanner::Search(int startIndex) {
+    if (_searchedFrom == startIndex) return;
+    _searchedFrom = startIndex;
+    _parent.assign(_blocked.size(), -1);
     _queue.clear();
     _queue.push_back(startIndex);
     _parent[static_cast<size_t>(startIndex)] = startIndex;
     const bool startBlocked = _blocked[static_cast<size_t>(startIndex)];
-    for (size_t head = 0; head < _queue.size() && _parent[static_cast<size_t>(goalIndex)] < 0; ++head) {
+    // Run to the end: each cell keeps the parent it was first reached from, so every goal's path is the one
+    // a search stopping at that goal would have found.
+    for (size_t head = 0; head < _queue.size(); ++head) {
         int index = _queue[head];
         int x = index % _columns, z = index / _columns;
         bool inside = _blocked[static_cast<size_t>(index)];
@@ -67,9 +78,19 @@ std::vector<Vector2> RoutePlanner::Route(Vector2 from, Vector2 to, const std::ve
             _queue.push_back(next);
         }
     }
+}
+
+std::vector<Vector2> RoutePlanner::Route(Vector2 from, Vector2 to, const std::vector<Circle>& keepOut) {
+    _lastLength = std::numeric_limits<float>::infinity();
+    MarkBlocked(keepOut);
+    Cell start = CellOf(from), goal = CellOf(to);
+    const int startIndex = start.z * _columns + start.x, goalIndex = goal.z * _columns + goal.x;
+    if (_blocked[static_cast<size_t>(goalIndex)]) return {};
+    Search(startIndex);
     if (_parent[static_cast<size_t>(goalIndex)] < 0) return {};
 
-    std::vector<Vector2> cells;
+    std::vector<Vector2>& cells = _cells;
+    cells.clear();
     for (int index = goalIndex; index != startIndex; index = _parent[static_cast<size_t>(index)])
         cells.push_back(CentreOf({index % _columns, index / _columns}));
     std::reverse(cells.begin(), cells.end());

@@ -1,6 +1,7 @@
 #pragma once
 // Finds a way for the hole across one playground that keeps clear of obstacles: a breadth-first search
-// over a fine grid, returned as a few straight legs. Used by the autoplay player.
+// over a fine grid, returned as a few straight legs. Used by the autoplay player. Routes from one start
+// among the same circles share one search.
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -8,6 +9,7 @@
 struct Circle {
     Vector2 centre;  // x, z
     float radius;
+    bool operator==(const Circle&) const = default;
 };
 
 class RoutePlanner {
@@ -29,6 +31,10 @@ private:
     Vector2 CentreOf(Cell c) const;
     bool Blocked(Vector2 p, const std::vector<Circle>& keepOut) const;
     bool ClearLine(Vector2 a, Vector2 b, const std::vector<Circle>& keepOut) const;
+    // Marks the cells whose centre lies inside a circle, unless these are the circles marked last.
+    void MarkBlocked(const std::vector<Circle>& keepOut);
+    // Searches the whole grid from the start, unless the last search already did from there.
+    void Search(int startIndex);
 
     Vector2 _min, _max;
     float _cell;
@@ -36,5 +42,9 @@ private:
     std::vector<int> _parent;  // reused between searches
     std::vector<unsigned char> _blocked;
     std::vector<int> _queue;
+    std::vector<Circle> _marked;  // the circles _blocked was made for, once _hasMarks
+    bool _hasMarks = false;
+    int _searchedFrom = -1;       // the start cell of the search in _parent, or -1
+    std::vector<Vector2> _cells;  // reused
     float _lastLength = 0;
 };

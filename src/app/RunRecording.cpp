@@ -11,12 +11,14 @@
 
 #include "core/GameController.h"
 #include "core/HoleBehabiour.h"
+#include "platform/device/Device.h"
 #include "platform/device/OperatorSettings.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Transform.h"
 #include "platform/render/Screen.h"
+#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/ValueText.h"
 
@@ -146,6 +148,20 @@ RecordingHeader ReadHeader(const LineReader& r) {
     if (r.Has("content")) h.content = r.Text("content");
     if (r.Has("utc")) h.utcMilliseconds = r.Whole("utc", 0, INT64_MAX);
     if (r.Has("offline")) h.offline = r.Bool("offline");
+    if (r.Has("dev")) h.dev = r.Bool("dev");
+    if (r.Has("consent")) {
+        h.consent = r.Text("consent");
+        if (!ParseConsentAnswers(*h.consent)) throw r.Fault("\"consent\" must be ads=BOOL,analytics=BOOL");
+    }
+    if (r.Has("dialogAnswers")) {
+        const Json& answers = r.At("dialogAnswers");
+        if (!answers.is_array()) throw r.Fault("\"dialogAnswers\" must be a list of texts");
+        h.dialogAnswers.emplace();
+        for (const Json& answer : answers) {
+            if (!answer.is_string()) throw r.Fault("\"dialogAnswers\" must be a list of texts");
+            h.dialogAnswers->push_back(answer.get<std::string>());
+        }
+    }
     if (r.Has("settings")) {
         const Json& settings = r.At("settings");
         if (!settings.is_array()) throw r.Fault("\"settings\" must be a list of NAME=VALUE texts");
@@ -275,8 +291,10 @@ std::string StateSummary(const KeyValueStore& store) {
                 ValueText::FormatFloat(at.z) + ")";
     }
     text += "; stored:";
+    // The advertising identifier is made at random where none is stored yet: it is no part of the state.
     for (const PrefEntry& entry : store.List())
-        text += " " + entry.key + "=" + entry.kind + ":" + entry.value + ";";
+        if (entry.key != Device::ADVERTISING_ID_KEY)
+            text += " " + entry.key + "=" + entry.kind + ":" + entry.value + ";";
     return text;
 }
 
@@ -379,6 +397,9 @@ std::string RunRecording::Prepare(Options& options) {
     options.headless = true;
     options.realtime = false;
     options.offline = h.offline;
+    options.dev = h.dev;
+    options.consent = h.consent ? ParseConsentAnswers(*h.consent) : std::nullopt;
+    options.dialogAnswers = h.dialogAnswers;
     options.seed = h.seed;
     options.width = h.width;
     options.height = h.height;
@@ -414,15 +435,19 @@ void RunRecording::Begin(const Options& options, const std::filesystem::path& co
     nlohmann::ordered_json stored = nlohmann::ordered_json::array();
     for (const PrefEntry& e : store.List())
         stored.push_back({{"key", e.key}, {"kind", e.kind}, {"value", e.value}});
-    _recorder->WriteLine(
+    nlohmann::ordered_json header(
         {{"version", RecordingHeader::VERSION},
          {"seed", options.seed.value_or(Random::DEFAULT_SEED)},
          {"screen", {{"width", Screen::Width()}, {"height", Screen::Height()}, {"dpi", Screen::Dpi()}}},
          {"content", ContentDigest(content)},
          {"utc", now},
          {"offline", options.offline},
+         {"dev", options.dev},
          {"settings", settings},
          {"store", stored}});
+    if (options.consent) header["consent"] = ToString(*options.consent);
+    if (options.dialogAnswers) header["dialogAnswers"] = *options.dialogAnswers;
+    _recorder->WriteLine(header);
     FollowFrames(now);
 }
 

@@ -24,9 +24,12 @@ struct RecordingHeader {
     int width = 0;
     int height = 0;
     float dpi = 0;
-    std::string content;                // ContentDigest of the content folder; empty: not checked
-    std::int64_t utcMilliseconds = 0;   // the wall clock at the start
-    bool offline = false;               // the run had --offline
+    std::string content;                 // ContentDigest of the content folder; empty: not checked
+    std::int64_t utcMilliseconds = 0;    // the wall clock at the start
+    bool offline = false;                // the run had --offline
+    bool dev = false;                    // the run had --dev: the developer row's buttons were there
+    std::optional<std::string> consent;  // --consent, as given
+    std::optional<std::vector<std::string>> dialogAnswers;  // --dialog-answers
     std::vector<std::string> settings;  // the run's operator-setting overrides, NAME=VALUE, no secret
     std::vector<PrefEntry> store;       // the stored values at the start
 };

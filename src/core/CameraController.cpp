@@ -171,7 +171,8 @@ void CameraController::Update() {
     // the new position of its stage at once; a travelling one ends there.
     if (_screenRead == std::pair{Screen::Width(), Screen::Height()} || aspectSetuper == nullptr) return;
     ReadAspectTable();
-    if (!_stageMove.IsRunning()) transformRef->SetPosition(_overSecondStage ? stageTwoPosition : stageOnePosition);
+    if (!_stageMove.IsRunning())
+        transformRef->SetPosition(_overSecondStage ? stageTwoPosition : stageOnePosition);
 }
 
 void CameraController::ShakeCamera() {

@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr Vector2 REFERENCE_RESOLUTION{1080, 1920};
+// The least room, in canvas units, that every screen keeps: the width of a portrait phone's design, and the
+// height the tallest card needs with a margin. A tall phone gets more height, a landscape window more width.
+constexpr Vector2 REFERENCE_RESOLUTION{1080, 1280};
 constexpr float MENU_SLIDE = 260.0f;  // canvas units the menu sinks while it fades
 
 constexpr Color TEXT = Color::White();
@@ -38,6 +40,7 @@ constexpr Color PURPLE = Color::FromHex(0x8E44EC);
 constexpr Color PINK = Color::FromHex(0xFF3F80);
 constexpr Color TEAL = Color::FromHex(0x00B8A9);
 constexpr Color INDIGO = Color::FromHex(0x4B3BD6);
+constexpr Color SOCIAL_BLUE = Color::FromHex(0x1877F2);
 constexpr Color CLEAR = Color::Clear();
 
 // The pictures are names for the artwork to come; until then each is the same white pixel, tinted.
@@ -97,12 +100,13 @@ public:
         return panel;
     }
 
+    // Without onClick the caller binds the press.
     Button* AddButton(std::string name, GameObject& parent, const Placement& placement, Color color,
                       std::string_view label, int fontSize, void (UIController::*onClick)()) const {
         GameObject* object = Element(name, parent, placement);
         AddImage(*object, "ui/button_rounded", color, true);
         auto* button = object->AddComponent<Button>();
-        button->onClick.Bind(_controller, onClick);
+        if (onClick != nullptr) button->onClick.Bind(_controller, onClick);
         // A little room either side, so that a caption shrunk to fit does not touch the edges.
         if (!label.empty()) Label(name + "Label", *object, {{0, 0}, {1, 1}, {}, {-24, 0}}, label, fontSize);
         return button;
@@ -203,7 +207,8 @@ void BuildDeveloperRow(const ScreenBuilder& ui, GameObject& menu, ScreensLayout&
         {"NextStageButton", "SKIP", TEAL, &UIController::NextStageButton, &ScreensLayout::nextStageButton},
     };
     // The reference width at most, each button an equal share of it; every screen has that width.
-    GameObject* row = ui.Element("DeveloperRow", menu, At({0.5f, 1}, {0, -430}, {REFERENCE_RESOLUTION.x - 40, 110}));
+    GameObject* row =
+        ui.Element("DeveloperRow", menu, At({0.5f, 1}, {0, -430}, {REFERENCE_RESOLUTION.x - 40, 110}));
     const float share = 1.0f / static_cast<float>(std::size(levelButtons));
     for (size_t i = 0; i < std::size(levelButtons); ++i) {
         const LevelButton& b = levelButtons[i];
@@ -228,6 +233,10 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
     layout.settingsButton = ui.AddButton("SettingsButton", *menu, At({1, 1}, {-170, -300}, {260, 110}),
                                          INDIGO, "SETTINGS", 40, &UIController::SettingsButton);
     controller.settingsButtonObj = &layout.settingsButton->gameObject();
+    // Opposite the settings; what a press does is the social login's business, bound with the scene.
+    layout.socialLogin = ui.Element("SocialLogin", *menu, At({0, 1}, {170, -300}, {260, 110}));
+    layout.socialLoginButton =
+        ui.AddButton("SocialLoginButton", *layout.socialLogin, Fill(), SOCIAL_BLUE, "LOG IN", 40, nullptr);
 
     if (settings.developerRow) BuildDeveloperRow(ui, *menu, layout);
 
@@ -319,7 +328,7 @@ ScreensLayout BuildGameScreens(const ScreensSettings& settings) {
     auto* scaler = layout.root->AddComponent<CanvasScaler>();
     scaler->SetUiScaleMode(CanvasScaler::ScaleMode::ScaleWithScreenSize);
     scaler->SetReferenceResolution(REFERENCE_RESOLUTION);
-    // The whole 1080 x 1920 design fits on every screen: a landscape window shows it smaller, with room at
+    // The reference area fits on every screen, so a landscape window shows the cards whole, with room at
     // the sides, rather than cut off at the top and bottom.
     scaler->SetScreenMatchMode(CanvasScaler::ScreenMatchMode::Expand);
 

@@ -35,6 +35,8 @@ struct ScreensLayout {
     Button* nextLevelButton = nullptr;
     Button* changeColorButton = nullptr;
     Button* nextStageButton = nullptr;
+    GameObject* socialLogin = nullptr;  // the element the social login's behaviour goes on
+    Button* socialLoginButton = nullptr;
 };
 
 // Builds the screens in the current scene, active, with the start menu shown and every panel hidden. The

@@ -49,6 +49,8 @@ public:
     Text* countDownText = nullptr;
 
     int hideParameter = 0;
+    // Receivers bound in the scene, called each time the level-completed panel is shown.
+    EventList<> onLevelCompletedShown;
 
     void InitLevel(int levelNumber);
     void HideMenu();

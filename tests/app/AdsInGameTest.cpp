@@ -11,6 +11,7 @@
 #include "core/GameController.h"
 #include "core/UIController.h"
 #include "platform/audio/NullAudioBackend.h"
+#include "platform/device/Device.h"
 #include "platform/engine/Clock.h"
 #include "platform/framework/Audio.h"
 #include "platform/input/ScriptedPointer.h"
@@ -34,6 +35,7 @@ protected:
         pointer = &ScriptedPointer::Install();
     }
     ~AdsInGameTest() override {
+        Device::WaitForAnswers();  // the stats sender's advertising identifier is answered from the store
         WallClock::Reset();
         Audio::SetBackend(nullptr);
         Debug::SetStderrEnabled(true);
@@ -113,6 +115,14 @@ TEST_F(AdsInGameTest, AutoplayClosesAnInterstitialWhenItsCloseButtonAppears) {
     EXPECT_TRUE(Until(
         [] { return GameController::CurrentState() == State::First && !GameController::WaitingForTap(); }, 5))
         << "the tap that starts the level follows the ad";
+}
+
+TEST_F(AdsInGameTest, TheMediationDebuggerOpensWhenAuthoredAndAutoplayClosesIt) {
+    scene.content.ads.manager.isMaxDebugging = true;
+    Autoplay& bot = Play(false);
+    ASSERT_TRUE(Until([] { return AdsSdk::Get().DebuggerCloseButton() != nullptr; }, 10));
+    EXPECT_TRUE(Until([] { return AdsSdk::Get().DebuggerCloseButton() == nullptr; }, 3));
+    EXPECT_TRUE(Until([&] { return bot.Done(); }, 300)) << bot.Progress();
 }
 
 }  // namespace

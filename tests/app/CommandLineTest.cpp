@@ -68,6 +68,7 @@ TEST(CommandLineTest, RejectsBadInput) {
         {"--screenshot-frame", "5"},
         {"--headless", "--screenshot", "x.png"},
         {"--levels", "2"},
+        {"--revive"},
         {"--autoplay", "--max-seconds", "0"},
     };
     for (const auto& args : bad) EXPECT_NE(Parse(args).error, "") << args.front() << " " << args.back();
@@ -90,6 +91,15 @@ TEST(CommandLineTest, SettingsCollectInOrderAndAreCheckedAsTheyAreRead) {
     EXPECT_EQ(Parse({"--setting", "ads.sdkKey=bad\tkey"}).error,
               "--setting setting ads.sdkKey must not hold control characters");
     EXPECT_EQ(Parse({"--setting", "nothing"}).error, "--setting takes NAME=VALUE");
+}
+
+TEST(CommandLineTest, ConsentTakesBothAnswers) {
+    auto p = Parse({"--consent", "analytics=TRUE,ads=false"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.consent, (ConsentAnswers{false, true}));
+    EXPECT_FALSE(Parse({}).options.consent.has_value());
+    EXPECT_EQ(Parse({"--consent", "ads=true"}).error,
+              "--consent takes ads=BOOL,analytics=BOOL, each BOOL true or false");
 }
 
 TEST(CommandLineTest, AnOptionGivenTwiceKeepsTheLastValue) {

@@ -19,7 +19,8 @@ TEST(LevelGeneratorTest, HelpWritesNothingAndARunWritesLevelsTheGameAccepts) {
     std::filesystem::create_directories(tree.path / "src" / "ground");
     std::filesystem::copy(source / "tools" / "levelgen.py", tree.path / "tools");
     std::filesystem::copy(source / "src" / "ground" / "GroundGenerator.h", tree.path / "src" / "ground");
-    std::filesystem::copy(ShippedContentDir(), tree.path / "content", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(ShippedContentDir(), tree.path / "content",
+                          std::filesystem::copy_options::recursive);
     const std::filesystem::path levels = tree.path / "content" / "levels.json";
     std::filesystem::remove(levels);
     const std::string script = "python3 '" + (tree.path / "tools" / "levelgen.py").string() + "'";

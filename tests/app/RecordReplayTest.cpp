@@ -14,8 +14,10 @@
 
 namespace {
 
+// The consent plugin's answers given, so that no consent dialog stands in front of the start menu.
 constexpr const char* HEADER =
-    R"({"version": 1, "seed": 7, "screen": {"width": 1080, "height": 1920, "dpi": 420}})";
+    R"({"version": 1, "seed": 7, "screen": {"width": 1080, "height": 1920, "dpi": 420},)"
+    R"( "consent": "ads=false,analytics=false"})";
 constexpr const char* FRAME = R"({"dt": 0.0166667})";
 
 class RecordReplayTest : public ::testing::Test {

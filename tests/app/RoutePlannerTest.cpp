@@ -46,4 +46,28 @@ TEST(RoutePlannerTest, UnreachableGoalsAndBlockedStarts) {
     EXPECT_FALSE(out.empty());
 }
 
+// One planner asked again and again (as the bot does, several goals a plan) finds what a fresh planner finds,
+// whether the start, the circles or neither change between questions.
+TEST(RoutePlannerTest, ReusedPlannerAnswersAsAFreshOne) {
+    const std::vector<Circle> one = {{{2.75f, 4.5f}, 1.2f}};
+    const std::vector<Circle> two = {{{2.0f, 3.0f}, 0.8f}, {{3.8f, 6.0f}, 1.0f}};
+    struct Question {
+        Vector2 from, to;
+        const std::vector<Circle>* keepOut;
+    };
+    const Question questions[] = {
+        {{2.75f, 1}, {2.75f, 8}, &one}, {{2.75f, 1}, {1, 7}, &one},         {{2.75f, 1}, {4.5f, 8.5f}, &one},
+        {{2.75f, 1}, {2.75f, 8}, &two}, {{1, 8}, {4.5f, 1}, &two},          {{1, 8}, {2.75f, 4.5f}, &one},
+        {{1, 8}, {2.0f, 3.0f}, &two},   {{2.0f, 3.0f}, {4.5f, 8.5f}, &two},
+    };
+    RoutePlanner reused({0.5f, 0.5f}, {5, 9});
+    for (const Question& q : questions) {
+        RoutePlanner fresh({0.5f, 0.5f}, {5, 9});
+        const auto expected = fresh.Route(q.from, q.to, *q.keepOut);
+        const auto legs = reused.Route(q.from, q.to, *q.keepOut);
+        EXPECT_EQ(legs, expected) << q.from.x << "," << q.from.y << " -> " << q.to.x << "," << q.to.y;
+        EXPECT_EQ(reused.LastLength(), fresh.LastLength());
+    }
+}
+
 }  // namespace

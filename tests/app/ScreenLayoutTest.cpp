@@ -14,6 +14,7 @@
 #include "core/HoleBehabiour.h"
 #include "core/UIController.h"
 #include "platform/audio/NullAudioBackend.h"
+#include "platform/device/Device.h"
 #include "platform/framework/Audio.h"
 #include "platform/input/ScriptedPointer.h"
 #include "platform/render/Camera.h"
@@ -40,7 +41,8 @@ const ScreenShape SHAPES[] = {
     {"9:21", 900, 2100}, {"9:16", 1080, 1920}, {"3:4", 1080, 1440}, {"4:3", 1440, 1080}, {"16:9", 1920, 1080},
 };
 
-class ScreenLayoutTest : public EngineTest, public ::testing::WithParamInterface<std::tuple<ScreenShape, bool>> {
+class ScreenLayoutTest : public EngineTest,
+                         public ::testing::WithParamInterface<std::tuple<ScreenShape, bool>> {
 protected:
     ScreenLayoutTest() {
         Audio::SetBackend(&silence);
@@ -52,6 +54,7 @@ protected:
         Frames(2);
     }
     ~ScreenLayoutTest() override {
+        Device::WaitForAnswers();  // the stats sender's advertising identifier is answered from the store
         Audio::SetBackend(nullptr);
         Screen::SetResolution(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
     }
@@ -113,9 +116,9 @@ TEST_P(ScreenLayoutTest, TheStartMenuLiesOnTheScreenAndLeavesTheHoleClear) {
     for (RectTransform* rect : shown) {
         if (rect->gameObject().Name() == "TapArea") continue;  // the whole screen, on purpose
         ExpectOnScreen(*rect);
-        const bool covers = Covers(rect->ScreenRect(), hole) &&
-                            (rect->gameObject().GetComponent<Button>() != nullptr ||
-                             rect->gameObject().Name() == "TapHint");
+        const bool covers =
+            Covers(rect->ScreenRect(), hole) &&
+            (rect->gameObject().GetComponent<Button>() != nullptr || rect->gameObject().Name() == "TapHint");
         EXPECT_FALSE(covers) << rect->gameObject().Name();
     }
     EXPECT_EQ(scene.screens.nextStageButton != nullptr, scene.developerRow)

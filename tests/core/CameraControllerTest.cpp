@@ -137,7 +137,8 @@ TEST_F(CameraControllerTest, TheStageMoveAdvancesOncePerPhysicsStepAndEndsExactl
 // at once, over the stage it is at.
 TEST_F(CameraControllerTest, TheFramingFollowsAResizedScreen) {
     Screen::SetResolution(1000, 2000);
-    CameraController& rig = MakeRig({MakeRow("tall", 0.5f, {2.75f, 12, -1}), MakeRow("wide", 1.5f, {2.75f, 8, -3})});
+    CameraController& rig =
+        MakeRig({MakeRow("tall", 0.5f, {2.75f, 12, -1}), MakeRow("wide", 1.5f, {2.75f, 8, -3})});
     rig.InitCameraOnFirstStage();
     Frames(1);
     EXPECT_EQ(rig.transform().Position(), Vector3(2.75f, 12, -1));

@@ -16,6 +16,7 @@
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
 #include "platform/audio/NullAudioBackend.h"
+#include "platform/device/Device.h"
 #include "platform/engine/GameObject.h"
 #include "platform/framework/Audio.h"
 #include "platform/framework/ObjectPool.h"
@@ -46,6 +47,8 @@ protected:
     }
 
     ~FlowFixture() override {
+        // A level completed here asks for the advertising identifier, whose answer reads the store.
+        Device::WaitForAnswers();
         Audio::SetBackend(nullptr);
         Audio::SetMusicTracks({});
         Debug::SetStderrEnabled(true);

@@ -70,7 +70,7 @@ TEST_F(GameControllerTest, PlaysALevelThroughBothStagesIntoTheNext) {
     EXPECT_TRUE(log.Contains("LEVEL COMPLETED 1"));
     EXPECT_EQ(log.Count("level_complete"), 1u);
     EXPECT_TRUE(log.Contains("level_number=1"));
-    EXPECT_TRUE(log.Contains("SubmitScore 2 (new record)"));
+    EXPECT_TRUE(log.Contains("Analytics [kestrel-stats-sender]: SCORE 2 MULT 1"));
     EXPECT_EQ(StoredLevel(), 2);
 
     Wait(1.9f);
@@ -318,7 +318,7 @@ TEST_F(GameControllerTest, CompletingTheLastLevelWrapsToTheFirst) {
     ASSERT_TRUE(FramesUntil(State::Second));
     GameController::OnItemAbsorbed();
     EXPECT_TRUE(log.Contains("LEVEL COMPLETED 2"));
-    EXPECT_TRUE(log.Contains("SubmitScore 1 (new record)"));
+    EXPECT_TRUE(log.Contains("Analytics [kestrel-stats-sender]: SCORE 1 MULT 1"));
     EXPECT_EQ(StoredLevel(), 1);
     Wait(2.1f);
     EXPECT_EQ(game->currentLevel, 1);

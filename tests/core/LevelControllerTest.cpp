@@ -113,8 +113,7 @@ TEST_F(LevelControllerTest, PlacementsTakeTheirPoseTypeAndTheSpheresTheLayout) {
 
     std::vector<LevelItemBehaviour*> items = ActiveItems();
     ASSERT_EQ(items.size(), 3u);
-    const auto placed =
-        std::ranges::find_if(items, [](auto* i) { return i->item == Level::Item::Piramide; });
+    const auto placed = std::ranges::find_if(items, [](auto* i) { return i->item == Level::Item::Piramide; });
     ASSERT_NE(placed, items.end());
     LevelItemBehaviour& item = **placed;
     EXPECT_EQ(item.type, ItemKind::Obstacle);
@@ -157,9 +156,8 @@ TEST_F(LevelControllerTest, TheTransitionCarriesTheHoleToTheSecondPlayground) {
     ASSERT_EQ(levels->firstStageObstaclesList.size(), 1u);
     LevelItemBehaviour* firstStageObstacle = levels->firstStageObstaclesList[0];
     const std::vector<LevelItemBehaviour*> items = ActiveItems();
-    const auto secondStageObstacle = std::ranges::find_if(items, [](auto* i) {
-        return i->type == ItemKind::Obstacle && i->transform().Position().z > 15.5f;
-    });
+    const auto secondStageObstacle = std::ranges::find_if(
+        items, [](auto* i) { return i->type == ItemKind::Obstacle && i->transform().Position().z > 15.5f; });
     ASSERT_NE(secondStageObstacle, items.end());
 
     GameController::OnItemAbsorbed();

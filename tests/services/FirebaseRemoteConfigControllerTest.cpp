@@ -77,7 +77,7 @@ TEST_F(FirebaseRemoteConfigControllerTest, TheFirstRegistrationWinsOverAuthoredA
     EXPECT_EQ(controller->GetValue<bool>("isPartOfBonusExperiment", true), false);
     EXPECT_EQ(controller->GetValue<std::string>("isPartOfBonusExperiment", ""), "false");
     EXPECT_TRUE(log.Contains("### [FirebaseRemote]: Add Def inter_delay 60"));
-    EXPECT_TRUE(log.Contains("Fetch failed for unknown reason"));
+    EXPECT_TRUE(FramesUntil([&] { return log.Contains("Fetch failed for unknown reason"); }));
 }
 
 TEST_F(FirebaseRemoteConfigControllerTest, TypedReads) {
@@ -155,10 +155,12 @@ TEST_F(FirebaseRemoteConfigControllerTest, UnsuccessfulFetchesLeaveTheDefaults) 
             server.Answer("/config", cases[i].reply);
             controller->FetchDataAsync();
         }
-        ASSERT_TRUE(FramesUntil([&] { return log.Count(FAILED) == i + 1; })) << i;
-        if (*cases[i].line != '\0') {
-            EXPECT_TRUE(log.Contains(cases[i].line)) << cases[i].line;
-        }
+        // The engine-log line follows on the worker thread.
+        const std::string line = cases[i].line;
+        EXPECT_TRUE(FramesUntil([&] {
+            return log.Count(FAILED) == i + 1 && (line.empty() || log.Contains(line));
+        })) << i
+            << ": " << line;
     }
     Frames(10);
     EXPECT_FALSE(controller->isUpdated());

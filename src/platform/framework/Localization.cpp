@@ -47,8 +47,13 @@ std::string Localization::Load(const std::filesystem::path& file, std::string_vi
     // Every language is checked, so a broken one is found on any machine and not only where it is chosen.
     for (const auto& [lang, words] : root.items()) {
         if (!words.is_object()) return name + ": \"" + lang + "\" must be an object of words";
-        for (const auto& [key, word] : words.items())
+        for (const auto& [key, word] : words.items()) {
             if (!word.is_string()) return name + ": \"" + lang + "\".\"" + key + "\" must be a text";
+            // A word is a line on a screen; nothing authored needs more, and every use copies it.
+            if (word.get_ref<const std::string&>().size() > MAX_WORD_BYTES)
+                return name + ": \"" + lang + "\".\"" + key + "\" must be a text of at most " +
+                       std::to_string(MAX_WORD_BYTES) + " bytes";
+        }
     }
     const std::string defaultLanguage(DEFAULT_LANGUAGE);
     if (!root.contains(defaultLanguage)) return name + ": \"" + defaultLanguage + "\" is missing";

@@ -1,6 +1,7 @@
 #pragma once
 // The words the interface shows, by key, from a JSON table of language -> key -> word:
 //   { "en": { "game.stage": "Level {0}" } }
+#include <cstddef>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -10,6 +11,7 @@ class Localization {
 public:
     static constexpr std::string_view FILE_NAME = "localization.json";
     static constexpr std::string_view DEFAULT_LANGUAGE = "en";
+    static constexpr std::size_t MAX_WORD_BYTES = 500;
 
     // Reads the table and takes the words of `language`, or of the default language, with a warning, when
     // the table lacks it. Returns an empty text on success; otherwise a message naming the file and the

@@ -1,6 +1,7 @@
 #pragma once
 // A picture made at run time: RGBA, 8 bits a channel, rows from the bottom up (GL's order).
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -18,6 +19,8 @@ public:
     // Transparent black outside the texture.
     Color GetPixel(int x, int y) const;
     const std::vector<std::uint8_t>& Pixels() const { return _pixels; }
+    // The same bytes to fill in bulk (a decoded picture); their number stays fixed.
+    std::span<std::uint8_t> EditPixels() { return _pixels; }
 
 private:
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < _width && y < _height; }

@@ -2,10 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <cmath>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 #include "platform/engine/Debug.h"
 #include "platform/storage/ValueText.h"
@@ -160,7 +160,8 @@ Problem CheckContent(sqlite3* db) {
     std::string check;
     if (!QueryText(db, "PRAGMA quick_check", check)) return SqliteProblem(db);
     if (check != "ok") return {Failure::Unusable, "the integrity check failed"};
-    if (HasPrefsTable(db) && !HasOurColumns(db)) return {Failure::Unusable, "its prefs table has other columns"};
+    if (HasPrefsTable(db) && !HasOurColumns(db))
+        return {Failure::Unusable, "its prefs table has other columns"};
     return {};
 }
 
@@ -326,7 +327,8 @@ KeyValueStore::Connected KeyValueStore::Connect(const std::filesystem::path& fil
         // Copies of the game starting together on a new file may all want the lock that switching the
         // journal mode needs; SQLite then answers one of them busy at once rather than wait. That is worth
         // another try. A lock held until the busy timeout ran out belongs to someone who keeps it.
-        const bool answeredAtOnce = Clock::now() - attemptStart < std::chrono::milliseconds(BUSY_TIMEOUT_MS / 2);
+        const bool answeredAtOnce =
+            Clock::now() - attemptStart < std::chrono::milliseconds(BUSY_TIMEOUT_MS / 2);
         if (attempt.failure != Failure::Busy || !answeredAtOnce || Clock::now() - start > RETRY_FOR)
             return attempt;
         std::this_thread::sleep_for(RETRY_PAUSE);
@@ -469,8 +471,8 @@ std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& 
         Debug::LogError("[Prefs]: " + file.string() + " cannot be used (" + first.reason + ")" + notKept);
         return Fallback();
     }
-    Debug::LogWarning("[Prefs]: " + file.string() + " could not be used (" + first.reason + "); moved it to " +
-                      moved->string() + " and started an empty store");
+    Debug::LogWarning("[Prefs]: " + file.string() + " could not be used (" + first.reason +
+                      "); moved it to " + moved->string() + " and started an empty store");
     Connected fresh = Connect(file);
     if (fresh.store) return std::move(fresh.store);
     Debug::LogError("[Prefs]: cannot create " + file.string() + " (" + fresh.reason + ")" + notKept);

@@ -85,7 +85,8 @@ int Set(KeyValueStore& store, const std::string& key, const std::string& kindTex
     if (!kind) return Usage(err, "unknown kind \"" + kindText + "\"");
     // The game reads its settings only as text; a number stored under such a key would be ignored.
     if (*kind != PrefKind::Text && GameSettings::IsStoreKey(key))
-        return Usage(err, "\"" + key + "\" is one of the game's settings, which are stored as text: prefs set \"" +
+        return Usage(err, "\"" + key +
+                              "\" is one of the game's settings, which are stored as text: prefs set \"" +
                               key + "\" text " + value);
     bool stored = false;
     switch (*kind) {

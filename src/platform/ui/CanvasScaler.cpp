@@ -43,5 +43,6 @@ float CanvasScaler::ScaleFactorFor(int screenWidth, int screenHeight) const {
     const float widthRatio = static_cast<float>(screenWidth) / _referenceResolution.x;
     const float heightRatio = static_cast<float>(screenHeight) / _referenceResolution.y;
     if (_screenMatchMode == ScreenMatchMode::Expand) return std::min(widthRatio, heightRatio);
-    return std::exp2(Mathf::LerpUnclamped(std::log2(widthRatio), std::log2(heightRatio), _matchWidthOrHeight));
+    return std::exp2(
+        Mathf::LerpUnclamped(std::log2(widthRatio), std::log2(heightRatio), _matchWidthOrHeight));
 }

@@ -80,6 +80,9 @@ TEST_F(LocalizationTest, AMalformedTableIsAContentErrorNamingFileAndField) {
         EXPECT_EQ(Localization::Load(Write(c.text)), c.error);
         EXPECT_EQ(Localization::Word("k"), "kept");
     }
+    EXPECT_EQ(Localization::Load(Write(R"({"en": {"k": ")" + std::string(501, 'x') + R"("}})")),
+              file + ": \"en\".\"k\" must be a text of at most 500 bytes");
+    EXPECT_EQ(Localization::Word("k"), "kept");
     const std::string missing = (dir.path / "none.json").string();
     EXPECT_EQ(Localization::Load(missing), missing + ": cannot be read");
 }

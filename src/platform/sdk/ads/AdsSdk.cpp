@@ -26,6 +26,7 @@ constexpr std::string_view LOG_PREFIX = "House ads: ";
 constexpr float COLLAPSE_SECONDS = 0.5f;
 // Decoded pictures kept for later loads; past this many they are all dropped and fetched again.
 constexpr size_t MAX_PICTURES = 32;
+constexpr size_t MAX_WARNINGS_KEPT = 256;
 
 void Log(std::string_view message) {
     Debug::Log(std::string(LOG_PREFIX) + std::string(message));
@@ -39,6 +40,12 @@ double Now() {
 }
 
 const AdReward HOUSE_REWARD{"house_reward", 1};
+
+// The component on the network's scene object: it hears what only components hear.
+class HouseAdsCallbacks final : public Copyable<HouseAdsCallbacks> {
+public:
+    void OnApplicationPause(bool paused) override { AdsSdk::Get().OnApplicationPause(paused); }
+};
 
 void OpenInBrowser(std::string_view url) {
     Log("opening " + std::string(url));
@@ -160,7 +167,7 @@ struct AdsSdk::Shown {
     FullscreenView view;
     Ref<GameObject> root;
     std::shared_ptr<const HouseCreative> creative;
-    double shownAt = 0;
+    float watched = 0;        // seconds on screen while the app was not paused
     int countdownShown = -1;  // the whole seconds the countdown says
 };
 
@@ -331,6 +338,8 @@ bool AdsSdk::IsCurrent(const LoadAttempt& attempt) const {
 }
 
 void AdsSdk::WarnOnce(const std::string& warning) {
+    // A feed that keeps changing could make warnings without end: the memory of them is bounded.
+    if (_warned.size() >= MAX_WARNINGS_KEPT) _warned.clear();
     if (_warned.insert(warning).second) LogWarning(warning);
 }
 
@@ -384,9 +393,15 @@ void AdsSdk::TryNextCreative(std::shared_ptr<LoadAttempt> attempt) {
         OnPicture(std::move(attempt), url, FetchResult{});
         return;
     }
+    // Loads that want the same picture at once share one fetch.
+    auto [waiting, first] = _pictureWaiters.try_emplace(url);
+    waiting->second.push_back(std::move(attempt));
+    if (!first) return;
     FetchRequest request{url, HousePicture::MAX_BYTES, _settings.fetchTimeoutSeconds, _settings.sdkKey};
-    _feed->Fetch(std::move(request),
-                 [this, attempt, url](FetchResult result) { OnPicture(attempt, url, std::move(result)); });
+    _feed->Fetch(std::move(request), [this, url](FetchResult result) {
+        auto waiters = _pictureWaiters.extract(url);
+        for (auto& waiter : waiters.mapped()) OnPicture(std::move(waiter), url, result);
+    });
 }
 
 void AdsSdk::OnPicture(std::shared_ptr<LoadAttempt> attempt, const std::string& url, FetchResult result) {
@@ -538,18 +553,6 @@ void AdsSdk::ShowRewardedAd(std::string_view adUnitId, std::string_view placemen
     ShowFullscreen(adUnitId, placement, AdFormat::Rewarded);
 }
 
-bool AdsSdk::IsInterstitialReady(std::string_view adUnitId) const {
-    Unit* unit = FindUnit(adUnitId);
-    return unit != nullptr && unit->info.format == AdFormat::Interstitial && unit->creative != nullptr &&
-           unit->info.state == AdUnitState::Loaded;
-}
-
-bool AdsSdk::IsRewardedAdReady(std::string_view adUnitId) const {
-    Unit* unit = FindUnit(adUnitId);
-    return unit != nullptr && unit->info.format == AdFormat::Rewarded && unit->creative != nullptr &&
-           unit->info.state == AdUnitState::Loaded;
-}
-
 void AdsSdk::ShowFullscreen(std::string_view adUnitId, std::string_view placement, AdFormat format) {
     Unit* unit = FindUnit(adUnitId);
     int error = 0;
@@ -579,7 +582,6 @@ void AdsSdk::ShowFullscreen(std::string_view adUnitId, std::string_view placemen
     shown.creative = std::move(unit->creative);
     shown.view = _views->MakeFullscreen(Root(), *shown.creative, format);
     shown.root = shown.view.root;
-    shown.shownAt = Now();
     shown.ad.format = format;
     shown.ad.adUnitId = adUnitId;
     shown.ad.creativeId = shown.creative->id;
@@ -623,7 +625,7 @@ void AdsSdk::UpdateFullscreen() {
     }
     Shown& shown = *_shown;
     FullscreenAdOnScreen& ad = shown.ad;
-    float elapsed = static_cast<float>(Now() - shown.shownAt);
+    float elapsed = shown.watched;
     bool rewardedAd = ad.format == AdFormat::Rewarded;
     float closeAfter = rewardedAd ? _settings.rewardedCloseSeconds : _settings.closeButtonSeconds;
     if (ad.close == nullptr && elapsed >= closeAfter) {
@@ -752,8 +754,13 @@ GameObject& AdsSdk::Root() {
     if (GameObject* root = _root.Get()) return *root;
     GameObject* root = GameObject::Create(std::string(CALLBACKS_OBJECT_NAME));
     root->DontDestroyOnLoad();
+    root->AddComponent<HouseAdsCallbacks>();
     _root = root;
     return *root;
+}
+
+void AdsSdk::OnApplicationPause(bool paused) {
+    _paused = paused;
 }
 
 void AdsSdk::AfterRoutines() {
@@ -769,6 +776,10 @@ void AdsSdk::AfterRoutines() {
     _pending.resize(kept);
     for (Pending& pending : _running) pending.action();
     _running.clear();
+    // A long frame (the window was dragged, the machine slept) counts as the longest frame the engine has.
+    if (_shown && !_paused)
+        _shown->watched += std::min(static_cast<float>(Engine::Current().Clock().unscaledDeltaTime),
+                                    static_cast<float>(Engine::MAX_DELTA));
     UpdateFullscreen();
     UpdateDebugger();
 }

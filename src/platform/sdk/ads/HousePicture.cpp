@@ -1,6 +1,8 @@
 #include "platform/sdk/ads/HousePicture.h"
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <utility>
 
 #include "platform/render/Sprite.h"
@@ -40,14 +42,12 @@ HousePicture DecodeHousePicture(std::string_view bytes, std::string name) {
         return picture;
     }
     auto texture = std::make_shared<Texture2D>(width, height);
-    for (int y = 0; y < height; ++y) {
-        // Files run from the top row down; textures from the bottom up.
-        const stbi_uc* row = pixels + static_cast<size_t>(height - 1 - y) * width * 4;
-        for (int x = 0; x < width; ++x) {
-            const stbi_uc* p = row + x * 4;
-            texture->SetPixel(x, y, Color(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f));
-        }
-    }
+    std::span<std::uint8_t> rows = texture->EditPixels();
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    // Files run from the top row down; textures from the bottom up.
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rows.data() + static_cast<size_t>(y) * rowBytes,
+                    pixels + static_cast<size_t>(height - 1 - y) * rowBytes, rowBytes);
     stbi_image_free(pixels);
     picture.sprite = std::make_shared<const Sprite>(
         Sprite{std::move(name), std::move(texture),

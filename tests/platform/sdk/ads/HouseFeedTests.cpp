@@ -7,6 +7,7 @@
 
 #include "TestPictures.h"
 #include "platform/sdk/ads/HouseFeed.h"
+#include "platform/sdk/ads/HouseFeedSource.h"
 #include "platform/sdk/ads/HousePicture.h"
 #include "support/ShippedContent.h"
 
@@ -153,6 +154,44 @@ TEST(HousePicture, RefusesWhatIsNotAPictureWeTake) {
     png = PngBytes(2, 2, 0, 0);
     png.resize(png.size() - 20);  // cut inside the picture data
     EXPECT_EQ(DecodeHousePicture(png, "x").sprite, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HouseFeedSource, ResolvesAddressesAgainstTheFeeds) {
+    struct Case {
+        const char* base;
+        const char* reference;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"https://ads.example/v1/feed.json", "pictures/a.png", "https://ads.example/v1/pictures/a.png"},
+        {"https://ads.example/v1/feed?app=x#top", "impression", "https://ads.example/v1/impression"},
+        {"https://ads.example/v1/feed", "/img/a.png", "https://ads.example/img/a.png"},
+        {"https://ads.example", "click", "https://ads.example/click"},
+        {"https://ads.example/feed", "https://cdn.example/a.png", "https://cdn.example/a.png"},
+        {"file:///opt/game/ads/house.json", "pictures/a.png", "file:///opt/game/ads/pictures/a.png"},
+        {"file:///opt/#1 game?/ads/house.json", "a.png", "file:///opt/#1 game?/ads/a.png"},
+        {"file:///house.json", "a.png", "file:///a.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HouseFeedSource::Resolve(c.base, c.reference), c.resolved) << c.base;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HouseFeedSource, TheKeyGoesOnlyOverHttpsOrToThisMachine) {
+    for (const char* url : {"https://ads.example/feed", "http://127.0.0.1:8080/feed", "http://localhost/feed",
+                            "http://[::1]:99/feed", "http://user@localhost/feed"})
+        EXPECT_TRUE(HouseFeedSource::MayCarryKey(url)) << url;
+    for (const char* url :
+         {"http://ads.example/feed", "http://localhost.evil.example/feed", "http://127.0.0.1.evil.example/",
+          "http://localhost@evil.example/", "http://", "file:///tmp/feed.json", "ftp://localhost/feed"})
+        EXPECT_FALSE(HouseFeedSource::MayCarryKey(url)) << url;
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#include "platform/sdk/dialogs/sdl/SdlDialogPresenter.h"
+
+#include <SDL.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/Debug.h"
+
+struct SdlDialogPresenter::Worker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;  // guarded by mutex
+    bool stop = false;                       // guarded by mutex
+    bool busy = false;                       // guarded by mutex
+    std::thread thread;
+
+    void Run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stop || !jobs.empty(); });
+            if (jobs.empty()) return;
+            auto job = std::move(jobs.front());
+            jobs.pop_front();
+            busy = true;
+            lock.unlock();
+            job();
+            lock.lock();
+            busy = false;
+        }
+    }
+
+    void Post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+};
+
+namespace {
+
+DialogAnswer ShowMessageBox(const DialogRequest& request) {
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (size_t i = 0; i < request.buttons.size(); ++i)
+        buttons.push_back({0, static_cast<int>(i), request.buttons[i].c_str()});
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.title = request.title.c_str();
+    data.message = request.message.c_str();
+    data.numbuttons = static_cast<int>(buttons.size());
+    data.buttons = buttons.data();
+    int pressed = DialogAnswer::DISMISSED;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+        Debug::LogWarning(std::string("Dialog could not be shown (") + SDL_GetError() + "); dismissed");
+        return {};
+    }
+    // Closing the box without a button gives -1.
+    return {pressed >= 0 && pressed < data.numbuttons ? pressed : DialogAnswer::DISMISSED};
+}
+
+}  // namespace
+
+SdlDialogPresenter::SdlDialogPresenter() : _worker(std::make_shared<Worker>()) {
+    _worker->thread = std::thread([worker = _worker] { worker->Run(); });
+}
+
+SdlDialogPresenter::~SdlDialogPresenter() {
+    bool open;
+    {
+        std::lock_guard lock(_worker->mutex);
+        _worker->stop = true;
+        _worker->jobs.clear();
+        open = _worker->busy;
+    }
+    _worker->wake.notify_one();
+    if (open) {
+        Debug::Log("A dialog is still open; it closes with the game");
+        _worker->thread.detach();
+    } else {
+        _worker->thread.join();
+    }
+}
+
+void SdlDialogPresenter::Present(const DialogRequest& request, AnswerSink answer) {
+    _worker->Post([request, answer = std::move(answer)] { answer(ShowMessageBox(request)); });
+}
+
+void SdlDialogPresenter::OpenUrl(const std::string& url) {
+    _worker->Post([url] {
+        if (SDL_OpenURL(url.c_str()) != 0)
+            Debug::LogWarning("Could not open " + url + " in the browser: " + SDL_GetError());
+    });
+}
