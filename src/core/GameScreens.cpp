@@ -231,7 +231,12 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
     ui.Label("TapHint", *menu, {{0, 0.36f}, {1, 0.36f}, {}, {0, 140}}, "TAP TO PLAY", 84)->SetColor(INK);
 
     layout.settingsButton = ui.AddButton("SettingsButton", *menu, At({1, 1}, {-170, -300}, {260, 110}),
-                                         INDIGO, "SETTINGS", 40, &UIController::SettingsButton);
+                                         INDIGO, {}, 0, &UIController::SettingsButton);
+    // A gear before the word.
+    ui.Picture("SettingsIcon", layout.settingsButton->gameObject(), At({0, 0.5f}, {52, 0}, {68, 68}),
+               "ui/icon_settings", TEXT);
+    ui.Label("SettingsButtonLabel", layout.settingsButton->gameObject(), {{0, 0}, {1, 1}, {40, 0}, {-104, 0}},
+             "SETTINGS", 36);
     controller.settingsButtonObj = &layout.settingsButton->gameObject();
     // Opposite the settings; what a press does is the social login's business, bound with the scene.
     layout.socialLogin = ui.Element("SocialLogin", *menu, At({0, 1}, {170, -300}, {260, 110}));
@@ -302,13 +307,13 @@ void BuildSettings(const ScreenBuilder& ui, GameObject& root, UIController& cont
         &ui.Picture("Card", *panel, Centered({0, 0}, {800, 980}), "ui/panel_rounded", BLUE)->gameObject();
     ui.Label("Title", *card, Centered({0, 380}, {700, 120}), "SETTINGS", 84);
     layout.soundButton =
-        ui.SwitchRow("SoundRow", *card, 190, "SOUND", "ui/icon_sound_rounded", &UIController::SoundToggle,
+        ui.SwitchRow("SoundRow", *card, 190, "SOUND", "ui/icon_sound", &UIController::SoundToggle,
                      controller.soundPanel, controller.soundImage);
     layout.musicButton =
-        ui.SwitchRow("MusicRow", *card, 20, "MUSIC", "ui/icon_music_rounded", &UIController::MusicToggle,
+        ui.SwitchRow("MusicRow", *card, 20, "MUSIC", "ui/icon_music", &UIController::MusicToggle,
                      controller.musicPanel, controller.musicImage);
     layout.vibrationButton =
-        ui.SwitchRow("VibrationRow", *card, -150, "VIBRATION", "ui/icon_vibration_rounded",
+        ui.SwitchRow("VibrationRow", *card, -150, "VIBRATION", "ui/icon_vibration",
                      &UIController::VibroToggle, controller.vibrationPanel, controller.vibroImage);
     layout.closeSettingsButton = ui.AddButton("CloseButton", *card, Centered({0, -370}, {420, 130}), ORANGE,
                                               "CLOSE", 56, &UIController::CloseSettinsPanel);
