@@ -1,5 +1,6 @@
 #include "core/GameScreens.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ namespace {
 // height the tallest card needs with a margin. A tall phone gets more height, a landscape window more width.
 constexpr Vector2 REFERENCE_RESOLUTION{1080, 1280};
 constexpr float MENU_SLIDE = 260.0f;  // canvas units the menu sinks while it fades
+constexpr float PANEL_FADE_SECONDS = 0.25f;
 
 constexpr Color TEXT = Color::White();
 constexpr Color INK = Color::FromHex(0x1F2A44);  // for words straight on the ground, light in every preset
@@ -171,6 +173,30 @@ struct MenuPose {
     }
 };
 
+// A panel fades in whenever it is shown, its backdrop and every graphic on it from clear to its own colour,
+// except those whose colour the controller changes while the panel is up (the switches' icons).
+void AnimateEntrance(GameObject& panel, const std::vector<const Graphic*>& keep = {}) {
+    auto pose = std::make_shared<std::vector<std::pair<Ref<Graphic>, Color>>>();
+    for (Graphic* graphic : panel.GetComponentsInChildren<Graphic>(true))
+        if (std::find(keep.begin(), keep.end(), graphic) == keep.end())
+            pose->emplace_back(graphic, graphic->GetColor());
+    auto* animator = panel.AddComponent<Animator>();
+    animator->SetDefaultClip({"Entrance",
+                              PANEL_FADE_SECONDS,
+                              false,
+                              [pose](Animator&, float t) {
+                                  const float eased = 1 - (1 - t) * (1 - t);  // quick at first, then settling
+                                  for (const auto& [graphic, color] : *pose) {
+                                      if (Graphic* g = graphic.Get()) {
+                                          Color faded = color;
+                                          faded.a *= eased;
+                                          g->SetColor(faded);
+                                      }
+                                  }
+                              },
+                              {}});
+}
+
 void AnimateMenu(GameObject& menu, UIController& controller, float hideSeconds) {
     auto pose = std::make_shared<MenuPose>();
     pose->rect = menu.GetComponent<RectTransform>();
@@ -256,6 +282,7 @@ void BuildLevelCompleted(const ScreenBuilder& ui, GameObject& root, UIController
     rays->gameObject().AddComponent<UIRotate>();
     // As wide as the screen allows, so that tall narrow screens do not cut it off.
     ui.Label("Title", *panel, {{0, 0.5f}, {1, 0.5f}, {0, 160}, {-80, 180}}, "LEVEL COMPLETED!", 96);
+    AnimateEntrance(*panel);
     panel->SetActive(false);
     controller.levelCompletedPanel = panel;
 
@@ -296,6 +323,7 @@ void BuildGameOver(const ScreenBuilder& ui, GameObject& root, UIController& cont
     controller.continueButton = layout.continueButton;
     layout.noThanksButton = ui.AddButton("NoThanksButton", *card, Centered({0, -430}, {440, 110}), CLEAR,
                                          "No, thanks", 48, &UIController::NoThanksButton);
+    AnimateEntrance(*panel);
     panel->SetActive(false);
     controller.gameOverPanel = panel;
 }
@@ -317,6 +345,7 @@ void BuildSettings(const ScreenBuilder& ui, GameObject& root, UIController& cont
                      &UIController::VibroToggle, controller.vibrationPanel, controller.vibroImage);
     layout.closeSettingsButton = ui.AddButton("CloseButton", *card, Centered({0, -370}, {420, 130}), ORANGE,
                                               "CLOSE", 56, &UIController::CloseSettinsPanel);
+    AnimateEntrance(*panel, {controller.soundImage, controller.musicImage, controller.vibroImage});
     panel->SetActive(false);
     controller.settingsPanel = panel;
 }
