@@ -99,6 +99,11 @@ void Autoplay::Update() {
 }
 
 bool Autoplay::WatchAd() {
+    // The mediation debugger covers everything while it is open.
+    if (const Button* debugger = AdsSdk::Get().DebuggerCloseButton()) {
+        Tap(debugger->gameObject());
+        return true;
+    }
     const LoadingScreenPopup* adBreak = LoadingScreenPopup::instance();
     const FullscreenAdOnScreen* ad = AdsSdk::Get().FullscreenAd();
     if (ad == nullptr && (adBreak == nullptr || !adBreak->State())) return false;

@@ -127,7 +127,12 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--screenshot", "FILE", "render a frame to a PNG file and exit (works without a display server)",
      Path<&Options::screenshot>},
     {"--screenshot-frame", "N", "the frame to render (default 1)", AtLeast<&Options::screenshotFrame, 1>},
-    {"--stats", "", "print frames per second, draw calls and triangles once a second", Flag<&Options::stats>},
+    {"--contact-sheet", "FILE", "render every level's two playgrounds from above, numbered, into one PNG",
+     Path<&Options::contactSheet>},
+    {"--stats", "",
+     "print how long the first frame took to come, then frames per second, draw calls and triangles once a "
+     "second",
+     Flag<&Options::stats>},
     {"--dev", "", "show the developer row on the start menu: level, colour and skip buttons",
      Flag<&Options::dev>},
     {"--autoplay", "", "a bot plays through the pointer: taps, drags, closes ads, declines revives",
@@ -154,6 +159,7 @@ constexpr std::array SUBCOMMANDS = std::to_array<SubcommandRow>({
     {"prefs", "[--data-dir DIR] prefs list | get KEY | set KEY int|float|text VALUE | delete KEY",
      &Options::prefs},
     {"events", "[--data-dir DIR] events list", &Options::events},
+    {"levels", "[--content DIR] levels check", &Options::levelTool},
 });
 
 const OptionRow* FindOption(std::string_view arg) {
@@ -194,6 +200,8 @@ std::string ReadArguments(std::span<const std::string> args, Options& o) {
 std::string CheckCombinations(const Options& o) {
     if (o.screenshotFrame != 1 && !o.screenshot) return "--screenshot-frame goes with --screenshot";
     if (o.screenshot && o.headless) return "--screenshot draws, so it cannot go with --headless";
+    if (o.contactSheet && (o.headless || o.screenshot || o.autoplay))
+        return "--contact-sheet draws the levels alone, without --headless, --screenshot or --autoplay";
     if ((o.levels || o.maxSeconds || o.revive) && !o.autoplay)
         return "--levels, --max-seconds and --revive go with --autoplay";
     return {};

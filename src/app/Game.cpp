@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "app/Autoplay.h"
+#include "app/ContactSheet.h"
 #include "app/ContentDir.h"
 #include "app/GameScene.h"
 #include "app/ReflectedClasses.h"
@@ -103,9 +105,18 @@ private:
 };
 
 // Frames per second and what the last frame drew, once a second of real time.
+// Taken while the program starts, before main.
+const std::chrono::steady_clock::time_point g_started = std::chrono::steady_clock::now();
+
 class FrameStats {
 public:
     void Frame(Engine& engine) {
+        if (engine.Clock().frameCount == 1) {
+            const auto took = std::chrono::steady_clock::now() - g_started;
+            Debug::Log("stats: first frame " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+                       " ms after start");
+        }
         ++_frames;
         double now = engine.Clock().realTime;
         if (now - _since < 1.0) return;
@@ -190,15 +201,55 @@ std::string LoadContent(const Options& options, const std::filesystem::path& fol
     return {};
 }
 
+// Where a player's window was left, kept in the store between runs.
+constexpr std::string_view WINDOW_X_KEY = "window_x";
+constexpr std::string_view WINDOW_Y_KEY = "window_y";
+constexpr std::string_view WINDOW_WIDTH_KEY = "window_width";
+constexpr std::string_view WINDOW_HEIGHT_KEY = "window_height";
+constexpr std::string_view WINDOW_FULLSCREEN_KEY = "window_fullscreen";
+constexpr int MIN_REMEMBERED_SIDE = 160;
+constexpr int MAX_REMEMBERED_SIDE = 16384;
+
+// A player's window opens where, as large and as full-screen as it was left; a size on the command line
+// wins. Screenshots always take the asked-for or default size, centred.
+WindowSettings WindowToOpen(const Options& options) {
+    WindowSettings settings;
+    // The contact sheet draws each playground in a window of its own fixed size.
+    if (options.contactSheet) return {ContactSheetLayout::RENDER_WIDTH, ContactSheetLayout::RENDER_HEIGHT};
+    if (!options.screenshot) {
+        auto side = [](std::string_view key, int fallback) {
+            return std::clamp(Prefs::GetInt(key, fallback), MIN_REMEMBERED_SIDE, MAX_REMEMBERED_SIDE);
+        };
+        settings.width = side(WINDOW_WIDTH_KEY, settings.width);
+        settings.height = side(WINDOW_HEIGHT_KEY, settings.height);
+        if (Prefs::HasKey(WINDOW_X_KEY) && Prefs::HasKey(WINDOW_Y_KEY)) {
+            settings.x = Prefs::GetInt(WINDOW_X_KEY);
+            settings.y = Prefs::GetInt(WINDOW_Y_KEY);
+        }
+        settings.fullscreen = Prefs::GetInt(WINDOW_FULLSCREEN_KEY, 0) != 0;
+    }
+    if (options.width) settings.width = *options.width;
+    if (options.height) settings.height = *options.height;
+    return settings;
+}
+
+void RememberWindow(const Window& window) {
+    const WindowPlacement placement = window.Placement();
+    Prefs::SetInt(WINDOW_X_KEY, placement.x);
+    Prefs::SetInt(WINDOW_Y_KEY, placement.y);
+    Prefs::SetInt(WINDOW_WIDTH_KEY, placement.width);
+    Prefs::SetInt(WINDOW_HEIGHT_KEY, placement.height);
+    Prefs::SetInt(WINDOW_FULLSCREEN_KEY, placement.fullscreen ? 1 : 0);
+}
+
 // The window unless the run is headless; none either when it cannot open, and then the game runs headless
 // unless a screenshot was asked for.
 std::unique_ptr<Window> OpenWindow(const Options& options) {
     if (options.headless) return nullptr;
     auto window = std::make_unique<Window>();
-    if (window->Open({options.width.value_or(WindowSettings::DEFAULT_WIDTH),
-                      options.height.value_or(WindowSettings::DEFAULT_HEIGHT)}))
-        return window;
-    if (!options.screenshot) Debug::LogWarning("No window could be opened: the game runs headless");
+    if (window->Open(WindowToOpen(options))) return window;
+    if (!options.screenshot && !options.contactSheet)
+        Debug::LogWarning("No window could be opened: the game runs headless");
     return nullptr;
 }
 
@@ -218,7 +269,7 @@ void SetUpScreen(const Options& options, bool windowed) {
 
 // Sound only where a person listens: a window, not a screenshot.
 std::unique_ptr<SdlMixerBackend> OpenSound(const Options& options, bool windowed) {
-    if (!windowed || options.screenshot) return nullptr;
+    if (!windowed || options.screenshot || options.contactSheet) return nullptr;
     return std::make_unique<SdlMixerBackend>();
 }
 
@@ -292,7 +343,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     Engine engine(MakeClock(options, window != nullptr));
     if (window != nullptr) {
         engine.System<Renderer3D>();
-        engine.System<UiRenderer>();
+        engine.System<UiRenderer>().SetFonts(scene.content.fonts);
         engine.System<WindowSystem>().Attach(window);
     }
     ScriptedPointer* script = ConnectPointer(options, window != nullptr);
@@ -304,8 +355,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
                std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
                ", content " + places.content.string() + ", data " + places.data.string() + ")");
     const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
-    if (endless)
-        Debug::Log("Headless, this run goes on until interrupted; use --frames, --seconds or --autoplay");
+    if (endless) Debug::Log("Headless: runs until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound);
     engine.SendApplicationQuit();
     StopOutsideServices();
@@ -324,14 +374,15 @@ int RunGame(const Options& options) {
     if (options.seed) Random::InitState(*options.seed);
 
     const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
-    auto store = KeyValueStore::Open(dataDir);
+    // The contact sheet walks through every level: that progress is not the player's.
+    auto store = options.contactSheet ? KeyValueStore::InMemory() : KeyValueStore::Open(dataDir);
     PrefsBinding prefs(store.get());
     GameSettings::Init();
     ConsentPlugin::SetRunAnswers(options.consent);
 
     // The window opens first: the drawing systems need its GL context.
     std::unique_ptr<Window> window = OpenWindow(options);
-    if (options.screenshot && window == nullptr) return 1;
+    if ((options.screenshot || options.contactSheet) && window == nullptr) return 1;
     SetUpScreen(options, window != nullptr);
 
     NullAudioBackend silence;
@@ -347,5 +398,8 @@ int RunGame(const Options& options) {
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
     AnalyticsBinding analyticsBinding(&analytics);
-    return PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
+    if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet);
+    const int exitCode = PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
+    if (window != nullptr && !options.screenshot) RememberWindow(*window);
+    return exitCode;
 }

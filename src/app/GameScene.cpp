@@ -26,6 +26,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
+#include "platform/render/gl/Renderer3D.h"
 #include "platform/sdk/ads/AdsSdk.h"
 #include "rating/RateUsPopupController.h"
 #include "platform/ui/Button.h"
@@ -102,9 +103,32 @@ void MakeMaterials(GameScene& scene) {
     scene.bordersMaterial = std::make_shared<Material>("Borders");
     scene.backSeaMaterial = std::make_shared<Material>("BackSea");
     scene.holeMaterial = std::make_shared<Material>("HoleWall");
+    scene.obstacleMarkMaterial = std::make_shared<Material>("ObstacleMark");
+    scene.obstacleMarkMaterial->SetMainColor(Color::FromHex(0xF7F7F2));
     scene.holeMaterial->SetMainColor(Color::FromHex(0x15171F));
     // Everything below the ground fades into the dark of the hole, except the sea behind the level.
     scene.backSeaMaterial->EnableKeyword(HoleDarkness::NO_DEPTH_FADE_KEYWORD);
+    scene.itemMaterial->EnableKeyword(SHADOW_CASTER_KEYWORD);
+    scene.obstacleMaterial->EnableKeyword(SHADOW_CASTER_KEYWORD);
+}
+
+// A light mark on every obstacle, seen from the camera above: a disc on the top face of a cube or a
+// cylinder, a band around a ball's middle or a pyramid's base. Hidden on normal items.
+void AddObstacleMark(GameObject& item, Level::Item shape, const GameScene& scene) {
+    struct Mark {
+        bool round;  // a cylinder's mesh, else a box's
+        Vector3 position, scale;
+    };
+    Mark mark{true, {0, 0.5f, 0}, {0.55f, 0.03f, 0.55f}};
+    if (shape == Level::Item::Sphere) mark = {true, {}, {1.04f, 0.22f, 1.04f}};
+    if (shape == Level::Item::Piramide) mark = {false, {0, -0.42f, 0}, {1.06f, 0.18f, 1.06f}};
+    GameObject* object =
+        GameObject::CreateTemplate(std::string(LevelItemBehaviour::OBSTACLE_MARK), &item.transform());
+    object->SetActive(false);
+    object->AddComponent<MeshFilter>(mark.round ? Primitives::Cylinder() : Primitives::Cube());
+    object->AddComponent<MeshRenderer>()->SetSharedMaterial(scene.obstacleMarkMaterial);
+    object->transform().SetLocalPosition(mark.position);
+    object->transform().SetLocalScale(mark.scale);
 }
 
 // The templates of the four shapes, each registered as the pool of its name.
@@ -123,6 +147,7 @@ void MakeItemPools(GameScene& scene) {
         body->SetAngularDrag(t.angularDrag);
         body->SetIsKinematic(true);
         AddItemCollider(*object, t.shape, mesh);
+        AddObstacleMark(*object, t.shape, scene);
         auto* item = object->AddComponent<LevelItemBehaviour>();
         item->item = t.shape;
         item->meshRenderer = renderer;
@@ -195,6 +220,8 @@ GameObject* MakeHole(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
     const SeaContent& sea = scene.content.sea;
     HoleDarkness::CreateFloor(hole->transform(), scene.holeMaterial,
                               std::min(c.depth, -(sea.position.y + sea.settings.smoothScale) - 0.05f));
+    // A lip in the borders' colour, so the opening reads as a shaped hole in every preset.
+    HoleDarkness::CreateRim(hole->transform(), scene.bordersMaterial);
     auto* behaviour = hole->AddComponent<HoleBehabiour>();
     behaviour->absorbForce = c.absorbForce;
     behaviour->aroundHoleMeshObject = around;

@@ -14,7 +14,7 @@ struct GameScene {
     GameContent content;
     LevelItemsDatabase itemsDatabase;
     std::shared_ptr<Material> itemMaterial, obstacleMaterial, groundMaterial, bordersMaterial,
-        backSeaMaterial, holeMaterial;
+        backSeaMaterial, holeMaterial, obstacleMarkMaterial;
     GameObject* hole = nullptr;
     bool developerRow = false;  // the testing aids on the start menu (--dev)
     ScreensLayout screens;

@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr Vector2 REFERENCE_RESOLUTION{1080, 1920};
+// The least room, in canvas units, that every screen keeps: the width of a portrait phone's design, and the
+// height the tallest card needs with a margin. A tall phone gets more height, a landscape window more width.
+constexpr Vector2 REFERENCE_RESOLUTION{1080, 1280};
 constexpr float MENU_SLIDE = 260.0f;  // canvas units the menu sinks while it fades
 
 constexpr Color TEXT = Color::White();
@@ -326,7 +328,7 @@ ScreensLayout BuildGameScreens(const ScreensSettings& settings) {
     auto* scaler = layout.root->AddComponent<CanvasScaler>();
     scaler->SetUiScaleMode(CanvasScaler::ScaleMode::ScaleWithScreenSize);
     scaler->SetReferenceResolution(REFERENCE_RESOLUTION);
-    // The whole 1080 x 1920 design fits on every screen: a landscape window shows it smaller, with room at
+    // The reference area fits on every screen, so a landscape window shows the cards whole, with room at
     // the sides, rather than cut off at the top and bottom.
     scaler->SetScreenMatchMode(CanvasScaler::ScreenMatchMode::Expand);
 

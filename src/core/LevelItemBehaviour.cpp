@@ -25,6 +25,10 @@ int LayerNamed(std::string_view name, int fallback) {
 void LevelItemBehaviour::Awake() {
     meshRenderer = gameObject().GetComponent<MeshRenderer>();
     rigidbodyRef = gameObject().GetComponent<Rigidbody>();
+    obstacleMark = nullptr;
+    for (int i = 0; i < transform().ChildCount(); ++i)
+        if (GameObject& child = transform().GetChild(i)->gameObject(); child.Name() == OBSTACLE_MARK)
+            obstacleMark = &child;
     if (meshRenderer == nullptr) Debug::LogError("LevelItemBehaviour: '" + Name() + "' has no MeshRenderer");
     if (rigidbodyRef == nullptr) Debug::LogError("LevelItemBehaviour: '" + Name() + "' has no Rigidbody");
     defaultLayer = LayerNamed("Default", PhysicsLayers::DEFAULT);
@@ -51,6 +55,7 @@ void LevelItemBehaviour::Deactivate() {
 }
 
 void LevelItemBehaviour::UpdateMaterial() {
+    if (obstacleMark != nullptr) obstacleMark->SetActive(type == ItemType::Obstacle);
     if (meshRenderer == nullptr) return;
     meshRenderer->SetSharedMaterial(type == ItemType::Obstacle ? obstacleMaterial : itemMaterial);
 }

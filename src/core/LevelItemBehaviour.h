@@ -2,6 +2,7 @@
 // On every item that can fall into the hole: its kind, its material, whether the hole may pull it, and its
 // report to the game once it has dropped below the ground.
 #include <memory>
+#include <string_view>
 
 #include "core/ItemKinds.h"
 #include "core/LevelData.h"
@@ -14,6 +15,9 @@ class Rigidbody;
 class LevelItemBehaviour : public Copyable<LevelItemBehaviour> {
 public:
     using ItemType = ItemKind;
+    // The child that marks an obstacle by more than its colour (a light band around it), for players who
+    // cannot tell the colours apart; shown only while the item is an obstacle.
+    static constexpr std::string_view OBSTACLE_MARK = "ObstacleMark";
 
     // Authored on the template. The renderer and the body are looked up again on the item's own object at
     // creation, so that a pool copy drives its own parts, not the template's.
@@ -21,6 +25,7 @@ public:
     ItemType type = ItemType::Normal;
     MeshRenderer* meshRenderer = nullptr;
     Rigidbody* rigidbodyRef = nullptr;
+    GameObject* obstacleMark = nullptr;  // may be absent
     // Shared with every copy and with the colour presets, which recolour them in place.
     std::shared_ptr<Material> itemMaterial;
     std::shared_ptr<Material> obstacleMaterial;

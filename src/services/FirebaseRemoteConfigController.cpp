@@ -1,7 +1,5 @@
 #include "services/FirebaseRemoteConfigController.h"
 
-#include <cctype>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -21,33 +19,17 @@ std::string DateTimeText(std::chrono::system_clock::time_point when) {
     return text;
 }
 
-std::string_view TrimSpaces(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
-
-template <class T>
-T ParseWhole(std::string_view text) {
-    text = TrimSpaces(text);
-    if (text.starts_with('+') && !(text.size() > 1 && text[1] == '-')) text.remove_prefix(1);
-    T value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return T{};
-    return value;
-}
-
 }  // namespace
 
 std::int32_t ParseRemoteInt(std::string_view text) {
-    return ParseWhole<std::int32_t>(text);
+    return NumberOrZero<std::int32_t>(text);
 }
 
 float ParseRemoteFloat(std::string_view text) {
     std::string pointed(text);
     for (char& c : pointed)
         if (c == ',') c = '.';
-    float value = ParseWhole<float>(pointed);
+    float value = NumberOrZero<float>(pointed);
     return std::isfinite(value) ? value : 0.0f;
 }
 

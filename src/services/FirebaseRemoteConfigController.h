@@ -105,7 +105,7 @@ float ParseRemoteFloat(std::string_view text);
 
 template <class T>
 T FirebaseRemoteConfigController::GetValue(std::string_view key, T defValue) {
-    Log("### getvalue " + std::string(key));
+    if (settings._isLog) Log("### getvalue " + std::string(key));
     std::optional<ConfigValue> value = KnownValue(key);
     if (!value) return defValue;
     if constexpr (std::is_same_v<T, std::string>) {

@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiEventSystem.h"
 
 namespace {
 
@@ -51,6 +52,23 @@ protected:
     int shown = 0;
     int failed = 0;
 };
+
+using AdBreakOwnerTest = AdsFixture;
+
+// At the end of a run the ads manager, which owns the units, can go before the screen showing for one.
+TEST_F(AdBreakOwnerTest, TheScreenOutlivesTheManagerThatOwnsItsUnit) {
+    AdNetworksManager& ads = ReadyManager();
+    LoadingScreenPopup* screen = LoadingScreenPopup::Build({});
+    int shown = 0;
+    screen->isAdsBreak = true;
+    screen->Show(
+        ads.adUnitsCurrent()->_interstitialUnits.GetAdUnit(""), [&] { ++shown; }, [] {});
+    DestroyImmediate(&ads.gameObject());
+    Frames(20 * 60);
+    EXPECT_EQ(shown, 0) << "no unit is left to show";
+    EXPECT_FALSE(screen->isShowing()) << "the safety timeout took the panel down";
+    DestroyImmediate(&screen->gameObject());
+}
 
 TEST_F(AdBreakTest, LegacyCountdownShowsFiveForAFrameThenHalfSecondsDownToZero) {
     LoadingScreenPopup& screen = Screen();
@@ -139,6 +157,18 @@ TEST_F(AdBreakTest, ANewShowReplacesTheActionsOfTheOneUnderWay) {
     EXPECT_EQ(newer, 1);
 }
 
+TEST_F(AdBreakTest, WhileUpThePanelTakesEveryPress) {
+    LoadingScreenPopup& screen = Screen();
+    UiEventSystem& presses = engine.System<UiEventSystem>();
+    EXPECT_EQ(presses.RaycastTop({540, 960}), nullptr) << "switched off, it takes none";
+    Start(screen);
+    for (Vector2 at : {Vector2{540, 960}, Vector2{5, 5}, Vector2{1075, 1915}}) {
+        const Graphic* hit = presses.RaycastTop(at);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->gameObject().Name(), "Backdrop");
+    }
+}
+
 TEST_F(AdBreakTest, TheFrozenClockComesBackWhenThePanelHides) {
     LoadingScreenPopup::Settings settings;
     settings._isTimeStop = true;
@@ -171,6 +201,9 @@ TEST_F(BannerOverlayTest, TheBannerStripIsAFullWidthShadeAtTheBannersEdge) {
     EXPECT_EQ(shade, (Color{0, 0, 0, 0.7f}));
     EXPECT_EQ(GameObject::Find("BannerOverlayCanvas")->GetComponent<Canvas>()->SortingOrder(), 125);
     EXPECT_TRUE(GameObject::Find("BannerOverlayCanvas")->ActiveInHierarchy()) << "always on, banner or not";
+    const Graphic* hit = engine.System<UiEventSystem>().RaycastTop({540, 60});
+    EXPECT_TRUE(hit == nullptr || hit->gameObject().Name() != "ImageBannerOverlay")
+        << "a shade takes no press";
 }
 
 }  // namespace

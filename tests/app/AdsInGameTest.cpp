@@ -120,4 +120,12 @@ TEST_F(AdsInGameTest, AutoplayClosesAnInterstitialWhenItsCloseButtonAppears) {
         << "the tap that starts the level follows the ad";
 }
 
+TEST_F(AdsInGameTest, TheMediationDebuggerOpensWhenAuthoredAndAutoplayClosesIt) {
+    scene.content.ads.manager.isMaxDebugging = true;
+    Autoplay& bot = Play(false);
+    ASSERT_TRUE(Until([] { return AdsSdk::Get().DebuggerCloseButton() != nullptr; }, 10));
+    EXPECT_TRUE(Until([] { return AdsSdk::Get().DebuggerCloseButton() == nullptr; }, 3));
+    EXPECT_TRUE(Until([&] { return bot.Done(); }, 300)) << bot.Progress();
+}
+
 }  // namespace

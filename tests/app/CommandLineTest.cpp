@@ -68,6 +68,7 @@ TEST(CommandLineTest, RejectsBadInput) {
         {"--screenshot-frame", "5"},
         {"--headless", "--screenshot", "x.png"},
         {"--levels", "2"},
+        {"--revive"},
         {"--autoplay", "--max-seconds", "0"},
     };
     for (const auto& args : bad) EXPECT_NE(Parse(args).error, "") << args.front() << " " << args.back();

@@ -2,6 +2,8 @@
 // the record and the field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,30 @@ TEST_F(GameContentTest, ShippedContentLoads) {
     EXPECT_GE(c.presets.size(), 6u);
     EXPECT_GE(c.camera.aspects.size(), 5u);
     EXPECT_FALSE(c.pathSpheres.offsets.empty());
+}
+
+// WCAG's relative luminance of the colour a material shows at full light (its emission added).
+float Luminance(const MaterialSave& m) {
+    Color c = m.albedo;
+    if (m.emissionEnabled) c = {c.r + m.emission.r, c.g + m.emission.g, c.b + m.emission.b, 1};
+    auto linear = [](float v) {
+        v = std::min(v, 1.0f);
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+}
+
+// Players who cannot tell the hues apart still see obstacles as clearly darker than the items: at least
+// the 3:1 contrast asked of interface graphics, in every preset (the mark on obstacles adds to it).
+TEST_F(GameContentTest, ObstaclesAreClearlyDarkerThanItemsInEveryPreset) {
+    LoadedContent loaded = LoadGameContent(ShippedContentDir());
+    ASSERT_EQ(loaded.error, "");
+    for (size_t i = 0; i < loaded.content.presets.size(); ++i) {
+        const ColorsPreset& preset = loaded.content.presets[i];
+        const float item = Luminance(preset.item), obstacle = Luminance(preset.obstacle);
+        EXPECT_LT(obstacle, item) << "preset " << i + 1;
+        EXPECT_GE((item + 0.05f) / (obstacle + 0.05f), 3.0f) << "preset " << i + 1;
+    }
 }
 
 struct FaultCase {

@@ -1,11 +1,14 @@
 // The scene assembled from the shipped content is wired as the game expects before anyone taps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/GameScene.h"
 #include "app/ReflectedClasses.h"
 #include "core/GameController.h"
 #include "core/HoleBehabiour.h"
 #include "core/LevelController.h"
+#include "core/LevelItemBehaviour.h"
 #include "ground/GroundGenerator.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/device/Device.h"
@@ -62,6 +65,28 @@ TEST_F(GameSceneTest, StartsTheStoredLevelAndWaitsForATap) {
     EXPECT_NEAR(hole.z, 0.6f, 1e-5f);
     EXPECT_NE(GroundGenerator::instance, nullptr);
     for (const LogLine& line : log.Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+TEST_F(GameSceneTest, ObstaclesAndOnlyObstaclesCarryTheirMark) {
+    int level = 1;
+    while (level < scene.content.levels.LevelsAmount() &&
+           std::ranges::none_of(scene.content.levels.levels[level - 1].items,
+                                [](const auto& p) { return p.type == ItemKind::Obstacle; }))
+        ++level;
+    GameSettings::SetInt("current level", level);
+    engine.LoadScene([&] { BuildGameScene(scene); });
+    Frames(2);
+    int obstacles = 0, items = 0;
+    for (LevelItemBehaviour* item : engine.FindObjectsOfType<LevelItemBehaviour>()) {
+        ASSERT_NE(item->obstacleMark, nullptr) << item->Name();
+        EXPECT_EQ(&item->obstacleMark->transform().Parent()->gameObject(), &item->gameObject())
+            << "a copy shows its own mark, not its template's";
+        const bool obstacle = item->type == ItemKind::Obstacle;
+        EXPECT_EQ(item->obstacleMark->ActiveSelf(), obstacle) << item->Name();
+        (obstacle ? obstacles : items) += 1;
+    }
+    EXPECT_GT(obstacles, 0);
+    EXPECT_GT(items, 0);
 }
 
 TEST_F(GameSceneTest, TheManagersAndTheControllerAreReachedByName) {

@@ -1,12 +1,15 @@
 // Runs the built program the way a player or QA would, and checks what it says and how it exits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "RunSinkhole.h"
+#include "platform/sdk/analytics/EventOutbox.h"
 #include "support/TempDir.h"
+#include "support/http/TestHttpServer.h"
 
 namespace {
 
@@ -85,6 +88,37 @@ TEST_F(ProgramTest, RemoteConfigurationIsFetchedAtStart) {
     ProgramRun events = Sinkhole(DataDir() + " events list");
     EXPECT_EQ(events.exitCode, 0) << events.output;
     EXPECT_EQ(Sinkhole(DataDir() + " events purge").exitCode, 2);
+}
+
+TEST_F(ProgramTest, WaitingEventsGoToTheCollectorAndASilentOneNeverHoldsTheExit) {
+    {
+        std::string error;
+        auto outbox = EventOutbox::Open(dataDir, error);
+        ASSERT_NE(outbox, nullptr) << error;
+        outbox->Add(1'700'000'000'000'000'000, "level_complete",
+                    R"([{"key":"event.name","value":{"stringValue":"level_complete"}}])");
+    }
+    TestHttpServer silent;
+    silent.Answer("/v1/logs", TestHttpServer::Reply::Silent());
+    auto start = std::chrono::steady_clock::now();
+    ProgramRun stalled = Sinkhole(
+        "--headless --frames 60 --setting analytics.collectorUrl=" + silent.Url("") + " " + DataDir());
+    EXPECT_EQ(stalled.exitCode, 0) << stalled.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "the exit did not wait";
+    EXPECT_EQ(silent.ReceivedCount(), 1u);
+    ProgramRun waiting = Sinkhole(DataDir() + " events list");
+    EXPECT_NE(waiting.output.find("\tlevel_complete\t"), std::string::npos) << "kept: " << waiting.output;
+
+    TestHttpServer collector;
+    collector.Answer("/v1/logs", TestHttpServer::Reply::Text(200));
+    ProgramRun run =
+        Sinkhole("--headless --realtime --frames 30 --setting analytics.collectorUrl=" + collector.Url("") +
+                 " " + DataDir());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(collector.ReceivedCount(), 1u);
+    EXPECT_NE(collector.ReceivedRequests()[0].body.find(R"("timeUnixNano":"1700000000000000000")"),
+              std::string::npos);
+    EXPECT_EQ(Sinkhole(DataDir() + " events list").output, "") << "taken by the collector";
 }
 
 TEST_F(ProgramTest, PrefsToolEditsTheStoreTheGameReads) {

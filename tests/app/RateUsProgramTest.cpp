@@ -16,10 +16,10 @@ protected:
         std::ofstream(remote) << R"({"rate_dialog_show_percentage": 100, "rate_dialog_delay": 0,
                                      "rate_dialog_matches_required": 0})";
     }
-    // A run of 6 simulated seconds, long enough for the start trigger; the remote values are fetched once
-    // the analytics client found its dependencies.
+    // A run past the start trigger's 3 seconds, paced to the wall clock: the remote values come from the
+    // analytics client's worker in real time, and an unpaced run would ask before they are there.
     ProgramRun Play(const std::string& answers) {
-        return Sinkhole("--headless --seconds 6 --data-dir '" + (temp.path / "data").string() +
+        return Sinkhole("--headless --realtime --seconds 4 --data-dir '" + (temp.path / "data").string() +
                         "' --setting remoteConfig.url=file://" + remote.string() + " --dialog-answers " +
                         answers);
     }

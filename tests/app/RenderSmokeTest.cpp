@@ -15,6 +15,9 @@
 #include <string>
 
 #include "RunSinkhole.h"
+#include "app/ContactSheet.h"
+#include "app/GameContent.h"
+#include "support/ShippedContent.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -37,6 +40,14 @@ public:
         for (int i = 0; i < width * height; ++i)
             pixels.push_back({data[3 * i] / 255.0f, data[3 * i + 1] / 255.0f, data[3 * i + 2] / 255.0f});
         stbi_image_free(data);
+    }
+    // The share of pixels in the rectangle (in pixels) that pass the test.
+    template <class Test>
+    float ShareIn(Test test, int left, int top, int w, int h) const {
+        int hits = 0;
+        for (int y = top; y < top + h; ++y)
+            for (int x = left; x < left + w; ++x) hits += test(pixels[static_cast<size_t>(y * width + x)]);
+        return static_cast<float>(hits) / static_cast<float>(std::max(1, w * h));
     }
     // The share of pixels in rows [top, bottom) (0 = the top of the picture) that pass the test.
     template <class Test>
@@ -65,12 +76,30 @@ std::string DisplayPrefix() {
     return "xvfb-run -a -n " + std::to_string(100 + getpid() % 400) + " -s '-screen 0 1280x1024x24' ";
 }
 
+TEST(RenderSmokeTest, AWindowOpensAsLargeAsItWasLeft) {
+    TempDir dir;
+    const std::string data = " --data-dir '" + dir.path.string() + "'";
+    auto play = [&](const std::string& args) {
+        return Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --frames 3" + data + args,
+                        /*prefixBinary=*/false);
+    };
+    ProgramRun first = play(" --width 600 --height 700");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(Sinkhole(data + " prefs get window_width").output.find("600"), std::string::npos);
+    ProgramRun second = play("");
+    EXPECT_NE(second.output.find("Window: 600x700"), std::string::npos) << second.output;
+    // A remembered size no window can use is brought within bounds.
+    ASSERT_EQ(Sinkhole(data + " prefs set window_width int 5").exitCode, 0);
+    ProgramRun third = play("");
+    EXPECT_NE(third.output.find("Window: 160x700"), std::string::npos) << third.output;
+}
+
 TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {
     TempDir dir;
     std::filesystem::path shot = dir.path / "frame.png";
     ProgramRun run =
         Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --screenshot '" + shot.string() +
-                     "' --screenshot-frame 90 --autoplay --seed 3 --data-dir '" + dir.path.string() + "'",
+                     "' --screenshot-frame 60 --autoplay --seed 3 --data-dir '" + dir.path.string() + "'",
                  /*prefixBinary=*/false);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     Picture picture(shot);
@@ -122,6 +151,31 @@ TEST(RenderSmokeTest, TheStartMenuDrawsAtEveryScreenShape) {
         EXPECT_GT(picture.Share([](Pixel p) { return p.Luma() < 0.06f; }, 0.5f, 1), 0.004f)
             << "the hole is seen below the middle";
     }
+}
+
+// Every level's two playgrounds from above: each tile of the sheet shows mostly pale ground.
+TEST(RenderSmokeTest, TheContactSheetShowsBothPlaygroundsOfEveryLevel) {
+    TempDir dir;
+    const std::filesystem::path sheet = dir.path / "levels.png";
+    ProgramRun run = Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --contact-sheet '" +
+                                  sheet.string() + "' --data-dir '" + dir.path.string() + "'",
+                              /*prefixBinary=*/false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const int levels = LoadGameContent(ShippedContentDir()).content.levels.LevelsAmount();
+    Picture picture(sheet);
+    ASSERT_EQ(picture.width, ContactSheetLayout::Width(levels));
+    ASSERT_EQ(picture.height, ContactSheetLayout::Height(levels));
+    using L = ContactSheetLayout;
+    for (int n = 1; n <= levels; ++n) {
+        for (int stage = 0; stage < 2; ++stage) {
+            const float ground = picture.ShareIn([](Pixel p) { return p.Luma() > 0.7f && p.Saturation() < 0.2f; },
+                                                 L::Left(n) + stage * (L::TILE_WIDTH + L::GAP), L::Top(n),
+                                                 L::TILE_WIDTH, L::TILE_HEIGHT);
+            EXPECT_GT(ground, 0.35f) << "level " << n << ", playground " << stage + 1;
+        }
+    }
+    // The player's progress is not touched by walking through the levels.
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "prefs.sqlite3"));
 }
 
 }  // namespace

@@ -68,8 +68,9 @@ void BM_FrameWithRequestsInFlight(benchmark::State& state) {
         engine.StepFrames(120);
         const std::uint64_t allocationsBefore = bench::AllocationCount();
         for (auto _ : state) engine.Step();
-        state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - allocationsBefore) /
-                                             static_cast<double>(state.iterations());
+        state.counters["allocs_per_frame"] =
+            static_cast<double>(bench::AllocationCount() - allocationsBefore) /
+            static_cast<double>(state.iterations());
         state.counters["in_flight"] = client.InFlight();
         state.counters["answered"] = answered;
         client.Shutdown(0);

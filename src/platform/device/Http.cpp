@@ -331,9 +331,21 @@ void HttpClient::Shutdown(double seconds) {
     curl_multi_wakeup(static_cast<CURLM*>(_multi));
     _thread.join();
     _joined = true;
-    std::lock_guard lock(_mutex);
-    _completed.clear();
-    _hasCompleted.store(false);
+    // A transfer queued from another thread while the worker was stopping never started.
+    std::vector<std::unique_ptr<Transfer>> stranded;
+    {
+        std::lock_guard lock(_mutex);
+        stranded.swap(_queued);
+        _completed.clear();
+        _hasCompleted.store(false);
+    }
+    for (auto& transfer : stranded) {
+        transfer->Fail(CANCELLED);
+        transfer->response.cancelled = true;
+        _inFlight.fetch_sub(1);
+        if (transfer->delivery == Delivery::WorkerThread && transfer->done)
+            transfer->done(transfer->response);
+    }
 }
 
 HttpResponse HttpClient::Perform(const HttpRequest& request) {
@@ -365,6 +377,11 @@ HttpClient* Http::Client() {
 }
 
 void Http::Send(HttpRequest request, HttpCallback done) {
+    // Without an engine there is no frame to deliver in: a tool's request goes out and its answer is dropped.
+    if (!Engine::HasCurrent()) {
+        if (g_client != nullptr) g_client->Send(std::move(request), {}, HttpClient::Delivery::MainThread);
+        return;
+    }
     HttpEvents& events = Engine::Current().System<HttpEvents>();
     if (g_client == nullptr) {
         events.Fail(std::move(done), "HTTP is not available");

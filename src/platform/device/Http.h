@@ -52,7 +52,7 @@ struct HttpResponse {
     std::string body;            // empty when saved to a file
     std::string transportError;  // empty when an answer came; otherwise what went wrong, readably
     std::vector<std::pair<std::string, std::string>> headers;  // names in lower case, in arrival order
-    bool cancelled = false;  // the transfer was cancelled at exit
+    bool cancelled = false;                                    // the transfer was cancelled at exit
 
     bool IsNetworkError() const { return !transportError.empty(); }
     bool IsHttpError() const { return transportError.empty() && status >= 400; }
@@ -118,8 +118,8 @@ private:
     bool _joined = false;
 };
 
-// The program's client, reached from game code. With none set, requests fail with an error delivered on
-// the main thread in the next frame.
+// The program's client, reached from game code on the main thread. With none set, requests fail with an
+// error delivered in the next frame; with no engine running, no answer is delivered at all.
 class Http {
 public:
     // The client must outlive its use here; null detaches it.

@@ -475,8 +475,8 @@ TEST(KeyValueStoreLaterVersionTest, ExtraColumnsAreReadAndKept) {
 // Copies of the game started together on a new data folder: every one gets the file, none runs from
 // memory, and every write is there afterwards.
 TEST(KeyValueStoreConcurrencyTest, CopiesStartingTogetherOnANewFolderAllKeepTheirWrites) {
-    constexpr int COPIES = 12;
-    for (int round = 0; round < 3; ++round) {
+    constexpr int COPIES = 16;
+    for (int round = 0; round < 10; ++round) {
         TempDir dir;
         std::vector<pid_t> children;
         for (int copy = 0; copy < COPIES; ++copy) {

@@ -80,40 +80,75 @@ struct SdlMixerBackend::Device {
     std::map<std::string, Track, std::less<>> tracks;
 };
 
-SdlMixerBackend::SdlMixerBackend() {
+SdlMixerBackend::SdlMixerBackend() : _opening(std::async(std::launch::async, &SdlMixerBackend::OpenDevice)) {}
+
+// On the opening thread; the main thread calls SDL's audio only once this has returned.
+std::unique_ptr<SdlMixerBackend::Device> SdlMixerBackend::OpenDevice() {
     snd_lib_error_set_handler(&IgnoreAlsa);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         LogSilent(SDL_GetError());
-        return;
+        return nullptr;
     }
     if (Mix_OpenAudio(DEVICE_RATE, AUDIO_S16SYS, Synth::CHANNELS, DEVICE_CHUNK_FRAMES) != 0) {
         const std::string error = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         LogSilent(error);
-        return;
+        return nullptr;
     }
-    _device = std::make_unique<Device>();
+    auto device = std::make_unique<Device>();
     Mix_AllocateChannels(SOUND_CHANNELS);
 
     // The sounds are plain computation, each made on a thread of its own where one can be had (std::async
-    // falls back to making it here); SDL is called from this thread only.
+    // falls back to making it here); SDL is called from this thread only while it opens.
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::future<std::optional<SynthSound>>> making;
     for (std::string_view name : Synth::Names()) making.push_back(std::async(Synth::Make, name));
     for (size_t i = 0; i < making.size(); ++i)
-        if (std::optional<SynthSound> sound = making[i].get()) _device->Load(Synth::Names()[i], *sound);
+        if (std::optional<SynthSound> sound = making[i].get()) device->Load(Synth::Names()[i], *sound);
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     const char* driver = SDL_GetCurrentAudioDriver();
     Debug::Log("Audio: SDL_mixer on " + Quoted(driver != nullptr ? driver : "?") + ", " +
-               std::to_string(_device->clips.size() + _device->tracks.size()) + " sounds made in " +
+               std::to_string(device->clips.size() + device->tracks.size()) + " sounds made in " +
                std::to_string(took.count()) + " ms");
+    return device;
 }
 
-SdlMixerBackend::~SdlMixerBackend() = default;
+SdlMixerBackend::~SdlMixerBackend() {
+    // The device closes here, on the thread that made the backend.
+    if (_opening.valid()) _device = _opening.get();
+}
+
+bool SdlMixerBackend::IsOpen() {
+    Settle(true);
+    return _device != nullptr;
+}
+
+bool SdlMixerBackend::Settle(bool wait) {
+    if (!_opening.valid()) return true;
+    if (!wait && _opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    _device = _opening.get();
+    if (_device == nullptr) return true;
+    if (_pendingTrack)
+        PlayMusic(*_pendingTrack, _pendingMusicVolume.value_or(1.0f));
+    else if (_pendingMusicVolume)
+        SetMusicVolume(*_pendingMusicVolume);
+    _pendingTrack.reset();
+    _pendingMusicVolume.reset();
+    if (_paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    }
+    return true;
+}
 
 void SdlMixerBackend::PlayMusic(std::string_view track, float volume) {
-    if (!IsOpen()) return;
+    if (!Settle(false)) {
+        _pendingTrack = std::string(track);
+        _pendingMusicVolume = volume;
+        return;
+    }
+    if (_device == nullptr) return;
     const auto found = _device->tracks.find(track);
     if (found == _device->tracks.end()) {
         Mix_HaltMusic();
@@ -127,7 +162,7 @@ void SdlMixerBackend::PlayMusic(std::string_view track, float volume) {
 }
 
 void SdlMixerBackend::PlaySound(std::string_view clip, float volume) {
-    if (!IsOpen()) return;
+    if (!Settle(false) || _device == nullptr) return;
     const auto found = _device->clips.find(clip);
     if (found == _device->clips.end()) {
         WarnUnknown(clip);
@@ -143,13 +178,18 @@ void SdlMixerBackend::PlaySound(std::string_view clip, float volume) {
 }
 
 void SdlMixerBackend::SetMusicVolume(float volume) {
-    if (IsOpen()) Mix_VolumeMusic(ToMixVolume(volume));
+    if (!Settle(false)) {
+        _pendingMusicVolume = volume;
+        return;
+    }
+    if (_device != nullptr) Mix_VolumeMusic(ToMixVolume(volume));
 }
 
 void SdlMixerBackend::SetPaused(bool paused) {
+    const bool settled = Settle(false);
     if (paused == _paused) return;
     _paused = paused;
-    if (!IsOpen()) return;
+    if (!settled || _device == nullptr) return;
     if (paused) {
         Mix_Pause(-1);
         Mix_PauseMusic();

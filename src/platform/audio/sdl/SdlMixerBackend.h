@@ -1,6 +1,9 @@
 #pragma once
-// Sound through SDL2_mixer. Constructing it opens the sound device and makes every sound Synth knows;
-// without a device, or when SDL's audio does not start, it stays silent and says so once in the log.
+// Sound through SDL2_mixer. Constructing it starts opening the sound device and making every sound Synth
+// knows, on a thread of its own, so that the first frame need not wait for them; without a device, or when
+// SDL's audio does not start, it stays silent and says so once in the log. Until the device is open, the
+// music asked for is kept and starts once it is, and sounds are not heard. Any call finishes the opening
+// on the calling thread when the device is ready; IsOpen waits for it.
 // SDL_mixer is global: one backend at a time, made, called and destroyed on the main thread.
 //
 //   SdlMixerBackend sound;
@@ -8,7 +11,9 @@
 //   ...                           // the game plays through Audio
 //   Audio::SetBackend(nullptr);   // before `sound` goes
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,8 +27,8 @@ public:
     SdlMixerBackend(const SdlMixerBackend&) = delete;
     SdlMixerBackend& operator=(const SdlMixerBackend&) = delete;
 
-    // False without a sound device: every call is then silent.
-    bool IsOpen() const { return _device != nullptr; }
+    // False without a sound device: every call is then silent. Waits until the device has opened or failed.
+    bool IsOpen();
 
     // A name Synth does not know is silent, with one warning per name.
     void PlayMusic(std::string_view track, float volume) override;
@@ -36,9 +41,17 @@ public:
 private:
     struct Device;  // the open mixer and the sounds loaded into it
 
+    static std::unique_ptr<Device> OpenDevice();
+    // Takes the device over once the opening has finished (with `wait`, once it finishes), and plays what
+    // was asked for meanwhile; false while it is still opening.
+    bool Settle(bool wait);
     void WarnUnknown(std::string_view name);
 
+    std::future<std::unique_ptr<Device>> _opening;
     std::unique_ptr<Device> _device;
+    // Asked for while the device opened.
+    std::optional<std::string> _pendingTrack;
+    std::optional<float> _pendingMusicVolume;
     std::set<std::string, std::less<>> _unknown;
     bool _paused = false;
 };

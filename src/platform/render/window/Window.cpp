@@ -16,6 +16,17 @@
 #include "platform/render/window/Screenshot.h"
 
 namespace {
+
+// Whether a window whose corner is at (x, y) would be seen: the corner lies on one of the displays.
+bool OnSomeDisplay(int x, int y) {
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && x >= bounds.x && y >= bounds.y &&
+            x < bounds.x + bounds.w && y < bounds.y + bounds.h)
+            return true;
+    }
+    return false;
+}
 constexpr const char* TITLE = "Sinkhole";
 constexpr int MULTISAMPLES = 4;
 constexpr float FALLBACK_DPI = 96.0f;
@@ -103,6 +114,8 @@ bool Window::Open(const WindowSettings& requested) {
     }
 
     _windowId = SDL_GetWindowID(_window);
+    RecordWindowedPlacement();
+    if (settings.fullscreen) ToggleFullscreen();
     SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &_samples);
     std::string vsync = EnableVsync();
     UpdateDrawableSize();
@@ -123,7 +136,9 @@ std::string Window::TryOpen(const WindowSettings& settings) {
     for (bool multisample : {true, false}) {
         // The pixel format is chosen with the window, so a refused multisampled format needs a new window.
         SetContextAttributes(multisample);
-        _window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+        const bool placed = settings.x && settings.y && OnSomeDisplay(*settings.x, *settings.y);
+        _window = SDL_CreateWindow(TITLE, placed ? *settings.x : SDL_WINDOWPOS_CENTERED,
+                                   placed ? *settings.y : SDL_WINDOWPOS_CENTERED, settings.width,
                                    settings.height, flags);
         if (_window != nullptr) _context = SDL_GL_CreateContext(_window);
         if (_context != nullptr) return {};
@@ -197,6 +212,10 @@ void Window::HandleWindowEvent(const SDL_Event& event, Engine& engine) {
             return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateDrawableSize();
+            RecordWindowedPlacement();
+            return;
+        case SDL_WINDOWEVENT_MOVED:
+            RecordWindowedPlacement();
             return;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             UpdateDrawableSize();
@@ -255,6 +274,18 @@ void Window::ToggleFullscreen() {
     // Whatever the switch did: with no window manager to carry it out, the window keeps its size, and
     // the frames must keep fitting it.
     UpdateDrawableSize();
+}
+
+void Window::RecordWindowedPlacement() {
+    if (_window == nullptr || IsFullscreen()) return;
+    SDL_GetWindowPosition(_window, &_windowed.x, &_windowed.y);
+    SDL_GetWindowSize(_window, &_windowed.width, &_windowed.height);
+}
+
+WindowPlacement Window::Placement() const {
+    WindowPlacement placement = _windowed;
+    placement.fullscreen = IsFullscreen();
+    return placement;
 }
 
 bool Window::IsFullscreen() const {

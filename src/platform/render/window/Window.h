@@ -15,6 +15,7 @@
 // When no display server is reachable the window is made with SDL's offscreen video driver (EGL), so frames
 // can still be drawn and captured.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,17 @@ struct WindowSettings {
     // In window units (larger in pixels on HiDPI screens); a side that is not positive takes its default.
     int width = DEFAULT_WIDTH;
     int height = DEFAULT_HEIGHT;
+    // The top left corner on the desktop; centred when absent or when no display shows that place.
+    std::optional<int> x{}, y{};
+    bool fullscreen = false;
+};
+
+// Where the window stands and how large it is when not fullscreen, and whether it is fullscreen: what the
+// game keeps for the next run.
+struct WindowPlacement {
+    int x = 0, y = 0;
+    int width = WindowSettings::DEFAULT_WIDTH, height = WindowSettings::DEFAULT_HEIGHT;
+    bool fullscreen = false;
 };
 
 class Window {
@@ -62,6 +74,7 @@ public:
 
     void ToggleFullscreen();
     bool IsFullscreen() const;
+    WindowPlacement Placement() const;
     bool ApplicationPaused() const { return _paused; }
     // 0 without multisampling.
 
@@ -74,6 +87,8 @@ private:
     void UpdateDrawableSize();
     // Sets the Screen's dpi from the display; returns it as text for the log.
     std::string UpdateDpi();
+    // Notes the position and size the window has when it is not fullscreen.
+    void RecordWindowedPlacement();
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
@@ -82,6 +97,7 @@ private:
     bool _focused = true;
     bool _minimized = false;
     bool _paused = false;
+    WindowPlacement _windowed;
     std::filesystem::path _captureFile;
     CaptureState _capture = CaptureState::None;
 };

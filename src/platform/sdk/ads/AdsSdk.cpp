@@ -26,6 +26,7 @@ constexpr std::string_view LOG_PREFIX = "House ads: ";
 constexpr float COLLAPSE_SECONDS = 0.5f;
 // Decoded pictures kept for later loads; past this many they are all dropped and fetched again.
 constexpr size_t MAX_PICTURES = 32;
+constexpr size_t MAX_WARNINGS_KEPT = 256;
 
 void Log(std::string_view message) {
     Debug::Log(std::string(LOG_PREFIX) + std::string(message));
@@ -337,6 +338,8 @@ bool AdsSdk::IsCurrent(const LoadAttempt& attempt) const {
 }
 
 void AdsSdk::WarnOnce(const std::string& warning) {
+    // A feed that keeps changing could make warnings without end: the memory of them is bounded.
+    if (_warned.size() >= MAX_WARNINGS_KEPT) _warned.clear();
     if (_warned.insert(warning).second) LogWarning(warning);
 }
 
@@ -390,9 +393,15 @@ void AdsSdk::TryNextCreative(std::shared_ptr<LoadAttempt> attempt) {
         OnPicture(std::move(attempt), url, FetchResult{});
         return;
     }
+    // Loads that want the same picture at once share one fetch.
+    auto [waiting, first] = _pictureWaiters.try_emplace(url);
+    waiting->second.push_back(std::move(attempt));
+    if (!first) return;
     FetchRequest request{url, HousePicture::MAX_BYTES, _settings.fetchTimeoutSeconds, _settings.sdkKey};
-    _feed->Fetch(std::move(request),
-                 [this, attempt, url](FetchResult result) { OnPicture(attempt, url, std::move(result)); });
+    _feed->Fetch(std::move(request), [this, url](FetchResult result) {
+        auto waiters = _pictureWaiters.extract(url);
+        for (auto& waiter : waiters.mapped()) OnPicture(std::move(waiter), url, result);
+    });
 }
 
 void AdsSdk::OnPicture(std::shared_ptr<LoadAttempt> attempt, const std::string& url, FetchResult result) {
@@ -542,18 +551,6 @@ void AdsSdk::ShowInterstitial(std::string_view adUnitId, std::string_view placem
 
 void AdsSdk::ShowRewardedAd(std::string_view adUnitId, std::string_view placement) {
     ShowFullscreen(adUnitId, placement, AdFormat::Rewarded);
-}
-
-bool AdsSdk::IsInterstitialReady(std::string_view adUnitId) const {
-    Unit* unit = FindUnit(adUnitId);
-    return unit != nullptr && unit->info.format == AdFormat::Interstitial && unit->creative != nullptr &&
-           unit->info.state == AdUnitState::Loaded;
-}
-
-bool AdsSdk::IsRewardedAdReady(std::string_view adUnitId) const {
-    Unit* unit = FindUnit(adUnitId);
-    return unit != nullptr && unit->info.format == AdFormat::Rewarded && unit->creative != nullptr &&
-           unit->info.state == AdUnitState::Loaded;
 }
 
 void AdsSdk::ShowFullscreen(std::string_view adUnitId, std::string_view placement, AdFormat format) {

@@ -172,9 +172,8 @@ public:
     // onSdkInitialized follows once; asking again does nothing.
     void InitializeSdk();
     bool IsInitialized() const { return _initialized; }
+    // An overlay listing every unit with its state and counters, until its close button is pressed.
     void ShowMediationDebugger();
-    void HideMediationDebugger();
-    bool IsMediationDebuggerShowing() const;
 
     // A banner loads as soon as it is created and stays hidden until shown; showing it before it has loaded
     // makes it appear when it does.
@@ -188,8 +187,6 @@ public:
     void ShowInterstitial(std::string_view adUnitId, std::string_view placement);
     void LoadRewardedAd(std::string_view adUnitId);
     void ShowRewardedAd(std::string_view adUnitId, std::string_view placement);
-    bool IsInterstitialReady(std::string_view adUnitId) const;
-    bool IsRewardedAdReady(std::string_view adUnitId) const;
 
     Event<const SdkConfiguration&> onSdkInitialized;
     BannerEvents banner;
@@ -246,6 +243,8 @@ private:
     void RaiseLoadFailed(const Unit& unit, int error);
     void RaiseDisplayFailed(std::string_view adUnitId, AdFormat format, int error);
     FullscreenEvents& EventsOf(AdFormat format);
+    void HideMediationDebugger();
+    bool IsMediationDebuggerShowing() const;
     std::string DebuggerText() const;
     size_t UnitsDigest() const;
     void UpdateDebugger();
@@ -268,5 +267,6 @@ private:
     size_t _rotation[3] = {0, 0, 0};  // the next creative of each format
     std::unordered_set<std::string> _warned;
     std::unordered_map<std::string, std::shared_ptr<const Sprite>> _pictures;  // by address
+    std::unordered_map<std::string, std::vector<std::shared_ptr<LoadAttempt>>> _pictureWaiters;
     std::function<void(std::string_view)> _openLink;
 };

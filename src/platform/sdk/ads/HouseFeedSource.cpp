@@ -22,14 +22,8 @@ bool HasScheme(std::string_view url) {
     return colon != std::string_view::npos && colon > 0 && url.find_first_of("/?#") > colon;
 }
 
-// The key is a secret: it travels encrypted, or not at all (loopback test servers excepted).
-bool MayCarryKey(std::string_view url) {
-    return StartsWith(url, "https://") || StartsWith(url, "http://127.0.0.1") ||
-           StartsWith(url, "http://localhost");
-}
-
 void AddKey(HttpRequest& request, const std::string& sdkKey) {
-    if (!sdkKey.empty() && MayCarryKey(request.url))
+    if (!sdkKey.empty() && HouseFeedSource::MayCarryKey(request.url))
         request.headers.emplace_back(HouseFeedSource::KEY_HEADER, sdkKey);
 }
 
@@ -65,6 +59,17 @@ FetchResult FromResponse(const HttpResponse& response) {
 
 bool HouseFeedSource::IsFileUrl(std::string_view url) {
     return StartsWith(url, FILE_SCHEME);
+}
+
+bool HouseFeedSource::MayCarryKey(std::string_view url) {
+    if (StartsWith(url, "https://")) return true;
+    if (!StartsWith(url, "http://")) return false;
+    std::string_view authority = url.substr(7);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    size_t at = authority.rfind('@');
+    std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    host = host.substr(0, !host.empty() && host.front() == '[' ? host.find(']') + 1 : host.find(':'));
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
 bool HouseFeedSource::IsHttpUrl(std::string_view url) {

@@ -42,6 +42,8 @@ public:
     static std::string FileUrl(std::string_view path);
     static bool IsFileUrl(std::string_view url);
     static bool IsHttpUrl(std::string_view url);
+    // The key is a secret: it travels encrypted, or not at all (servers on this machine excepted).
+    static bool MayCarryKey(std::string_view url);
 
 private:
     Defer _defer;

@@ -14,24 +14,29 @@ std::string_view TrimSpaces(std::string_view text) {
     return text;
 }
 
+}  // namespace
+
 template <class T>
-T ParseOrZero(std::string_view text) {
+T NumberOrZero(std::string_view text) {
     text = TrimSpaces(text);
-    if (text.starts_with('+')) text.remove_prefix(1);
+    // from_chars takes a minus but no plus; "+-1" stays unreadable.
+    if (text.starts_with('+') && !text.substr(1).starts_with('-')) text.remove_prefix(1);
     T value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return T{};
     return value;
 }
-
-}  // namespace
+template std::int32_t NumberOrZero<std::int32_t>(std::string_view);
+template std::int64_t NumberOrZero<std::int64_t>(std::string_view);
+template float NumberOrZero<float>(std::string_view);
+template double NumberOrZero<double>(std::string_view);
 
 std::int64_t ConfigValue::LongValue() const {
-    return ParseOrZero<std::int64_t>(text);
+    return NumberOrZero<std::int64_t>(text);
 }
 
 double ConfigValue::DoubleValue() const {
-    return ParseOrZero<double>(text);
+    return NumberOrZero<double>(text);
 }
 
 bool ConfigValue::BooleanValue() const {

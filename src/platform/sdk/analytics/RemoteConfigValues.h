@@ -28,6 +28,12 @@ struct ConfigValue {
     bool BooleanValue() const;
 };
 
+// A decimal number in text with optional surrounding spaces and an optional sign, as T (a whole number for
+// integer types; a point and an exponent allowed for floating types); 0 when it does not parse or does not
+// fit. Defined for std::int32_t, std::int64_t, float and double.
+template <class T>
+T NumberOrZero(std::string_view text);
+
 struct ParsedRemoteConfig {
     std::map<std::string, std::string, std::less<>> values;
     std::string error;  // empty when the body was valid

@@ -54,6 +54,20 @@ TEST(SdlMixerBackendTest, OpensOnTheDummyDriverAndPlaysAtTheVolumesItIsGiven) {
     EXPECT_EQ(log.Lines().size(), 1u);
 }
 
+// The device opens on a thread of its own: music asked for at once is kept and plays once it is open, with
+// the volume and the pause asked for meanwhile.
+TEST(SdlMixerBackendTest, MusicAskedForWhileTheDeviceOpensPlaysOnceItIsOpen) {
+    UseAudioDriver("dummy");
+    SdlMixerBackend backend;
+    backend.PlayMusic("theme_morning", 1.0f);
+    backend.SetMusicVolume(0.5f);
+    backend.SetPaused(true);
+    ASSERT_TRUE(backend.IsOpen());
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+}
+
 TEST(SdlMixerBackendTest, PausingHoldsTheSoundsAndTheMusicWhereTheyAre) {
     UseAudioDriver("dummy");
     SdlMixerBackend backend;

@@ -61,7 +61,8 @@ class WindowTest : public EngineTest {
 protected:
     void SetUp() override {
         // Odd sides catch row-stride mistakes in the capture.
-        if (!window.Open({WIDTH, HEIGHT})) GTEST_SKIP() << "neither a display nor SDL's offscreen driver";
+        if (!window.Open({.width = WIDTH, .height = HEIGHT}))
+            GTEST_SKIP() << "neither a display nor SDL's offscreen driver";
         windowId = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
     }
 
@@ -238,6 +239,21 @@ TEST_F(WindowTest, F11AndAltEnterToggleFullscreen) {
     EXPECT_TRUE(window.IsFullscreen());
 }
 
+TEST_F(WindowTest, ThePlacementKeepsTheWindowedSizeThroughFullscreen) {
+    engine.System<WindowSystem>().Attach(&window);
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 90, 140);
+    Frames(1);
+    EXPECT_EQ(window.Placement().width, 90);
+    EXPECT_EQ(window.Placement().height, 140);
+    EXPECT_FALSE(window.Placement().fullscreen);
+    PushKey(SDLK_F11);
+    Frames(1);
+    const WindowPlacement full = window.Placement();
+    EXPECT_TRUE(full.fullscreen);
+    EXPECT_EQ(full.width, 90) << "the size to come back to, not the full screen's";
+    EXPECT_EQ(full.height, 140);
+}
+
 // Runs under Xvfb, which has no window manager: the fullscreen switch is asked for but never carried out,
 // so the window keeps its size, and so must the screen the frames are drawn for.
 TEST_F(WindowTest, FullscreenFollowsTheSizeTheWindowReallyHas) {
@@ -254,10 +270,35 @@ TEST_F(WindowTest, FullscreenFollowsTheSizeTheWindowReallyHas) {
     }
 }
 
+TEST(WindowSizeTest, OpensWhereItWasLeftUnlessNoDisplayShowsThatPlace) {
+    struct Case {
+        int x, y;
+        bool onScreen;
+    };
+    for (const Case& c :
+         {Case{.x = 30, .y = 40, .onScreen = true}, Case{.x = -50000, .y = 70000, .onScreen = false}}) {
+        Window window;
+        WindowSettings settings;
+        settings.width = 120;
+        settings.height = 160;
+        settings.x = c.x;
+        settings.y = c.y;
+        settings.fullscreen = true;
+        if (!window.Open(settings)) GTEST_SKIP() << "neither a display nor SDL's offscreen driver";
+        EXPECT_TRUE(window.IsFullscreen());
+        if (c.onScreen) {
+            EXPECT_EQ(window.Placement().x, c.x);
+            EXPECT_EQ(window.Placement().y, c.y);
+        } else {
+            EXPECT_NE(window.Placement().x, c.x) << "centred instead";
+        }
+    }
+}
+
 TEST(WindowSizeTest, ASideThatIsNotPositiveTakesItsDefault) {
     LogCapture log;
     Window window;
-    bool opened = window.Open({200, 0});
+    bool opened = window.Open({.width = 200, .height = 0});
     EXPECT_TRUE(log.Contains("Window: ignoring the size 200x0, opening 200x960"));
     if (!opened) GTEST_SKIP() << "neither a display nor SDL's offscreen driver";
     EXPECT_EQ(Screen::Width(), 200);

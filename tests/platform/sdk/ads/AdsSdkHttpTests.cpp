@@ -2,6 +2,7 @@
 // impressions and clicks reported back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -32,10 +33,10 @@ protected:
     }
     ~AdsSdkHttpTest() override { Http::SetClient(nullptr); }
 
-    // Steps frames a millisecond of wall time apart until an event came or five seconds went by.
-    void FramesUntilEvent() {
+    // Steps frames a millisecond of wall time apart until `count` events came or five seconds went by.
+    void FramesUntilEvents(size_t count = 1) {
         auto until = std::chrono::steady_clock::now() + 5s;
-        while (events.empty() && std::chrono::steady_clock::now() < until) {
+        while (events.size() < count && std::chrono::steady_clock::now() < until) {
             engine.Step();
             std::this_thread::sleep_for(1ms);
         }
@@ -44,7 +45,7 @@ protected:
     void LoadInterstitial() {
         events.clear();
         sdk.LoadInterstitial("inter");
-        FramesUntilEvent();
+        FramesUntilEvents();
     }
 
     std::vector<TestHttpServer::Received> RequestsTo(const std::string& path) const {
@@ -84,11 +85,21 @@ TEST_F(AdsSdkHttpTest, LoadsFromTheServerWithTheKeyAndReportsImpressionsAndClick
     EXPECT_EQ(nlohmann::json::parse(clicks[0].body)["event"], "click");
     EXPECT_FALSE(log.Contains("k3y-for-tests"));
 
-    // The picture is kept: the next load asks only for the feed.
+    // The picture is kept: the next loads ask only for the feed, and loads at once share one fetch.
     Seconds(settings.closeButtonSeconds);
     Tap(sdk.FullscreenAd()->close);
     LoadInterstitial();
     EXPECT_EQ(RequestsTo("/ads/feed").size(), 2u);
+    EXPECT_EQ(RequestsTo("/ads/p.png").size(), 1u);
+}
+
+TEST_F(AdsSdkHttpTest, LoadsAtOnceShareOnePictureFetch) {
+    Initialize();
+    sdk.LoadInterstitial("one");
+    sdk.LoadInterstitial("two");
+    FramesUntilEvents(2);
+    std::sort(events.begin(), events.end());  // the server may answer the two feeds in either order
+    EXPECT_EQ(events, (Strings{"interstitial loaded one", "interstitial loaded two"}));
     EXPECT_EQ(RequestsTo("/ads/p.png").size(), 1u);
 }
 

@@ -66,6 +66,13 @@ protected:
         Seconds(settings.loadSeconds);
     }
 
+    // The network's state of that unit; Idle for one it never heard of.
+    AdUnitState State(const std::string& adUnitId) const {
+        for (const AdUnitInfo& unit : sdk.Units())
+            if (unit.adUnitId == adUnitId) return unit.state;
+        return AdUnitState::Idle;
+    }
+
     // A tap on the button's centre through the pointer, like a player's.
     void Tap(const Button* button) {
         ASSERT_NE(button, nullptr);

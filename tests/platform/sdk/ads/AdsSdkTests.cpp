@@ -43,8 +43,7 @@ TEST_F(AdsSdkTest, ALoadAnswersAfterItsLatencyWithTheNextCreativeOfItsFormat) {
     EXPECT_TRUE(events.empty());
     Seconds(0.1f);
     EXPECT_EQ(events, Strings{"interstitial loaded inter"});
-    EXPECT_TRUE(sdk.IsInterstitialReady("inter"));
-    EXPECT_FALSE(sdk.IsRewardedAdReady("inter"));
+    EXPECT_EQ(State("inter"), AdUnitState::Loaded);
     EXPECT_EQ(sdk.Units().at(0).creativeId, "inter-a");
 
     sdk.LoadInterstitial("other");
@@ -94,7 +93,7 @@ TEST_F(AdsSdkTest, AnInterstitialCoversTheScreenAndClosesWithItsButtonOnceItAppe
     EXPECT_TRUE(events.empty());
     Frames(1);
     EXPECT_EQ(events, Strings{"interstitial displayed inter"});
-    EXPECT_FALSE(sdk.IsInterstitialReady("inter"));
+    EXPECT_EQ(State("inter"), AdUnitState::Showing);
 
     // The creative takes presses anywhere, so nothing below it can be pressed; the close button comes later.
     Button* creative = sdk.FullscreenAd()->creative;
@@ -136,7 +135,7 @@ TEST_F(AdsSdkTest, ShowsThatCannotBeServedFailToDisplay) {
     events.clear();
     Frames(1);
     EXPECT_EQ(events, (Strings{"interstitial displayed inter", "rewarded displayFailed rew -23"}));
-    EXPECT_TRUE(sdk.IsRewardedAdReady("rew"));  // still loaded for a later show
+    EXPECT_EQ(State("rew"), AdUnitState::Loaded);  // still loaded for a later show
 }
 
 TEST_F(AdsSdkTest, AnAdKeptTooLongExpiresAndFailsToDisplay) {
@@ -150,9 +149,9 @@ TEST_F(AdsSdkTest, AnAdKeptTooLongExpiresAndFailsToDisplay) {
     Frames(1);
     EXPECT_EQ(events, Strings{"rewarded displayFailed rew -25"});
     EXPECT_EQ(sdk.FullscreenAd(), nullptr);
-    EXPECT_FALSE(sdk.IsRewardedAdReady("rew"));
+    EXPECT_EQ(State("rew"), AdUnitState::Idle);
     Load(AdFormat::Rewarded, "rew");
-    EXPECT_TRUE(sdk.IsRewardedAdReady("rew"));
+    EXPECT_EQ(State("rew"), AdUnitState::Loaded);
 }
 
 TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
@@ -275,7 +274,7 @@ TEST_F(AdsSdkTest, TheDebuggerListsEveryUnitWithItsStateAndCounters) {
     EXPECT_NE(list->GetComponent<Text>()->GetText().find("second (interstitial): Loaded"), std::string::npos);
 
     Tap(sdk.DebuggerCloseButton());
-    EXPECT_FALSE(sdk.IsMediationDebuggerShowing());
+    EXPECT_EQ(sdk.DebuggerCloseButton(), nullptr);
     EXPECT_FALSE(log.Contains("very-secret-key"));
 }
 

@@ -181,3 +181,17 @@ TEST(HouseFeedSource, ResolvesAddressesAgainstTheFeeds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HouseFeedSource, TheKeyGoesOnlyOverHttpsOrToThisMachine) {
+    for (const char* url : {"https://ads.example/feed", "http://127.0.0.1:8080/feed", "http://localhost/feed",
+                            "http://[::1]:99/feed", "http://user@localhost/feed"})
+        EXPECT_TRUE(HouseFeedSource::MayCarryKey(url)) << url;
+    for (const char* url :
+         {"http://ads.example/feed", "http://localhost.evil.example/feed", "http://127.0.0.1.evil.example/",
+          "http://localhost@evil.example/", "http://", "file:///tmp/feed.json", "ftp://localhost/feed"})
+        EXPECT_FALSE(HouseFeedSource::MayCarryKey(url)) << url;
+}
+
+}  // namespace

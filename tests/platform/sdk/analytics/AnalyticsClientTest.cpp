@@ -12,6 +12,7 @@
 
 #include "platform/device/Http.h"
 #include "platform/engine/Clock.h"
+#include "platform/engine/Debug.h"
 #include "platform/sdk/analytics/EventOutbox.h"
 #include "platform/sdk/analytics/EventsCommand.h"
 #include "support/TempDir.h"
@@ -206,6 +207,27 @@ TEST_F(AnalyticsClientTest, AnOutboxThatIsNotADatabaseIsMovedAside) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path / "data"))
         movedAside |= entry.path().filename().string().starts_with("analytics.sqlite3.broken-");
     EXPECT_TRUE(movedAside);
+}
+
+TEST_F(AnalyticsClientTest, UnreadableStoredEventsAreDroppedAndTheRestGoesOut) {
+    {
+        std::string error;
+        auto outbox = EventOutbox::Open(dir.path / "data", error);
+        ASSERT_NE(outbox, nullptr) << error;
+        outbox->Add(1, "broken", "not a json list");
+        outbox->Add(2, "level_complete", EventAttributes("level_complete", {}));
+    }
+    server.Answer("/v1/logs", Reply::Text(200));
+    LogCapture log;
+    auto client = Client(server.Url(""));
+    ASSERT_TRUE(server.WaitForRequests(1));
+    Json records =
+        Json::parse(server.ReceivedRequests()[0].body)["resourceLogs"][0]["scopeLogs"][0]["logRecords"];
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["body"]["stringValue"], "level_complete");
+    client->Shutdown(std::chrono::steady_clock::now() + 2s);
+    EXPECT_EQ(StoredEvents(), 0);
+    EXPECT_TRUE(log.Contains("dropped 1 unreadable events from the outbox"));
 }
 
 TEST_F(AnalyticsClientTest, RemoteValuesComeFromTheServerAfterActivation) {
