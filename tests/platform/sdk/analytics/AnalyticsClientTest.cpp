@@ -147,6 +147,23 @@ TEST_F(AnalyticsClientTest, FailedUploadsKeepTheEventsAndTryAgainLater) {
     EXPECT_EQ(StoredEvents(), 0);
 }
 
+TEST_F(AnalyticsClientTest, ABatchTheCollectorRefusesAsMalformedIsDroppedNotRetriedForEver) {
+    server.AnswerInTurn("/v1/logs", {Reply::Text(400), Reply::Text(200)});
+    auto client = Client(server.Url(""));
+    client->LogEvent("rate_dialog_no_press", {});
+    ASSERT_TRUE(server.WaitForRequests(1));
+    // The answer reaches the worker a moment after the server saw the request.
+    for (auto until = std::chrono::steady_clock::now() + 2s;
+         StoredEvents() != 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(StoredEvents(), 0) << "a batch the collector will never take must not block the outbox";
+    client->LogEvent("rate_dialog_later_press", {});
+    ASSERT_TRUE(server.WaitForRequests(2));
+    const std::string later = server.ReceivedRequests()[1].body;
+    EXPECT_NE(later.find("rate_dialog_later_press"), std::string::npos);
+    EXPECT_EQ(later.find("rate_dialog_no_press"), std::string::npos);
+}
+
 TEST_F(AnalyticsClientTest, WithoutACollectorEventsStayAndTheToolListsThem) {
     auto client = Client();
     client->LogEvent("level_complete", {{"level", std::string("7")}, {"score", std::int64_t{-12}}});
