@@ -342,7 +342,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     Engine engine(MakeClock(options, window != nullptr));
     if (window != nullptr) {
         engine.System<Renderer3D>();
-        engine.System<UiRenderer>();
+        engine.System<UiRenderer>().SetFonts(scene.content.fonts);
         engine.System<WindowSystem>().Attach(window);
     }
     ScriptedPointer* script = ConnectPointer(options, window != nullptr);

@@ -12,6 +12,7 @@
 #include "core/GameAssets.h"
 #include "core/LevelData.h"
 #include "ground/GroundGenerator.h"
+#include "platform/ui/gl/TextRules.h"
 #include "rating/RateUsPopupController.h"
 
 struct ItemTemplateContent {
@@ -89,6 +90,7 @@ struct GameContent {
     std::vector<std::string> musicTracks;
     GameSettingsAsset gameSettings;
     float touchSens = 1.0f;
+    UiFontPaths fonts;  // the interface's bold and regular faces
     HoleContent hole;
     SeaContent sea;
     CameraContent camera;

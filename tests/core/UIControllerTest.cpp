@@ -72,6 +72,18 @@ protected:
     UIController* ui = nullptr;
 };
 
+// A run that ends before the first tap shows the offer alone; the next level start brings the menu back.
+TEST_F(UIControllerTest, TheGameOverPanelNeverStandsOverTheStartMenu) {
+    Build();
+    ui->InitLevel(2);
+    ASSERT_TRUE(ui->menuPanel->ActiveSelf());
+    ui->ShowGameOverPanel(2);
+    EXPECT_FALSE(ui->menuPanel->ActiveSelf());
+    EXPECT_TRUE(ui->gameOverPanel->ActiveSelf());
+    ui->InitLevel(2);
+    EXPECT_TRUE(ui->menuPanel->ActiveSelf());
+}
+
 TEST_F(UIControllerTest, TheCountdownShowsWholeSecondsAndRunsOutIntoNoThanks) {
     Build();
     ui->ShowGameOverPanel(9);

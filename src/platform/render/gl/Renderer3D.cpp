@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/engine/Debug.h"
@@ -34,8 +35,10 @@ layout(location = 2) in mat4 aModel;
 uniform mat4 uViewProjection;
 out vec3 vNormal;
 out float vWorldY;
+out vec2 vLocal;
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
+    vLocal = aPosition.xz;
     vec3 a = aModel[0].xyz, b = aModel[1].xyz, c = aModel[2].xyz;
     vNormal = mat3(cross(b, c), cross(c, a), cross(a, b)) * aNormal;
     vWorldY = world.y;
@@ -50,6 +53,8 @@ constexpr std::string_view FRAGMENT_BODY = R"(
 precision highp float;
 in vec3 vNormal;
 in float vWorldY;
+in vec2 vLocal;
+uniform float uShadow;  // the darkness at a shadow quad's middle; 0 for everything lit
 uniform vec3 uColor;
 uniform vec3 uEmission;
 uniform float uFades;
@@ -59,6 +64,12 @@ uniform vec3 uAmbient;
 uniform vec2 uFade;
 out vec4 fragColor;
 void main() {
+    if (uShadow > 0.0) {
+        // Even under the object, then soft out to nothing at the quad's inscribed circle.
+        float edge = 1.0 - smoothstep(0.18, 0.5, length(vLocal));
+        fragColor = vec4(0.0, 0.0, 0.0, uShadow * edge);
+        return;
+    }
     float len = length(vNormal);
     vec3 n = len > 1e-6 ? vNormal / len : vec3(0.0);
     float diffuse = max(dot(n, uToLight), 0.0);
@@ -67,6 +78,34 @@ void main() {
     fragColor = vec4(lit * mix(1.0, light * light, uFades), 1.0);
 }
 )";
+
+// A unit square at y = 0, wound clockwise seen from above.
+std::shared_ptr<Mesh> ShadowQuad() {
+    auto mesh = std::make_shared<Mesh>();
+    const Vector3 corners[] = {{-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}};
+    const int triangles[] = {0, 1, 2, 0, 2, 3};
+    mesh->SetVertices(corners);
+    mesh->SetTriangles(triangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// Where the light throws the shadow of an object with this model matrix: a soft square on the ground, as
+// wide as the object plus a blur that grows with its height, under the point where the ray through its
+// centre meets the ground. None for an object below the ground (in the hole) or high above it.
+std::optional<Matrix4x4> ShadowOf(const Matrix4x4& model, Vector3 lightDirection) {
+    constexpr float GROUND_LIFT = 0.004f;  // above the ground, so depth tests keep it in front
+    constexpr float MAX_HEIGHT = 3.0f;
+    const Vector3 centre{model.At(0, 3), model.At(1, 3), model.At(2, 3)};
+    if (centre.y <= 0.02f || centre.y > MAX_HEIGHT || lightDirection.y >= -0.1f) return std::nullopt;
+    const float width = std::max(Vector3{model.At(0, 0), model.At(1, 0), model.At(2, 0)}.Magnitude(),
+                                 Vector3{model.At(0, 2), model.At(1, 2), model.At(2, 2)}.Magnitude());
+    const float along = centre.y / -lightDirection.y;
+    const float size = width * 1.9f + centre.y * 0.5f;
+    return Matrix4x4::TRS(
+        {centre.x + lightDirection.x * along, GROUND_LIFT, centre.z + lightDirection.z * along},
+        Quaternion::Identity(), {size, 1, size});
+}
 
 void SetColor(GLint location, Color c) {
     glUniform3f(location, c.r, c.g, c.b);
@@ -88,7 +127,7 @@ struct Renderer3D::Program {
     GLsizeiptr instanceCapacity = 0;  // bytes
     GLint viewProjection = -1;
     GLint color = -1, emission = -1, fades = -1;
-    GLint toLight = -1, lightColor = -1, ambient = -1, fade = -1;
+    GLint toLight = -1, lightColor = -1, ambient = -1, fade = -1, shadow = -1;
 };
 
 Renderer3D::Renderer3D() : _emissionColorId(Shader::PropertyToID("_EmissionColor")) {}
@@ -108,6 +147,11 @@ void Renderer3D::SetLighting(const SceneLighting& lighting) {
                           ", it needs a depth of 0 or more");
         accepted.fadeStartY = _lighting.fadeStartY;
         accepted.fadeDepth = _lighting.fadeDepth;
+    }
+    if (!(lighting.shadowStrength >= 0 && lighting.shadowStrength <= 1)) {
+        Debug::LogWarning("Renderer3D: ignoring a shadow strength of " +
+                          std::to_string(lighting.shadowStrength) + ", it lies in 0 .. 1");
+        accepted.shadowStrength = _lighting.shadowStrength;
     }
     _lighting = accepted;
 }
@@ -134,8 +178,10 @@ bool Renderer3D::EnsureGpu() {
     p->lightColor = p->gl.Uniform("uLightColor");
     p->ambient = p->gl.Uniform("uAmbient");
     p->fade = p->gl.Uniform("uFade");
+    p->shadow = p->gl.Uniform("uShadow");
     _program = std::move(p);
     _meshes = std::make_unique<GlMeshCache>();
+    _shadowQuad = ShadowQuad();
     return true;
 }
 
@@ -170,7 +216,7 @@ void Renderer3D::Draw() {
     glVertexAttrib3f(GlMesh::NORMAL_ATTRIBUTE, 0, 0, 0);
     SetFrameUniforms(camera->ProjectionMatrix() * camera->WorldToCameraMatrix());
 
-    UploadInstances();
+    const size_t shadows = UploadInstances();
     const Material* material = nullptr;
     for (size_t first = 0; first < _drawList.size();) {
         const DrawItem& item = _drawList[first];
@@ -185,14 +231,21 @@ void Renderer3D::Draw() {
         DrawInstances(*item.mesh, first, end - first);
         first = end;
     }
+    DrawShadows(_drawList.size(), shadows);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
 }
 
-void Renderer3D::UploadInstances() {
+size_t Renderer3D::UploadInstances() {
     _models.clear();
     for (const DrawItem& item : _drawList) _models.push_back(item.model);
+    if (_lighting.shadowStrength > 0) {
+        for (const DrawItem& item : _drawList)
+            if (item.material->IsKeywordEnabled(SHADOW_CASTER_KEYWORD))
+                if (std::optional<Matrix4x4> shadow = ShadowOf(item.model, _lighting.lightDirection))
+                    _models.push_back(*shadow);
+    }
     const auto bytes = static_cast<GLsizeiptr>(_models.size() * sizeof(Matrix4x4));
     glBindBuffer(GL_ARRAY_BUFFER, _program->instances);
     if (bytes > _program->instanceCapacity) {
@@ -201,6 +254,23 @@ void Renderer3D::UploadInstances() {
     } else if (bytes > 0) {
         glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _models.data());
     }
+    return _models.size() - _drawList.size();
+}
+
+void Renderer3D::DrawShadows(size_t first, size_t count) {
+    if (count == 0) return;
+    const GlMesh* quad = _meshes->Prepare(_shadowQuad);
+    if (quad == nullptr) return;
+    // Over the ground and under whatever stands in front of it; they darken what lies below, and leave the
+    // depth as it was.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glUniform1f(_program->shadow, _lighting.shadowStrength);
+    DrawInstances(*quad, first, count);
+    glUniform1f(_program->shadow, 0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 void Renderer3D::DrawInstances(const GlMesh& mesh, size_t first, size_t count) {
