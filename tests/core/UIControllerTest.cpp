@@ -84,6 +84,26 @@ TEST_F(UIControllerTest, TheGameOverPanelNeverStandsOverTheStartMenu) {
     EXPECT_TRUE(ui->menuPanel->ActiveSelf());
 }
 
+// Shown, a panel fades in within a quarter of a second to its authored colours; the switches' icons keep the
+// opacity that says whether they are on.
+TEST_F(UIControllerTest, PanelsFadeInAndTheSwitchIconsKeepTheirState) {
+    Build();
+    ui->ShowGameOverPanel(1);
+    const Image* backdrop = ui->gameOverPanel->GetComponent<Image>();
+    const float authored = backdrop->GetColor().a;
+    Frames(2);
+    EXPECT_GT(backdrop->GetColor().a, 0.0f);
+    EXPECT_LT(backdrop->GetColor().a, authored);
+    Frames(20);
+    EXPECT_FLOAT_EQ(backdrop->GetColor().a, authored);
+
+    ui->SoundToggle();  // off: half opacity
+    ui->SettingsButton();
+    Frames(20);
+    EXPECT_FLOAT_EQ(ui->soundImage->GetColor().a, 0.5f);
+    EXPECT_FLOAT_EQ(ui->settingsPanel->GetComponent<Image>()->GetColor().a, authored);
+}
+
 TEST_F(UIControllerTest, TheCountdownShowsWholeSecondsAndRunsOutIntoNoThanks) {
     Build();
     ui->ShowGameOverPanel(9);
