@@ -34,6 +34,7 @@
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/render/window/Window.h"
 #include "platform/sdk/analytics/AnalyticsClient.h"
+#include "platform/sdk/analytics/EngineSessionStats.h"
 #include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/sdk/dialogs/NativeDialogs.h"
 #include "platform/sdk/dialogs/sdl/SdlDialogPresenter.h"
@@ -350,6 +351,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
         recording.ConnectPointer() ? nullptr : ConnectPointer(options, window != nullptr);
     engine.System<NativeDialogSystem>().SetPresenter(MakeDialogPresenter(options, window != nullptr));
     engine.LoadScene([&] { BuildGameScene(scene); });
+    EngineSessionStats::Install();
     const Autoplay* bot = StartAutoplay(options, scene, script);
     Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
                std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +

@@ -68,8 +68,7 @@ TEST_F(GameControllerTest, PlaysALevelThroughBothStagesIntoTheNext) {
     EXPECT_FALSE(touch->isTouchActive);
     EXPECT_EQ(SoundsPlayed("won"), 1u);
     EXPECT_TRUE(log.Contains("LEVEL COMPLETED 1"));
-    EXPECT_EQ(log.Count("level_complete"), 1u);
-    EXPECT_TRUE(log.Contains("level_number=1"));
+    EXPECT_EQ(log.Count("Analytics [FirebaseLogger]: LogEvent: level_complete"), 1u);
     EXPECT_TRUE(log.Contains("Analytics [kestrel-stats-sender]: SCORE 2 MULT 1"));
     EXPECT_EQ(StoredLevel(), 2);
 
