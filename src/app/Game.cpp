@@ -409,7 +409,7 @@ int RunGame(const Options& given) {
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
     AnalyticsBinding analyticsBinding(&analytics);
-    if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet);
+    if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet, StopOutsideServices);
     const int exitCode =
         PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get(), recording);
     if (window != nullptr && !options.screenshot) RememberWindow(*window);
