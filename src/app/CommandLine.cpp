@@ -150,6 +150,10 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      DialogAnswers},
     {"--consent", "ads=BOOL,analytics=BOOL",
      "the consent plugin's answers for this run, true or false each (then remembered)", Consent},
+    {"--record", "FILE", "write the run's inputs to FILE (JSON lines; docs/record-replay.md)",
+     Path<&Options::record>},
+    {"--replay", "FILE", "play a recorded run back headless; ends with its state digest",
+     Path<&Options::replay>},
     {"--verbose", "", "print a status line every simulated second", Flag<&Options::verbose>},
     {"--help", "", "this text", Flag<&Options::help>, "-h"},
     {"--version", "", "the version", Flag<&Options::version>},
@@ -204,6 +208,12 @@ std::string CheckCombinations(const Options& o) {
         return "--contact-sheet draws the levels alone, without --headless, --screenshot or --autoplay";
     if ((o.levels || o.maxSeconds || o.revive) && !o.autoplay)
         return "--levels, --max-seconds and --revive go with --autoplay";
+    // A replay's file says what it plays: the pointer, the screen, the seed, the settings and its length.
+    if (o.replay && (o.record || o.autoplay || o.screenshot || o.frames || o.seconds || o.realtime ||
+                     o.seed || o.width || o.height || o.dpi || !o.settings.empty() || o.dataDir || o.dev ||
+                     o.consent || o.dialogAnswers || o.contactSheet))
+        return "--replay takes the pointer, screen, seed, settings, store and length from its file, so it "
+               "goes with none of the options that set them";
     return {};
 }
 

@@ -46,6 +46,8 @@ struct Options {
     std::optional<std::vector<std::string>> dialogAnswers;
     // The consent plugin's answers for this run, given instead of asking.
     std::optional<ConsentAnswers> consent;
+    std::optional<std::filesystem::path> record;  // write the run's inputs to this file
+    std::optional<std::filesystem::path> replay;  // play a recorded run's inputs back, headless
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
     // `events VERB`: everything after the word events.

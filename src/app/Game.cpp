@@ -16,6 +16,7 @@
 #include "app/ContentDir.h"
 #include "app/GameScene.h"
 #include "app/ReflectedClasses.h"
+#include "app/RunRecording.h"
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/audio/sdl/SdlMixerBackend.h"
@@ -339,14 +340,15 @@ void StopOutsideServices() {
 
 // Builds the scene in a new engine, runs the frames and shuts the engine down; returns the exit code.
 int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places, Window* window,
-              SdlMixerBackend* sound) {
-    Engine engine(MakeClock(options, window != nullptr));
+              SdlMixerBackend* sound, RunRecording& recording) {
+    Engine engine(recording.Clock(MakeClock(options, window != nullptr)));
     if (window != nullptr) {
         engine.System<Renderer3D>();
         engine.System<UiRenderer>().SetFonts(scene.content.fonts);
         engine.System<WindowSystem>().Attach(window);
     }
-    ScriptedPointer* script = ConnectPointer(options, window != nullptr);
+    ScriptedPointer* script =
+        recording.ConnectPointer() ? nullptr : ConnectPointer(options, window != nullptr);
     engine.System<NativeDialogSystem>().SetPresenter(MakeDialogPresenter(options, window != nullptr));
     engine.LoadScene([&] { BuildGameScene(scene); });
     EngineSessionStats::Install();
@@ -357,6 +359,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
     if (endless) Debug::Log("Headless: runs until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound);
+    recording.Capture(*Prefs::Store());
     engine.SendApplicationQuit();
     StopOutsideServices();
     Debug::Log("Sinkhole stopped after " + std::to_string(engine.Clock().frameCount) + " frames");
@@ -365,8 +368,15 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
 
 }  // namespace
 
-int RunGame(const Options& options) {
+int RunGame(const Options& given) {
     RegisterReflectedClasses();
+    Options options = given;
+    RunRecording recording;
+    if (std::string fault = recording.Prepare(options); !fault.empty()) {
+        std::fprintf(stderr, "sinkhole: %s\n", fault.c_str());
+        // A replay file is input like content; a recording that cannot be written is a plain failure.
+        return options.replay ? 3 : 1;
+    }
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
@@ -384,6 +394,7 @@ int RunGame(const Options& options) {
     std::unique_ptr<Window> window = OpenWindow(options);
     if ((options.screenshot || options.contactSheet) && window == nullptr) return 1;
     SetUpScreen(options, window != nullptr);
+    recording.Begin(options, folder, *store);
 
     NullAudioBackend silence;
     std::unique_ptr<SdlMixerBackend> sound = OpenSound(options, window != nullptr);
@@ -399,7 +410,8 @@ int RunGame(const Options& options) {
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
     AnalyticsBinding analyticsBinding(&analytics);
     if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet);
-    const int exitCode = PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
+    const int exitCode =
+        PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get(), recording);
     if (window != nullptr && !options.screenshot) RememberWindow(*window);
-    return exitCode;
+    return recording.End(exitCode);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/SwallowCue.h"
 #include "core/UIController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Sprite.h"
@@ -352,6 +353,32 @@ void BuildSettings(const ScreenBuilder& ui, GameObject& root, UIController& cont
 
 }  // namespace
 
+// The "+1" and the sparks of a swallowed item, above the screens' panels but below the celebration.
+void BuildSwallowCues(const ScreenBuilder& ui, GameObject& root) {
+    GameObject* holder = ui.Element("SwallowCues", root, Fill());
+    auto* cues = holder->AddComponent<SwallowCue>();
+    for (int k = 0; k < SwallowCue::CUES; ++k) {
+        SwallowCue::Cue& cue = cues->cues[static_cast<size_t>(k)];
+        GameObject* anchor = ui.Element("Cue" + std::to_string(k), *holder, Centered({}, {}));
+        cue.root = anchor;
+        // Warm colours, which stand out on the light ground of every preset.
+        Text* label = ui.Label("Plus", *anchor, Centered({}, {240, 110}), "+1", 84);
+        label->SetColor(ORANGE);
+        cue.label = label->gameObject().GetComponent<RectTransform>();
+        cue.graphics[0] = label;
+        cue.colors[0] = ORANGE;
+        for (int i = 0; i < SwallowCue::SPARKS; ++i) {
+            const Color color = i % 2 == 0 ? YELLOW : PINK;
+            Image* spark = ui.Picture("Spark" + std::to_string(i), *anchor, Centered({}, {22, 22}),
+                                      "ui/spark_rounded", color);
+            cue.sparks[static_cast<size_t>(i)] = spark->gameObject().GetComponent<RectTransform>();
+            cue.graphics[static_cast<size_t>(i) + 1] = spark;
+            cue.colors[static_cast<size_t>(i) + 1] = color;
+        }
+        anchor->SetActive(false);
+    }
+}
+
 ScreensLayout BuildGameScreens(const ScreensSettings& settings) {
     ScreensLayout layout;
     // Built switched off, so that no component wakes up before its references are wired.
@@ -375,6 +402,7 @@ ScreensLayout BuildGameScreens(const ScreensSettings& settings) {
     BuildHeader(ui, *layout.root, controller);
     BuildMenu(ui, *layout.root, controller, settings, layout);
     BuildLevelCompleted(ui, *layout.root, controller, settings);
+    BuildSwallowCues(ui, *layout.root);
     BuildGameOver(ui, *layout.root, controller, layout);
     BuildSettings(ui, *layout.root, controller, layout);
 

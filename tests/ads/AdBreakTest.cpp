@@ -16,6 +16,11 @@ namespace {
 class AdBreakTest : public AdsFixture {
 protected:
     AdBreakTest() : ads(MakeManager(Units(false))) {}
+    // The screen outlives scene loads and listens to `unit`, which goes before the engine's objects do.
+    ~AdBreakTest() override {
+        if (LoadingScreenPopup* screen = LoadingScreenPopup::instance())
+            DestroyImmediate(&screen->gameObject());
+    }
 
     LoadingScreenPopup& Screen(LoadingScreenPopup::Settings settings = {}) {
         LoadingScreenPopup* made = LoadingScreenPopup::Build(settings);
