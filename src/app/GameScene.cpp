@@ -27,8 +27,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "platform/sdk/ads/AdsSdk.h"
-#include "rating/RateUsPopupController.h"
 #include "platform/ui/Button.h"
+#include "rating/RateUsPopupController.h"
 #include "services/FirebaseLogger.h"
 #include "services/FirebaseRemoteConfigController.h"
 #include "services/GDPRConsent.h"
@@ -308,7 +308,9 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     levels->levelsDatabase = &scene.content.levels;
     levels->gatesTransform = &gates.transform();
     levels->pathSpheresLayoutTransform = &pathSpheres.transform();
-    object->AddComponent<TouchController>()->touchSens = scene.content.touchSens;
+    auto* touch = object->AddComponent<TouchController>();
+    touch->touchSens = scene.content.touchSens;
+    touch->keySteerSpeed = scene.content.keySteerSpeed;
     auto* game = object->AddComponent<GameController>();
     game->audioSettings = &scene.content.audio;
     game->gameSettings = &scene.content.gameSettings;
