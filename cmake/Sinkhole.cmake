@@ -6,6 +6,11 @@ set(SINKHOLE_SANITIZE "" CACHE STRING "Sanitizers for every target, e.g. address
 if(SINKHOLE_SANITIZE)
   add_compile_options(-fsanitize=${SINKHOLE_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${SINKHOLE_SANITIZE})
+  # clang 14 cannot emit the function-type check's prologue in coroutines ("Cannot represent a
+  # difference across sections").
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND SINKHOLE_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 
 # Every program calls this: in the AddressSanitizer build it keeps run-time libraries loaded until exit.

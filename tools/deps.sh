@@ -23,7 +23,7 @@ SINKHOLE_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     libsqlite3-dev nlohmann-json3-dev libbullet-dev libcurl4-openssl-dev
     libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libasound2-dev libx11-dev libgl-dev libegl-dev libstb-dev
-    libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core ca-certificates
+    libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core fonts-comfortaa ca-certificates
     zenity  # the desktop's own dialogs, which SDL's message boxes show
 )
 SINKHOLE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth python3 appstream desktop-file-utils)

@@ -68,13 +68,14 @@ def footprint(item):
 # ---- arrangements: each returns (x, z, yaw) points inside the box (x0, z0, x1, z1), at most n of them.
 
 def rows(rng, box, n, step):
+    """A block of rows, centred in the box, a little wider apart across than along."""
     x0, z0, x1, z1 = box
-    cols = max(1, int((x1 - x0) / step) + 1)
-    lines = max(1, int((z1 - z0) / step) + 1)
-    cols = min(cols, max(2, round(math.sqrt(n * (x1 - x0) / max(z1 - z0, 0.1)))))
-    dx = (x1 - x0) / max(cols - 1, 1)
-    pts = [(x0 + c * dx, z0 + r * step, 0) for r in range(lines) for c in range(cols)]
-    return pts[:n]
+    across = step * 1.35
+    cols = max(2, min(int((x1 - x0) / across) + 1, math.ceil(math.sqrt(n * 1.4))))
+    lines = math.ceil(n / cols)
+    left = (x0 + x1) / 2 - (cols - 1) * across / 2
+    near = max(z0, (z0 + z1) / 2 - (lines - 1) * step / 2)
+    return [(left + c * across, near + r * step, 0) for r in range(lines) for c in range(cols)][:n]
 
 def checker(rng, box, n, step):
     x0, z0, x1, z1 = box

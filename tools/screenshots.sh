@@ -16,6 +16,8 @@ shot() {  # name frame [more options]
     local name="$1" frame="$2"
     shift 2
     rm -rf "$work/data"
+    # A player who answered the privacy question on an earlier run: the shots show the game, not the dialog.
+    "$game" --data-dir "$work/data" prefs set consent_plugin_answers text "ads=false,analytics=false" >/dev/null
     "${display[@]}" "$game" --data-dir "$work/data" --seed 3 --screenshot "$out/$name.png" \
         --screenshot-frame "$frame" "$@" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
     echo "$out/$name.png"
@@ -24,7 +26,7 @@ shot() {  # name frame [more options]
 shot menu 30
 shot first-stage 300 --autoplay
 shot second-stage 700 --autoplay
-shot level-completed 900 --autoplay
+shot level-completed 960 --autoplay
 
 # The game-over panel needs an obstacle swallowed; this content puts one right beside the hole's start.
 cp -r "$root/content" "$work/content"

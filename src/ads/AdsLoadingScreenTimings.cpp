@@ -1,5 +1,6 @@
 #include "ads/AdsLoadingScreenTimings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "services/FirebaseRemoteConfigController.h"
@@ -13,6 +14,10 @@ float AdsLoadingScreenRemoteTiming::timing() const {
 }
 
 int AdsLoadingScreenTimings::startingCount() const {
+    // A remote value is not checked as the authored one is: held to the same range, it also stays clear of
+    // a float-to-int conversion out of range.
     // nearbyint follows the rounding mode, which is to-nearest-even unless someone changed it.
-    return static_cast<int>(std::nearbyint(_startingCount.timing()));
+    const float count =
+        std::clamp(std::nearbyint(_startingCount.timing()), 0.0f, static_cast<float>(MAX_STARTING_COUNT));
+    return static_cast<int>(count);
 }

@@ -21,7 +21,8 @@ public:
 class AdsLoadingScreenTimings {
 public:
     float timeToShow() const { return _timeToShow.timing(); }
-    // Rounded to the nearest integer, a half to the even neighbour.
+    static constexpr int MAX_STARTING_COUNT = 99;
+    // Rounded to the nearest integer, a half to the even neighbour, and held to 0 .. MAX_STARTING_COUNT.
     int startingCount() const;
 
     static constexpr const char* KEY_TIME_TO_SHOW = "ads_break_seconds";

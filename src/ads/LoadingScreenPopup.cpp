@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "ads/AdNetworksManager.h"
 #include "ads/AdUnit.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
@@ -103,14 +104,27 @@ void LoadingScreenPopup::Awake() {
 
 void LoadingScreenPopup::OnDestroy() {
     if (_instance == this) _instance = nullptr;
-    if (_adUnit != nullptr) _adUnit->onStatusChanged -= _statusListener;
+    Unsubscribe();
+}
+
+AdUnit* LoadingScreenPopup::LiveUnit() const {
+    return _adUnitOwned && !_adUnitOwner ? nullptr : _adUnit;
+}
+
+void LoadingScreenPopup::Unsubscribe() {
+    if (AdUnit* unit = LiveUnit()) unit->onStatusChanged -= _statusListener;
 }
 
 void LoadingScreenPopup::Show(AdUnit* unit, std::function<void()> onShow, std::function<void()> onFail) {
-    if (_adUnit != nullptr) _adUnit->onStatusChanged -= _statusListener;
+    Unsubscribe();
     _adUnit = unit;
+    _adUnitOwner = unit != nullptr ? unit->_caller() : nullptr;
+    _adUnitOwned = _adUnitOwner != nullptr;
     if (_adUnit != nullptr)
-        _statusListener = _adUnit->onStatusChanged += [this](LoadStatus status) { OnAdStatus(status); };
+        _statusListener = _adUnit->onStatusChanged +=
+            [self = Ref<LoadingScreenPopup>(this)](LoadStatus status) {
+                if (self) self->OnAdStatus(status);
+            };
     _actionOnShow = std::move(onShow);
     _onFail = std::move(onFail);
     _safetySeconds = SafetySeconds();
@@ -145,7 +159,7 @@ Routine LoadingScreenPopup::Showing(float preShowingTime, bool adsBreak) {
     if (_showGeneration != generation) co_return;
     timer = 0;
     while (current() && timer < _timeToShow) {
-        if (_adUnit != nullptr && _adUnit->loadStatus() == LoadStatus::loaded) {
+        if (AdUnit* unit = LiveUnit(); unit != nullptr && unit->loadStatus() == LoadStatus::loaded) {
             Debug::Log("###Spinner: Show Action!");
             // The action may hide the screen and clear the actions: run a copy.
             if (std::function<void()> action = _actionOnShow) action();
@@ -167,11 +181,13 @@ void LoadingScreenPopup::Hide() {
 
 void LoadingScreenPopup::_Hide() {
     Debug::Log("##### HIDE");
-    if (_adUnit != nullptr) _adUnit->onStatusChanged -= _statusListener;
+    Unsubscribe();
     _isShowing = false;
     _actionOnShow = nullptr;
     _onFail = nullptr;
     _adUnit = nullptr;
+    _adUnitOwner = nullptr;
+    _adUnitOwned = false;
     ++_showGeneration;
     timer = 5;
     SetState(false);

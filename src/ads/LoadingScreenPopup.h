@@ -9,6 +9,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 
+class AdNetworksManager;
 class AdUnit;
 class GameObject;
 class Text;
@@ -77,11 +78,17 @@ public:
 private:
     Routine Showing(float preShowingTime, bool isAdsBreak);
     float SafetySeconds() const;
+    // The unit shown for, while it lives: a unit belongs to the ads manager and goes with it, which may
+    // happen before this screen goes (at the end of the run).
+    AdUnit* LiveUnit() const;
+    void Unsubscribe();
 
     static inline Ref<LoadingScreenPopup> _instance;
 
     const AdsLoadingScreenTimings* _timingsCurrent = nullptr;
     AdUnit* _adUnit = nullptr;
+    Ref<AdNetworksManager> _adUnitOwner;  // empty for a unit that no manager initialised
+    bool _adUnitOwned = false;
     unsigned long long _statusListener = 0;
     std::function<void()> _actionOnShow;
     std::function<void()> _onFail;

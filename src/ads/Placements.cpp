@@ -3,14 +3,9 @@
 #include <algorithm>
 
 #include "services/FirebaseRemoteConfigController.h"
-#if __has_include("util/QuillDebug.h")
-#include "util/QuillDebug.h"
-#else
-// The diagnostics logger is silenced in every build: its lines are written nowhere.
-struct QuillDebug {
-    static void Log(const std::string&) {}
-};
-#endif
+#include "util/QuillKit.h"
+
+using QuillKit::QuillDebug;
 
 void Placements::RetrievePlacements() {
     FirebaseRemoteConfigController* remote = FirebaseRemoteConfigController::instance();

@@ -21,7 +21,9 @@ AdsLoadingScreenRemoteTiming ReadTiming(const ContentRecord& r, AdsLoadingScreen
 AdsLoadingScreenTimings ReadTimings(const ContentRecord& r) {
     AdsLoadingScreenTimings t;
     if (r.Has("timeToShow")) t._timeToShow = ReadTiming(r.Child("timeToShow"), t._timeToShow, MAX_COUNTDOWN);
-    if (r.Has("startingCount")) t._startingCount = ReadTiming(r.Child("startingCount"), t._startingCount, 99);
+    if (r.Has("startingCount"))
+        t._startingCount = ReadTiming(r.Child("startingCount"), t._startingCount,
+                                      AdsLoadingScreenTimings::MAX_STARTING_COUNT);
     return t;
 }
 

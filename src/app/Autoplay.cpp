@@ -25,6 +25,7 @@ namespace {
 using State = GameController::LevelState;
 
 constexpr int REPLAN_FRAMES = 20;
+constexpr std::string_view CONSENT_DIALOG_OBJECT = "ConsentDialog";  // the name ConsentDialog::Open gives it
 constexpr int GAME_OVER_READING_FRAMES = 90;
 constexpr float LEAD = 0.35f;  // how far ahead of the hole the steering target runs
 constexpr float WAYPOINT_REACHED = 0.2f;
@@ -47,6 +48,14 @@ float Reach(const LevelItemBehaviour& item) {
 
 bool Shown(const GameObject* panel) {
     return panel != nullptr && panel->ActiveInHierarchy();
+}
+
+// The consent plugin's dialog while it is open. Found by its object's name: looking through every component
+// of the scene for its type, every frame, was a quarter of a headless run.
+const ConsentDialog* OpenConsentDialog() {
+    const GameObject* root = Engine::Current().FindObject(CONSENT_DIALOG_OBJECT);
+    const auto* dialog = root != nullptr ? root->GetComponent<ConsentDialog>() : nullptr;
+    return dialog != nullptr && dialog->IsActiveAndEnabled() ? dialog : nullptr;
 }
 
 Vector2 ScreenCentre() {
@@ -76,7 +85,7 @@ void Autoplay::Update() {
     if (WatchAd()) return;
 
     // The consent plugin's dialog covers everything until it is answered: the bot refuses both.
-    if (const ConsentDialog* consent = Engine::Current().FindObjectOfType<ConsentDialog>()) {
+    if (const ConsentDialog* consent = OpenConsentDialog()) {
         Tap(consent->confirmButton->gameObject());
         return;
     }

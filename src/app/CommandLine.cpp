@@ -127,6 +127,8 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--screenshot", "FILE", "render a frame to a PNG file and exit (works without a display server)",
      Path<&Options::screenshot>},
     {"--screenshot-frame", "N", "the frame to render (default 1)", AtLeast<&Options::screenshotFrame, 1>},
+    {"--contact-sheet", "FILE", "render every level's two playgrounds from above, numbered, into one PNG",
+     Path<&Options::contactSheet>},
     {"--stats", "",
      "print how long the first frame took to come, then frames per second, draw calls and triangles once a "
      "second",
@@ -148,6 +150,10 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      DialogAnswers},
     {"--consent", "ads=BOOL,analytics=BOOL",
      "the consent plugin's answers for this run, true or false each (then remembered)", Consent},
+    {"--record", "FILE", "write the run's inputs to FILE (JSON lines; docs/record-replay.md)",
+     Path<&Options::record>},
+    {"--replay", "FILE", "play a recorded run back headless; ends with its state digest",
+     Path<&Options::replay>},
     {"--verbose", "", "print a status line every simulated second", Flag<&Options::verbose>},
     {"--help", "", "this text", Flag<&Options::help>, "-h"},
     {"--version", "", "the version", Flag<&Options::version>},
@@ -157,6 +163,7 @@ constexpr std::array SUBCOMMANDS = std::to_array<SubcommandRow>({
     {"prefs", "[--data-dir DIR] prefs list | get KEY | set KEY int|float|text VALUE | delete KEY",
      &Options::prefs},
     {"events", "[--data-dir DIR] events list", &Options::events},
+    {"levels", "[--content DIR] levels check", &Options::levelTool},
 });
 
 const OptionRow* FindOption(std::string_view arg) {
@@ -197,8 +204,16 @@ std::string ReadArguments(std::span<const std::string> args, Options& o) {
 std::string CheckCombinations(const Options& o) {
     if (o.screenshotFrame != 1 && !o.screenshot) return "--screenshot-frame goes with --screenshot";
     if (o.screenshot && o.headless) return "--screenshot draws, so it cannot go with --headless";
+    if (o.contactSheet && (o.headless || o.screenshot || o.autoplay))
+        return "--contact-sheet draws the levels alone, without --headless, --screenshot or --autoplay";
     if ((o.levels || o.maxSeconds || o.revive) && !o.autoplay)
         return "--levels, --max-seconds and --revive go with --autoplay";
+    // A replay's file says what it plays: the pointer, the screen, the seed, the settings and its length.
+    if (o.replay && (o.record || o.autoplay || o.screenshot || o.frames || o.seconds || o.realtime ||
+                     o.seed || o.width || o.height || o.dpi || !o.settings.empty() || o.dataDir || o.dev ||
+                     o.consent || o.dialogAnswers || o.contactSheet))
+        return "--replay takes the pointer, screen, seed, settings, store and length from its file, so it "
+               "goes with none of the options that set them";
     return {};
 }
 

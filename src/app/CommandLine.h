@@ -46,10 +46,16 @@ struct Options {
     std::optional<std::vector<std::string>> dialogAnswers;
     // The consent plugin's answers for this run, given instead of asking.
     std::optional<ConsentAnswers> consent;
+    std::optional<std::filesystem::path> record;  // write the run's inputs to this file
+    std::optional<std::filesystem::path> replay;  // play a recorded run's inputs back, headless
     // `prefs VERB ...`: everything after the word prefs.
     std::optional<std::vector<std::string>> prefs;
     // `events VERB`: everything after the word events.
     std::optional<std::vector<std::string>> events;
+    // `levels check`: everything after the word levels.
+    std::optional<std::vector<std::string>> levelTool;
+    // Render every level's two playgrounds from above into this PNG and exit.
+    std::optional<std::filesystem::path> contactSheet;
 };
 
 // One option. `value` is the placeholder of its value in the usage text, empty for a flag. `parse` reads

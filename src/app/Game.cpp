@@ -12,9 +12,11 @@
 #include <thread>
 
 #include "app/Autoplay.h"
+#include "app/ContactSheet.h"
 #include "app/ContentDir.h"
 #include "app/GameScene.h"
 #include "app/ReflectedClasses.h"
+#include "app/RunRecording.h"
 #include "core/GameController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/audio/sdl/SdlMixerBackend.h"
@@ -33,6 +35,7 @@
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/render/window/Window.h"
 #include "platform/sdk/analytics/AnalyticsClient.h"
+#include "platform/sdk/analytics/EngineSessionStats.h"
 #include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/sdk/dialogs/NativeDialogs.h"
 #include "platform/sdk/dialogs/sdl/SdlDialogPresenter.h"
@@ -213,6 +216,8 @@ constexpr int MAX_REMEMBERED_SIDE = 16384;
 // wins. Screenshots always take the asked-for or default size, centred.
 WindowSettings WindowToOpen(const Options& options) {
     WindowSettings settings;
+    // The contact sheet draws each playground in a window of its own fixed size.
+    if (options.contactSheet) return {ContactSheetLayout::RENDER_WIDTH, ContactSheetLayout::RENDER_HEIGHT};
     if (!options.screenshot) {
         auto side = [](std::string_view key, int fallback) {
             return std::clamp(Prefs::GetInt(key, fallback), MIN_REMEMBERED_SIDE, MAX_REMEMBERED_SIDE);
@@ -245,7 +250,8 @@ std::unique_ptr<Window> OpenWindow(const Options& options) {
     if (options.headless) return nullptr;
     auto window = std::make_unique<Window>();
     if (window->Open(WindowToOpen(options))) return window;
-    if (!options.screenshot) Debug::LogWarning("No window could be opened: the game runs headless");
+    if (!options.screenshot && !options.contactSheet)
+        Debug::LogWarning("No window could be opened: the game runs headless");
     return nullptr;
 }
 
@@ -265,7 +271,7 @@ void SetUpScreen(const Options& options, bool windowed) {
 
 // Sound only where a person listens: a window, not a screenshot.
 std::unique_ptr<SdlMixerBackend> OpenSound(const Options& options, bool windowed) {
-    if (!windowed || options.screenshot) return nullptr;
+    if (!windowed || options.screenshot || options.contactSheet) return nullptr;
     return std::make_unique<SdlMixerBackend>();
 }
 
@@ -336,16 +342,18 @@ void StopOutsideServices() {
 
 // Builds the scene in a new engine, runs the frames and shuts the engine down; returns the exit code.
 int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places, Window* window,
-              SdlMixerBackend* sound) {
-    Engine engine(MakeClock(options, window != nullptr));
+              SdlMixerBackend* sound, RunRecording& recording) {
+    Engine engine(recording.Clock(MakeClock(options, window != nullptr)));
     if (window != nullptr) {
         engine.System<Renderer3D>();
-        engine.System<UiRenderer>();
+        engine.System<UiRenderer>().SetFonts(scene.content.fonts);
         engine.System<WindowSystem>().Attach(window);
     }
-    ScriptedPointer* script = ConnectPointer(options, window != nullptr);
+    ScriptedPointer* script =
+        recording.ConnectPointer() ? nullptr : ConnectPointer(options, window != nullptr);
     engine.System<NativeDialogSystem>().SetPresenter(MakeDialogPresenter(options, window != nullptr));
     engine.LoadScene([&] { BuildGameScene(scene); });
+    EngineSessionStats::Install();
     const Autoplay* bot = StartAutoplay(options, scene, script);
     Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
                std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
@@ -353,6 +361,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
     if (endless) Debug::Log("Headless: runs until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound);
+    recording.Capture(*Prefs::Store());
     engine.SendApplicationQuit();
     StopOutsideServices();
     Debug::Log("Sinkhole stopped after " + std::to_string(engine.Clock().frameCount) + " frames");
@@ -361,8 +370,15 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
 
 }  // namespace
 
-int RunGame(const Options& options) {
+int RunGame(const Options& given) {
     RegisterReflectedClasses();
+    Options options = given;
+    RunRecording recording;
+    if (std::string fault = recording.Prepare(options); !fault.empty()) {
+        std::fprintf(stderr, "sinkhole: %s\n", fault.c_str());
+        // A replay file is input like content; a recording that cannot be written is a plain failure.
+        return options.replay ? 3 : 1;
+    }
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
@@ -370,15 +386,17 @@ int RunGame(const Options& options) {
     if (options.seed) Random::InitState(*options.seed);
 
     const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
-    auto store = KeyValueStore::Open(dataDir);
+    // The contact sheet walks through every level: that progress is not the player's.
+    auto store = options.contactSheet ? KeyValueStore::InMemory() : KeyValueStore::Open(dataDir);
     PrefsBinding prefs(store.get());
     GameSettings::Init();
     ConsentPlugin::SetRunAnswers(options.consent);
 
     // The window opens first: the drawing systems need its GL context.
     std::unique_ptr<Window> window = OpenWindow(options);
-    if (options.screenshot && window == nullptr) return 1;
+    if ((options.screenshot || options.contactSheet) && window == nullptr) return 1;
     SetUpScreen(options, window != nullptr);
+    recording.Begin(options, folder, *store);
 
     NullAudioBackend silence;
     std::unique_ptr<SdlMixerBackend> sound = OpenSound(options, window != nullptr);
@@ -393,7 +411,9 @@ int RunGame(const Options& options) {
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
     AnalyticsBinding analyticsBinding(&analytics);
-    const int exitCode = PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get());
+    if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet);
+    const int exitCode =
+        PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get(), recording);
     if (window != nullptr && !options.screenshot) RememberWindow(*window);
-    return exitCode;
+    return recording.End(exitCode);
 }

@@ -6,6 +6,7 @@
 
 #include "app/ContentReader.h"
 #include "ground/GroundGenerator.h"
+#include "platform/engine/Debug.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Primitives.h"
 
@@ -189,6 +190,15 @@ void ReadPhysics(const ContentRecord& r, PhysicsContent& physics) {
     }
 }
 
+// A font is a file of the system's, not of the content: a missing one falls back to the one that ships
+// with the build's packages, with a warning, rather than stopping the game.
+std::string FontFile(const std::string& wanted, const std::string& fallback) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(wanted, error)) return wanted;
+    Debug::LogWarning("game.json: the font " + wanted + " is not there; using " + fallback);
+    return fallback;
+}
+
 void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     nlohmann::json json = ContentRecord::ReadFile(folder / "game.json");
     ContentRecord root(json, (folder / "game.json").string());
@@ -208,6 +218,12 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     ContentRecord touch = root.Child("touch");
     content.touchSens = touch.FloatIn("touchSens", 0.05f, 20);
     content.keySteerSpeed = touch.FloatIn("keySteerSpeed", 0.1f, 50, content.keySteerSpeed);
+
+    if (root.Has("fonts")) {
+        ContentRecord fonts = root.Child("fonts");
+        content.fonts.bold = FontFile(fonts.Text("bold"), content.fonts.bold);
+        content.fonts.regular = FontFile(fonts.Text("regular"), content.fonts.regular);
+    }
 
     ContentRecord sea = root.Child("sea");
     GroundGenerator::SeaSettings& settings = content.sea.settings;

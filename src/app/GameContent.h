@@ -12,6 +12,7 @@
 #include "core/GameAssets.h"
 #include "core/LevelData.h"
 #include "ground/GroundGenerator.h"
+#include "platform/ui/gl/TextRules.h"
 #include "rating/RateUsPopupController.h"
 
 struct ItemTemplateContent {
@@ -90,6 +91,7 @@ struct GameContent {
     GameSettingsAsset gameSettings;
     float touchSens = 1.0f;
     float keySteerSpeed = 4.0f;  // playground units a second under a held key or stick
+    UiFontPaths fonts;  // the interface's bold and regular faces
     HoleContent hole;
     SeaContent sea;
     CameraContent camera;

@@ -26,6 +26,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
+#include "platform/render/gl/Renderer3D.h"
 #include "platform/sdk/ads/AdsSdk.h"
 #include "platform/ui/Button.h"
 #include "rating/RateUsPopupController.h"
@@ -107,6 +108,8 @@ void MakeMaterials(GameScene& scene) {
     scene.holeMaterial->SetMainColor(Color::FromHex(0x15171F));
     // Everything below the ground fades into the dark of the hole, except the sea behind the level.
     scene.backSeaMaterial->EnableKeyword(HoleDarkness::NO_DEPTH_FADE_KEYWORD);
+    scene.itemMaterial->EnableKeyword(SHADOW_CASTER_KEYWORD);
+    scene.obstacleMaterial->EnableKeyword(SHADOW_CASTER_KEYWORD);
 }
 
 // A light mark on every obstacle, seen from the camera above: a disc on the top face of a cube or a
@@ -217,6 +220,8 @@ GameObject* MakeHole(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
     const SeaContent& sea = scene.content.sea;
     HoleDarkness::CreateFloor(hole->transform(), scene.holeMaterial,
                               std::min(c.depth, -(sea.position.y + sea.settings.smoothScale) - 0.05f));
+    // A lip in the borders' colour, so the opening reads as a shaped hole in every preset.
+    HoleDarkness::CreateRim(hole->transform(), scene.bordersMaterial);
     auto* behaviour = hole->AddComponent<HoleBehabiour>();
     behaviour->absorbForce = c.absorbForce;
     behaviour->aroundHoleMeshObject = around;

@@ -1,5 +1,6 @@
 #include "core/GameScreens.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/SwallowCue.h"
 #include "core/UIController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Sprite.h"
@@ -27,6 +29,7 @@ namespace {
 // height the tallest card needs with a margin. A tall phone gets more height, a landscape window more width.
 constexpr Vector2 REFERENCE_RESOLUTION{1080, 1280};
 constexpr float MENU_SLIDE = 260.0f;  // canvas units the menu sinks while it fades
+constexpr float PANEL_FADE_SECONDS = 0.25f;
 
 constexpr Color TEXT = Color::White();
 constexpr Color INK = Color::FromHex(0x1F2A44);  // for words straight on the ground, light in every preset
@@ -180,6 +183,30 @@ struct MenuPose {
     }
 };
 
+// A panel fades in whenever it is shown, its backdrop and every graphic on it from clear to its own colour,
+// except those whose colour the controller changes while the panel is up (the switches' icons).
+void AnimateEntrance(GameObject& panel, const std::vector<const Graphic*>& keep = {}) {
+    auto pose = std::make_shared<std::vector<std::pair<Ref<Graphic>, Color>>>();
+    for (Graphic* graphic : panel.GetComponentsInChildren<Graphic>(true))
+        if (std::find(keep.begin(), keep.end(), graphic) == keep.end())
+            pose->emplace_back(graphic, graphic->GetColor());
+    auto* animator = panel.AddComponent<Animator>();
+    animator->SetDefaultClip({"Entrance",
+                              PANEL_FADE_SECONDS,
+                              false,
+                              [pose](Animator&, float t) {
+                                  const float eased = 1 - (1 - t) * (1 - t);  // quick at first, then settling
+                                  for (const auto& [graphic, color] : *pose) {
+                                      if (Graphic* g = graphic.Get()) {
+                                          Color faded = color;
+                                          faded.a *= eased;
+                                          g->SetColor(faded);
+                                      }
+                                  }
+                              },
+                              {}});
+}
+
 void AnimateMenu(GameObject& menu, UIController& controller, float hideSeconds) {
     auto pose = std::make_shared<MenuPose>();
     pose->rect = menu.GetComponent<RectTransform>();
@@ -240,7 +267,12 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
     ui.Label("TapHint", *menu, {{0, 0.36f}, {1, 0.36f}, {}, {0, 140}}, "TAP TO PLAY", 84)->SetColor(INK);
 
     layout.settingsButton = ui.AddButton("SettingsButton", *menu, At({1, 1}, {-170, -300}, {260, 110}),
-                                         INDIGO, "SETTINGS", 40, &UIController::SettingsButton);
+                                         INDIGO, {}, 0, &UIController::SettingsButton);
+    // A gear before the word.
+    ui.Picture("SettingsIcon", layout.settingsButton->gameObject(), At({0, 0.5f}, {52, 0}, {68, 68}),
+               "ui/icon_settings", TEXT);
+    ui.Label("SettingsButtonLabel", layout.settingsButton->gameObject(), {{0, 0}, {1, 1}, {40, 0}, {-104, 0}},
+             "SETTINGS", 36);
     controller.settingsButtonObj = &layout.settingsButton->gameObject();
     // Opposite the settings; what a press does is the social login's business, bound with the scene.
     layout.socialLogin = ui.Element("SocialLogin", *menu, At({0, 1}, {170, -300}, {260, 110}));
@@ -264,6 +296,7 @@ void BuildLevelCompleted(const ScreenBuilder& ui, GameObject& root, UIController
     rays->gameObject().AddComponent<UIRotate>();
     // As wide as the screen allows, so that tall narrow screens do not cut it off.
     ui.Label("Title", *panel, {{0, 0.5f}, {1, 0.5f}, {0, 160}, {-80, 180}}, "LEVEL COMPLETED!", 96);
+    AnimateEntrance(*panel);
     panel->SetActive(false);
     controller.levelCompletedPanel = panel;
 
@@ -305,6 +338,7 @@ void BuildGameOver(const ScreenBuilder& ui, GameObject& root, UIController& cont
     layout.noThanksButton = ui.AddButton("NoThanksButton", *card, Centered({0, -430}, {440, 110}), CLEAR,
                                          "No, thanks", 48, &UIController::NoThanksButton);
     ui.Focus(*panel, layout.continueButton, &UIController::NoThanksButton);
+    AnimateEntrance(*panel);
     panel->SetActive(false);
     controller.gameOverPanel = panel;
 }
@@ -316,17 +350,18 @@ void BuildSettings(const ScreenBuilder& ui, GameObject& root, UIController& cont
         &ui.Picture("Card", *panel, Centered({0, 0}, {800, 980}), "ui/panel_rounded", BLUE)->gameObject();
     ui.Label("Title", *card, Centered({0, 380}, {700, 120}), "SETTINGS", 84);
     layout.soundButton =
-        ui.SwitchRow("SoundRow", *card, 190, "SOUND", "ui/icon_sound_rounded", &UIController::SoundToggle,
+        ui.SwitchRow("SoundRow", *card, 190, "SOUND", "ui/icon_sound", &UIController::SoundToggle,
                      controller.soundPanel, controller.soundImage);
     layout.musicButton =
-        ui.SwitchRow("MusicRow", *card, 20, "MUSIC", "ui/icon_music_rounded", &UIController::MusicToggle,
+        ui.SwitchRow("MusicRow", *card, 20, "MUSIC", "ui/icon_music", &UIController::MusicToggle,
                      controller.musicPanel, controller.musicImage);
     layout.vibrationButton =
-        ui.SwitchRow("VibrationRow", *card, -150, "VIBRATION", "ui/icon_vibration_rounded",
+        ui.SwitchRow("VibrationRow", *card, -150, "VIBRATION", "ui/icon_vibration",
                      &UIController::VibroToggle, controller.vibrationPanel, controller.vibroImage);
     layout.closeSettingsButton = ui.AddButton("CloseButton", *card, Centered({0, -370}, {420, 130}), ORANGE,
                                               "CLOSE", 56, &UIController::CloseSettinsPanel);
     ui.Focus(*panel, layout.closeSettingsButton, &UIController::CloseSettinsPanel);
+    AnimateEntrance(*panel, {controller.soundImage, controller.musicImage, controller.vibroImage});
     panel->SetActive(false);
     controller.settingsPanel = panel;
 }
@@ -342,11 +377,38 @@ void BuildQuit(const ScreenBuilder& ui, GameObject& root, UIController& controll
                                        &UIController::CancelQuitButton);
     // Staying is the safe answer, and a second Esc keeps playing.
     ui.Focus(*panel, layout.quitNoButton, &UIController::CancelQuitButton);
+    AnimateEntrance(*panel);
     panel->SetActive(false);
     controller.quitPanel = panel;
 }
 
 }  // namespace
+
+// The "+1" and the sparks of a swallowed item, above the screens' panels but below the celebration.
+void BuildSwallowCues(const ScreenBuilder& ui, GameObject& root) {
+    GameObject* holder = ui.Element("SwallowCues", root, Fill());
+    auto* cues = holder->AddComponent<SwallowCue>();
+    for (int k = 0; k < SwallowCue::CUES; ++k) {
+        SwallowCue::Cue& cue = cues->cues[static_cast<size_t>(k)];
+        GameObject* anchor = ui.Element("Cue" + std::to_string(k), *holder, Centered({}, {}));
+        cue.root = anchor;
+        // Warm colours, which stand out on the light ground of every preset.
+        Text* label = ui.Label("Plus", *anchor, Centered({}, {240, 110}), "+1", 84);
+        label->SetColor(ORANGE);
+        cue.label = label->gameObject().GetComponent<RectTransform>();
+        cue.graphics[0] = label;
+        cue.colors[0] = ORANGE;
+        for (int i = 0; i < SwallowCue::SPARKS; ++i) {
+            const Color color = i % 2 == 0 ? YELLOW : PINK;
+            Image* spark = ui.Picture("Spark" + std::to_string(i), *anchor, Centered({}, {22, 22}),
+                                      "ui/spark_rounded", color);
+            cue.sparks[static_cast<size_t>(i)] = spark->gameObject().GetComponent<RectTransform>();
+            cue.graphics[static_cast<size_t>(i) + 1] = spark;
+            cue.colors[static_cast<size_t>(i) + 1] = color;
+        }
+        anchor->SetActive(false);
+    }
+}
 
 ScreensLayout BuildGameScreens(const ScreensSettings& settings) {
     ScreensLayout layout;
@@ -371,6 +433,7 @@ ScreensLayout BuildGameScreens(const ScreensSettings& settings) {
     BuildHeader(ui, *layout.root, controller);
     BuildMenu(ui, *layout.root, controller, settings, layout);
     BuildLevelCompleted(ui, *layout.root, controller, settings);
+    BuildSwallowCues(ui, *layout.root);
     BuildGameOver(ui, *layout.root, controller, layout);
     BuildSettings(ui, *layout.root, controller, layout);
     BuildQuit(ui, *layout.root, controller, layout);

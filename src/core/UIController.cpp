@@ -160,6 +160,9 @@ void UIController::ShowLevelCompletedPanel() {
 void UIController::ShowGameOverPanel(int levelNumber) {
     if (gameOverStageText != nullptr)
         gameOverStageText->SetText(Localization::Format(STAGE_WORD, {Decimal(levelNumber).View()}));
+    // A run can end before the first tap (an obstacle at the hole's start): the offer stands alone then,
+    // not over the start menu.
+    SetShown(menuPanel, false);
     SetShown(gameOverPanel, true);
     StopRoutine(_gameOverRoutine);
     _gameOverRoutine = StartRoutine(GameOverRoutine());

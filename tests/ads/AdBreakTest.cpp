@@ -16,6 +16,11 @@ namespace {
 class AdBreakTest : public AdsFixture {
 protected:
     AdBreakTest() : ads(MakeManager(Units(false))) {}
+    // The screen outlives scene loads and listens to `unit`, which goes before the engine's objects do.
+    ~AdBreakTest() override {
+        if (LoadingScreenPopup* screen = LoadingScreenPopup::instance())
+            DestroyImmediate(&screen->gameObject());
+    }
 
     LoadingScreenPopup& Screen(LoadingScreenPopup::Settings settings = {}) {
         LoadingScreenPopup* made = LoadingScreenPopup::Build(settings);
@@ -52,6 +57,23 @@ protected:
     int shown = 0;
     int failed = 0;
 };
+
+using AdBreakOwnerTest = AdsFixture;
+
+// At the end of a run the ads manager, which owns the units, can go before the screen showing for one.
+TEST_F(AdBreakOwnerTest, TheScreenOutlivesTheManagerThatOwnsItsUnit) {
+    AdNetworksManager& ads = ReadyManager();
+    LoadingScreenPopup* screen = LoadingScreenPopup::Build({});
+    int shown = 0;
+    screen->isAdsBreak = true;
+    screen->Show(
+        ads.adUnitsCurrent()->_interstitialUnits.GetAdUnit(""), [&] { ++shown; }, [] {});
+    DestroyImmediate(&ads.gameObject());
+    Frames(20 * 60);
+    EXPECT_EQ(shown, 0) << "no unit is left to show";
+    EXPECT_FALSE(screen->isShowing()) << "the safety timeout took the panel down";
+    DestroyImmediate(&screen->gameObject());
+}
 
 TEST_F(AdBreakTest, LegacyCountdownShowsFiveForAFrameThenHalfSecondsDownToZero) {
     LoadingScreenPopup& screen = Screen();

@@ -48,10 +48,7 @@ protected:
     AdsFixture() {
         Debug::SetStderrEnabled(false);
         const auto start = WallClock::TimePoint(std::chrono::hours(24 * 365 * 50));
-        WallClock::Set([this, start] {
-            return start + std::chrono::duration_cast<WallClock::TimePoint::duration>(
-                               std::chrono::duration<double>(engine.Clock().realTime));
-        });
+        WallClock::FollowFrames(start);
         AdsIntervals::isInitied = false;
         IntervalsSettings::SetIsShowedOnce(false);
         Placements::Clear();

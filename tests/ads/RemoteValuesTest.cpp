@@ -111,4 +111,15 @@ TEST_F(RemoteValuesTest, RemoteAdBreakTimingsSetTheCountdown) {
     EXPECT_FLOAT_EQ(unknown.timeToShow(), 1.5f);
 }
 
+TEST_F(RemoteValuesTest, ARemoteCountdownOutsideTheAuthoredRangeIsHeldToIt) {
+    ServeRemote(R"({"huge": "1e30", "below": "-7", "edge": "99.4"})");
+    ASSERT_TRUE(UntilFetched());
+    AdsLoadingScreenTimings timings;
+    timings._startingCount._isRemote = true;
+    for (auto [key, expected] : {std::pair{"huge", 99}, {"below", 0}, {"edge", 99}}) {
+        timings._startingCount._keyRemote = key;
+        EXPECT_EQ(timings.startingCount(), expected) << key;
+    }
+}
+
 }  // namespace

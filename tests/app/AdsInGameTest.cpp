@@ -102,10 +102,7 @@ TEST_F(AdsInGameTest, WithoutTheReviveFlagAutoplayDeclinesAndTheLevelRestarts) {
 TEST_F(AdsInGameTest, AutoplayClosesAnInterstitialWhenItsCloseButtonAppears) {
     // Pacing counts wall-clock time: here the engine's, so that 30 simulated seconds are 30 seconds.
     const WallClock::TimePoint start = WallClock::Now();
-    WallClock::Set([this, start] {
-        return start + std::chrono::duration_cast<WallClock::TimePoint::duration>(
-                           std::chrono::duration<double>(engine.Clock().realTime));
-    });
+    WallClock::FollowFrames(start);
     AdsIntervals::isInitied = false;
     Play(false);
     AdNetworksManager* ads = AdNetworksManager::instance();

@@ -125,7 +125,7 @@ TEST_F(GameContentTest, FaultsNameFileRecordAndField) {
              j["levels"][0]["items"][0]["scale"] = {1.2, 1, 1.2};
          },
          {"level 1", "item 1", "\"scale\""}},
-        {"stage without normal items",
+        {"first stage without normal items",
          "levels.json",
          [](auto& j) {
              auto& items = j["levels"][4]["items"];
@@ -133,6 +133,14 @@ TEST_F(GameContentTest, FaultsNameFileRecordAndField) {
                  if (item["position"][2].template get<float>() < 9.5f) item["type"] = "Obstacle";
          },
          {"level 5", "\"items\"", "first stage"}},
+        {"second stage without normal items",
+         "levels.json",
+         [](auto& j) {
+             auto& items = j["levels"][2]["items"];
+             for (auto& item : items)
+                 if (item["position"][2].template get<float>() > 15.5f) item["type"] = "Obstacle";
+         },
+         {"level 3", "\"items\"", "second stage"}},
         {"shape without a pool",
          "items.json",
          [](auto& j) { j["items"].erase(3); },

@@ -15,6 +15,9 @@
 #include <string>
 
 #include "RunSinkhole.h"
+#include "app/ContactSheet.h"
+#include "app/GameContent.h"
+#include "support/ShippedContent.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -37,6 +40,14 @@ public:
         for (int i = 0; i < width * height; ++i)
             pixels.push_back({data[3 * i] / 255.0f, data[3 * i + 1] / 255.0f, data[3 * i + 2] / 255.0f});
         stbi_image_free(data);
+    }
+    // The share of pixels in the rectangle (in pixels) that pass the test.
+    template <class Test>
+    float ShareIn(Test test, int left, int top, int w, int h) const {
+        int hits = 0;
+        for (int y = top; y < top + h; ++y)
+            for (int x = left; x < left + w; ++x) hits += test(pixels[static_cast<size_t>(y * width + x)]);
+        return static_cast<float>(hits) / static_cast<float>(std::max(1, w * h));
     }
     // The share of pixels in rows [top, bottom) (0 = the top of the picture) that pass the test.
     template <class Test>
@@ -88,7 +99,7 @@ TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {
     std::filesystem::path shot = dir.path / "frame.png";
     ProgramRun run =
         Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --screenshot '" + shot.string() +
-                     "' --screenshot-frame 90 --autoplay --seed 3 --data-dir '" + dir.path.string() + "'",
+                     "' --screenshot-frame 60 --autoplay --seed 3 --data-dir '" + dir.path.string() + "'",
                  /*prefixBinary=*/false);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     Picture picture(shot);
@@ -140,6 +151,31 @@ TEST(RenderSmokeTest, TheStartMenuDrawsAtEveryScreenShape) {
         EXPECT_GT(picture.Share([](Pixel p) { return p.Luma() < 0.06f; }, 0.5f, 1), 0.004f)
             << "the hole is seen below the middle";
     }
+}
+
+// Every level's two playgrounds from above: each tile of the sheet shows mostly pale ground.
+TEST(RenderSmokeTest, TheContactSheetShowsBothPlaygroundsOfEveryLevel) {
+    TempDir dir;
+    const std::filesystem::path sheet = dir.path / "levels.png";
+    ProgramRun run = Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --contact-sheet '" +
+                                  sheet.string() + "' --data-dir '" + dir.path.string() + "'",
+                              /*prefixBinary=*/false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const int levels = LoadGameContent(ShippedContentDir()).content.levels.LevelsAmount();
+    Picture picture(sheet);
+    ASSERT_EQ(picture.width, ContactSheetLayout::Width(levels));
+    ASSERT_EQ(picture.height, ContactSheetLayout::Height(levels));
+    using L = ContactSheetLayout;
+    for (int n = 1; n <= levels; ++n) {
+        for (int stage = 0; stage < 2; ++stage) {
+            const float ground = picture.ShareIn([](Pixel p) { return p.Luma() > 0.7f && p.Saturation() < 0.2f; },
+                                                 L::Left(n) + stage * (L::TILE_WIDTH + L::GAP), L::Top(n),
+                                                 L::TILE_WIDTH, L::TILE_HEIGHT);
+            EXPECT_GT(ground, 0.35f) << "level " << n << ", playground " << stage + 1;
+        }
+    }
+    // The player's progress is not touched by walking through the levels.
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "prefs.sqlite3"));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The game scene with its services: consent, the social login on the start menu, and a completed level
-// reported to a stats server on the loopback address.
+// reported to a stats server and an analytics collector on the loopback address.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/GameScene.h"
 #include "core/GameController.h"
@@ -14,6 +16,7 @@
 #include "platform/device/OperatorSettings.h"
 #include "platform/framework/Audio.h"
 #include "platform/input/ScriptedPointer.h"
+#include "platform/sdk/analytics/AnalyticsClient.h"
 #include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Button.h"
@@ -21,6 +24,7 @@
 #include "support/EngineTest.h"
 #include "support/InMemorySettings.h"
 #include "support/ShippedContent.h"
+#include "support/TempDir.h"
 #include "support/http/TestHttpServer.h"
 
 namespace {
@@ -40,8 +44,18 @@ protected:
         s.statsBaseAddress = server.Url("/games/");
         OperatorSettings::SetCurrent(s);
         ConsentPlugin::SetRunAnswers(ConsentAnswers{false, true});
+        server.Answer("/v1/logs", TestHttpServer::Reply::Text(200, "{}"));
+        AnalyticsClient::Setup setup;
+        setup.dataDir = dir.path;
+        setup.collectorUrl = server.Url("");
+        setup.appIdentifier = "com.sinkhole.game";
+        setup.http = &client;
+        analytics = std::make_unique<AnalyticsClient>(setup);
+        AnalyticsClient::SetCurrent(analytics.get());
     }
     ~ServicesSceneTest() override {
+        analytics->Shutdown(std::chrono::steady_clock::now());
+        AnalyticsClient::SetCurrent(nullptr);
         Device::WaitForAnswers();
         ConsentPlugin::SetRunAnswers(std::nullopt);
         OperatorSettings::SetCurrent({});
@@ -54,11 +68,21 @@ protected:
         return GameController::CurrentState() == state;
     }
 
+    // The requests that reached the server under this path.
+    std::vector<TestHttpServer::Received> To(const std::string& path) const {
+        std::vector<TestHttpServer::Received> found;
+        for (const auto& r : server.ReceivedRequests())
+            if (r.path == path) found.push_back(r);
+        return found;
+    }
+
     InMemorySettings settings;
     NullAudioBackend silence;
     GameScene scene;
+    TempDir dir;
     TestHttpServer server;
     HttpClient client;
+    std::unique_ptr<AnalyticsClient> analytics;
 };
 
 TEST_F(ServicesSceneTest, ConsentIsAnsweredAndAnswersLastAndTheLoginWaitsOnTheMenu) {
@@ -74,7 +98,7 @@ TEST_F(ServicesSceneTest, ConsentIsAnsweredAndAnswersLastAndTheLoginWaitsOnTheMe
     EXPECT_TRUE(scene.screens.socialLoginButton->gameObject().ActiveInHierarchy());
 }
 
-TEST_F(ServicesSceneTest, ACompletedLevelReportsTheNextLevelToTheStatsServer) {
+TEST_F(ServicesSceneTest, ACompletedLevelReachesTheStatsServerAndTheAnalyticsCollector) {
     engine.LoadScene([&] { BuildGameScene(scene); });
     Frames(2);
     GameController::OnTapPerformed();
@@ -82,14 +106,27 @@ TEST_F(ServicesSceneTest, ACompletedLevelReportsTheNextLevelToTheStatsServer) {
     ASSERT_TRUE(FramesUntil(State::Second));
     for (int i = GameController::SecondStageItemsAmount(); i > 0; --i) GameController::OnItemAbsorbed();
     ASSERT_EQ(GameController::CurrentState(), State::GameNotActive);
-    for (int i = 0; i < 5000 && server.ReceivedCount() == 0; ++i) {
+    for (int i = 0; i < 5000 && (To("/games/progress").empty() || To("/v1/logs").empty()); ++i) {
         engine.Step();
         std::this_thread::sleep_for(1ms);
     }
-    ASSERT_EQ(server.ReceivedCount(), 1u);
-    EXPECT_EQ(server.ReceivedRequests()[0].target, "/games/progress?game_id=com.sinkhole.game&gaid=" +
-                                                       Prefs::GetString(Device::ADVERTISING_ID_KEY) +
-                                                       "&score=2&is_new_record=True");
+    const auto reports = To("/games/progress");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].target, "/games/progress?game_id=com.sinkhole.game&gaid=" +
+                                     Prefs::GetString(Device::ADVERTISING_ID_KEY) +
+                                     "&score=2&is_new_record=True");
+    const auto uploads = To("/v1/logs");
+    ASSERT_FALSE(uploads.empty());
+    const std::string& body = uploads[0].body;
+    const size_t event = body.find(R"({"stringValue":"level_complete"})");
+    ASSERT_NE(event, std::string::npos) << body;
+    // The event's own attributes, in order: the item identifier, the game, then the completed level.
+    const size_t itemId = body.find(R"("key":"item_id")", event);
+    const size_t gameId = body.find(R"("key":"game_id")", event);
+    const size_t level = body.find(R"("key":"level_number","value":{"stringValue":"1"})", event);
+    EXPECT_NE(level, std::string::npos) << body;
+    EXPECT_LT(itemId, gameId);
+    EXPECT_LT(gameId, level);
 }
 
 }  // namespace

@@ -68,8 +68,7 @@ TEST_F(GameControllerTest, PlaysALevelThroughBothStagesIntoTheNext) {
     EXPECT_FALSE(touch->isTouchActive);
     EXPECT_EQ(SoundsPlayed("won"), 1u);
     EXPECT_TRUE(log.Contains("LEVEL COMPLETED 1"));
-    EXPECT_EQ(log.Count("level_complete"), 1u);
-    EXPECT_TRUE(log.Contains("level_number=1"));
+    EXPECT_EQ(log.Count("Analytics [FirebaseLogger]: LogEvent: level_complete"), 1u);
     EXPECT_TRUE(log.Contains("Analytics [kestrel-stats-sender]: SCORE 2 MULT 1"));
     EXPECT_EQ(StoredLevel(), 2);
 
@@ -350,7 +349,8 @@ TEST_F(GameControllerTest, TheItemSoundKeepsItsCooldown) {
     Wait(0.05f);
     Absorb(1);
     EXPECT_EQ(SoundsPlayed("absorbed"), 1u);
-    Wait(0.1f);
+    // 0.12 s after the first sound: the silent item in between must not have restarted the 0.1 s wait.
+    Wait(0.07f);
     Absorb(1);
     EXPECT_EQ(SoundsPlayed("absorbed"), 2u);
     EXPECT_EQ(game->currentItemsAbsorbed, 4) << "every item counts, whether it sounds or not";

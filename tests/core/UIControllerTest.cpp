@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "core/GameScreens.h"
+#include "core/SwallowCue.h"
 #include "platform/engine/Time.h"
 #include "platform/framework/Audio.h"
 #include "platform/framework/IInitializable.h"
 #include "platform/framework/Localization.h"
 #include "platform/input/ScriptedControls.h"
 #include "platform/input/ScriptedPointer.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/ui/Animator.h"
@@ -74,6 +76,77 @@ protected:
     ScreensLayout screens;
     UIController* ui = nullptr;
 };
+
+// A run that ends before the first tap shows the offer alone; the next level start brings the menu back.
+TEST_F(UIControllerTest, TheGameOverPanelNeverStandsOverTheStartMenu) {
+    Build();
+    ui->InitLevel(2);
+    ASSERT_TRUE(ui->menuPanel->ActiveSelf());
+    ui->ShowGameOverPanel(2);
+    EXPECT_FALSE(ui->menuPanel->ActiveSelf());
+    EXPECT_TRUE(ui->gameOverPanel->ActiveSelf());
+    ui->InitLevel(2);
+    EXPECT_TRUE(ui->menuPanel->ActiveSelf());
+}
+
+// Shown, a panel fades in within a quarter of a second to its authored colours; the switches' icons keep the
+// opacity that says whether they are on.
+TEST_F(UIControllerTest, PanelsFadeInAndTheSwitchIconsKeepTheirState) {
+    Build();
+    ui->ShowGameOverPanel(1);
+    const Image* backdrop = ui->gameOverPanel->GetComponent<Image>();
+    const float authored = backdrop->GetColor().a;
+    Frames(2);
+    EXPECT_GT(backdrop->GetColor().a, 0.0f);
+    EXPECT_LT(backdrop->GetColor().a, authored);
+    Frames(20);
+    EXPECT_FLOAT_EQ(backdrop->GetColor().a, authored);
+
+    ui->SoundToggle();  // off: half opacity
+    ui->SettingsButton();
+    Frames(20);
+    EXPECT_FLOAT_EQ(ui->soundImage->GetColor().a, 0.5f);
+    EXPECT_FLOAT_EQ(ui->settingsPanel->GetComponent<Image>()->GetColor().a, authored);
+}
+
+// Each swallowed item sends up one "+1" from the hole's place on the screen, gone after its time; the count
+// starting again at the next stage sends none.
+TEST_F(UIControllerTest, ASwallowedItemSendsUpOneCueFromTheHole) {
+    Build();
+    // Straight above the hole, which without a hole of the scene stands at the origin.
+    GameObject* eye = GameObject::Create("Camera");
+    eye->transform().SetPosition({0, 10, 0});
+    eye->transform().SetEulerAngles({90, 0, 0});
+    eye->AddComponent<Camera>();
+    auto* cues = engine.FindObjectOfType<SwallowCue>();
+    ASSERT_NE(cues, nullptr);
+    auto shown = [&] {
+        int count = 0;
+        for (const SwallowCue::Cue& cue : cues->cues) count += cue.root->ActiveSelf() ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(shown(), 0);
+
+    flow->currentItemsAbsorbed = 1;
+    Frames(1);
+    ASSERT_EQ(shown(), 1);
+    // Straight below the camera: the middle of the screen.
+    const RectTransform* anchor = cues->cues[0].root->GetComponent<RectTransform>();
+    EXPECT_NEAR(anchor->AnchorMin().x, 0.5f, 0.01f);
+    EXPECT_NEAR(anchor->AnchorMin().y, 0.5f, 0.01f);
+    Frames(10);
+    EXPECT_GT(cues->cues[0].label->AnchoredPosition().y, 0.0f) << "the +1 rises";
+
+    flow->currentItemsAbsorbed = 3;  // two in one frame still send one
+    Frames(1);
+    EXPECT_EQ(shown(), 2);
+    Frames(static_cast<int>(SwallowCue::SECONDS * 60) + 2);
+    EXPECT_EQ(shown(), 0) << "each is gone after its time";
+
+    flow->currentItemsAbsorbed = 0;  // the next stage
+    Frames(2);
+    EXPECT_EQ(shown(), 0);
+}
 
 TEST_F(UIControllerTest, TheCountdownShowsWholeSecondsAndRunsOutIntoNoThanks) {
     Build();

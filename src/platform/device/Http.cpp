@@ -37,6 +37,21 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+// "scheme://host:port" of an address, with the scheme's port when none is given; empty when unreadable.
+std::string Origin(const char* url) {
+    CURLU* parsed = curl_url();
+    std::string origin;
+    char* parts[3] = {};
+    if (curl_url_set(parsed, CURLUPART_URL, url, CURLU_GUESS_SCHEME) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &parts[0], CURLU_DEFAULT_SCHEME) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &parts[1], 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &parts[2], CURLU_DEFAULT_PORT) == CURLUE_OK)
+        origin = std::string(parts[0]) + "://" + parts[1] + ":" + parts[2];
+    for (char* part : parts) curl_free(part);
+    curl_url_cleanup(parsed);
+    return origin;
+}
+
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     std::filesystem::path temp = target;
@@ -86,6 +101,8 @@ struct HttpClient::Transfer {
     HttpResponse response;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool tooLarge = false;
+    std::string origin;  // of the request's own address, while it carries headers of its own
+    bool redirectRefused = false;
 
     ~Transfer() {
         if (easy != nullptr) curl_easy_cleanup(easy);
@@ -124,6 +141,19 @@ struct HttpClient::Transfer {
         auto* t = static_cast<Transfer*>(self);
         t->request.onProgress(static_cast<std::uint64_t>(now), static_cast<std::uint64_t>(total));
         return 0;
+    }
+
+    // Our headers may hold a key: curl would send them wherever a redirect points, even to another server
+    // or over plain http, so a redirect that leaves the request's own origin is not followed.
+    static int OnRequest(void* self, char*, char*, int, int) {
+        auto* t = static_cast<Transfer*>(self);
+        char* url = nullptr;
+        curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
+        if (url == nullptr || Origin(url) != t->origin) {
+            t->redirectRefused = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        return CURL_PREREQFUNC_OK;
     }
 
     // Sets the handle up; returns an error text when it cannot be.
@@ -172,7 +202,12 @@ struct HttpClient::Transfer {
                 return "header " + name + " holds a line break";
             headerList = curl_slist_append(headerList, line.c_str());
         }
-        if (headerList != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+        if (headerList != nullptr) {
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+            origin = Origin(request.url.c_str());
+            curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::OnRequest);
+            curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+        }
         return {};
     }
 
@@ -182,6 +217,8 @@ struct HttpClient::Transfer {
             std::string text = curl_easy_strerror(result);
             if (tooLarge)
                 text = "the answer is larger than " + std::to_string(request.maxBodyBytes) + " bytes";
+            else if (redirectRefused)
+                text = "a redirect to another server was not followed: the request carries headers";
             else if (errorBuffer[0] != '\0')
                 text += std::string(": ") + errorBuffer;
             response.transportError = std::move(text);

@@ -1,5 +1,6 @@
 #include "platform/engine/Clock.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -22,6 +23,8 @@ double PacedFrameClock::NextDelta() {
 namespace {
 std::mutex g_wallMutex;
 std::function<WallClock::TimePoint()> g_wallSource;
+// Written by the main thread's frames, read by whichever thread asks the time.
+std::atomic<double> g_frameRealTime{0};
 }  // namespace
 
 WallClock::TimePoint WallClock::Now() {
@@ -34,6 +37,17 @@ void WallClock::Set(std::function<TimePoint()> source) {
     g_wallSource = std::move(source);
 }
 
+void WallClock::FollowFrames(TimePoint start) {
+    Set([start] {
+        return start + std::chrono::duration_cast<TimePoint::duration>(
+                           std::chrono::duration<double>(g_frameRealTime.load(std::memory_order_relaxed)));
+    });
+}
+
 void WallClock::Reset() {
     Set({});
+}
+
+void WallClock::SetFrameRealTime(double seconds) {
+    g_frameRealTime.store(seconds, std::memory_order_relaxed);
 }

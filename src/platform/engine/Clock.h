@@ -47,5 +47,10 @@ public:
     using TimePoint = std::chrono::system_clock::time_point;
     static TimePoint Now();
     static void Set(std::function<TimePoint()> source);
+    // From now on the wall clock reads `start` plus the real time of the engine's frames, from any thread,
+    // so that simulated seconds count as seconds of the day.
+    static void FollowFrames(TimePoint start);
     static void Reset();
+    // Called by the engine once a frame with its real time since it was made.
+    static void SetFrameRealTime(double seconds);
 };

@@ -19,6 +19,7 @@ Engine::Engine(std::unique_ptr<FrameClock> clock)
     : _clock(clock ? std::move(clock) : std::make_unique<VirtualFrameClock>()), _generation(++g_generations) {
     if (g_current != nullptr) Debug::LogWarning("A second engine replaces the current one");
     g_current = this;
+    WallClock::SetFrameRealTime(0);
     _components.reserve(256);
     _startQueue.reserve(256);
 }
@@ -67,6 +68,7 @@ void Engine::Step() {
     double real = std::max(0.0, _clock->NextDelta());
     _time.unscaledDeltaTime = real;
     _time.realTime += real;
+    WallClock::SetFrameRealTime(_time.realTime);
     _time.deltaTime = std::min(real, MAX_DELTA) * _time.timeScale;
     _time.gameTime += _time.deltaTime;
     ++_time.frameCount;

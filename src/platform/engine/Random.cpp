@@ -2,7 +2,7 @@
 
 namespace {
 // splitmix64: tiny, fast and well distributed; good enough for gameplay.
-std::uint64_t g_state = 0x9E3779B97F4A7C15ull;
+std::uint64_t g_state = Random::DEFAULT_SEED;
 
 std::uint64_t Next() {
     std::uint64_t z = (g_state += 0x9E3779B97F4A7C15ull);

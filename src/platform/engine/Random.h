@@ -4,6 +4,9 @@
 
 class Random {
 public:
+    // The state a run starts from unless it is given a seed.
+    static constexpr std::uint64_t DEFAULT_SEED = 0x9E3779B97F4A7C15ull;
+
     static void InitState(std::uint64_t seed);
     // An integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
     static int Range(int minInclusive, int maxExclusive);

@@ -115,12 +115,47 @@ bool MeshSurface::Refit(const Mesh& mesh, Vector3 scale) {
         used.min = Vector3::Min(used.min, v);
         used.max = Vector3::Max(used.max, v);
     }
-    shape->Refit(all, used);
+    shape->Refit(all, used, vertices, triangles);
     return true;
 }
 
-void SurfaceShape::Refit(const Bounds& tree, const Bounds& used) {
-    getOptimizedBvh()->refit(getMeshInterface(), ToBullet(tree.min), ToBullet(tree.max));
+void SurfaceShape::Refit(const Bounds& tree, const Bounds& used, std::span<const Vector3> vertices,
+                         std::span<const int> triangles) {
+    btOptimizedBvh& bvh = *getOptimizedBvh();
+    bvh.setQuantizationValues(ToBullet(tree.min), ToBullet(tree.max));
+    auto& nodes = bvh.getQuantizedNodeArray();
+    // The root's escape index is the number of nodes in use; children follow their parent, so walking
+    // backwards meets both children of a node before the node itself.
+    const int count = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+    for (int i = count - 1; i >= 0; --i) {
+        btQuantizedBvhNode& node = nodes[i];
+        if (node.isLeafNode()) {
+            const int* corner = &triangles[static_cast<size_t>(node.getTriangleIndex()) * 3];
+            btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+            btVector3 high(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+            for (int k = 0; k < 3; ++k) {
+                const btVector3 v = ToBullet(vertices[static_cast<size_t>(corner[k])]);
+                low.setMin(v);
+                high.setMax(v);
+            }
+            bvh.quantize(node.m_quantizedAabbMin, low, 0);
+            bvh.quantize(node.m_quantizedAabbMax, high, 1);
+            continue;
+        }
+        const btQuantizedBvhNode& left = nodes[i + 1];
+        const btQuantizedBvhNode& right =
+            left.isLeafNode() ? nodes[i + 2] : nodes[i + 1 + left.getEscapeIndex()];
+        for (int axis = 0; axis < 3; ++axis) {
+            node.m_quantizedAabbMin[axis] =
+                std::min(left.m_quantizedAabbMin[axis], right.m_quantizedAabbMin[axis]);
+            node.m_quantizedAabbMax[axis] =
+                std::max(left.m_quantizedAabbMax[axis], right.m_quantizedAabbMax[axis]);
+        }
+    }
+    for (int i = 0; i < bvh.getSubtreeInfoArray().size(); ++i) {
+        btBvhSubtreeInfo& subtree = bvh.getSubtreeInfoArray()[i];
+        subtree.setAabbFromQuantizeNode(nodes[subtree.m_rootNodeIndex]);
+    }
     const btVector3 margin(getMargin(), getMargin(), getMargin());
     m_localAabbMin = ToBullet(used.min) - margin;
     m_localAabbMax = ToBullet(used.max) + margin;

@@ -3,6 +3,7 @@
 // around them. For the physics sources only; the components' headers know these records by name alone.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/physics/BulletMath.h"
@@ -33,14 +34,16 @@ struct RigidbodyRecord {
     Quaternion writtenRotation;
 };
 
-// Bullet's quantized triangle tree, refitted from bounds the surface already knows: Bullet's own refit would
-// walk the whole mesh six more times for the local bounds.
+// Bullet's quantized triangle tree, refitted from the vertices and bounds the surface already has: Bullet's
+// own refit reads every triangle back through the mesh interface and then walks the whole mesh six more
+// times for the local bounds. The nodes come out exactly as Bullet's refit makes them.
 class SurfaceShape final : public btBvhTriangleMeshShape {
 public:
     explicit SurfaceShape(btStridingMeshInterface* triangles) : btBvhTriangleMeshShape(triangles, true) {}
-    // The tree quantized within `tree`, its nodes moved to the vertices as they are now; `used` bounds the
+    // The tree quantized within `tree`, its nodes moved to `vertices` as they are now; `used` bounds the
     // vertices that the triangles use, as Bullet's refitTree would have found them.
-    void Refit(const Bounds& tree, const Bounds& used);
+    void Refit(const Bounds& tree, const Bounds& used, std::span<const Vector3> vertices,
+               std::span<const int> triangles);
 };
 
 // A surface collider's triangles as Bullet reads them; Bullet copies nothing, so they live as long as the

@@ -46,4 +46,36 @@ GameObject* CreateFloor(Transform& hole, std::shared_ptr<Material> material, flo
     return floor;
 }
 
+std::shared_ptr<Mesh> RimMesh(int segments) {
+    // Three rings: the hole's edge, the crest (nearer the edge, so the inner slope is the steeper one) and
+    // the foot on the ground.
+    const float radii[3] = {0.5f, 0.5f + RIM_WIDTH * 0.4f, 0.5f + RIM_WIDTH};
+    const float heights[3] = {0, RIM_HEIGHT, 0};
+    std::vector<Vector3> vertices;
+    std::vector<int> triangles;
+    for (int k = 0; k < segments; ++k) {
+        const float angle = 2 * Mathf::PI * static_cast<float>(k) / static_cast<float>(segments);
+        for (int ring = 0; ring < 3; ++ring)
+            vertices.push_back({radii[ring] * std::cos(angle), heights[ring], radii[ring] * std::sin(angle)});
+        const int here = 3 * k, next = 3 * ((k + 1) % segments);
+        // The angle turns counter-clockwise seen from above; outward then along is clockwise.
+        for (int ring = 0; ring < 2; ++ring)
+            triangles.insert(triangles.end(), {here + ring, next + ring, here + ring + 1, here + ring + 1,
+                                               next + ring, next + ring + 1});
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices(vertices);
+    mesh->SetTriangles(triangles);
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+GameObject* CreateRim(Transform& hole, std::shared_ptr<Material> material) {
+    GameObject* rim = GameObject::Create("HoleRim", &hole);
+    rim->AddComponent<MeshFilter>(RimMesh());
+    rim->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
+    return rim;
+}
+
 }  // namespace HoleDarkness

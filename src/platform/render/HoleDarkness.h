@@ -29,4 +29,13 @@ std::shared_ptr<Mesh> FloorMesh(float depth, int segments = FLOOR_SEGMENTS);
 // opening: the sea's highest crest.
 GameObject* CreateFloor(Transform& hole, std::shared_ptr<Material> material, float depth);
 
+// The lip around the opening: a low ring standing on the ground from the hole's edge (radius 0.5) outward,
+// rising to RIM_HEIGHT and falling back, with smooth normals, so the side that faces the light shines and
+// the other falls into shade. Wound clockwise seen from above.
+inline constexpr float RIM_WIDTH = 0.09f;
+inline constexpr float RIM_HEIGHT = 0.035f;
+std::shared_ptr<Mesh> RimMesh(int segments = 48);
+// Adds the lip as an active child of the hole, drawn with the material; it has no collider.
+GameObject* CreateRim(Transform& hole, std::shared_ptr<Material> material);
+
 }  // namespace HoleDarkness

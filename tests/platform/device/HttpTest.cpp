@@ -166,6 +166,34 @@ TEST_F(HttpTest, RedirectsAreFollowedUpToTheLimitAndNeverToFiles) {
     EXPECT_TRUE(toFile.body.empty());
 }
 
+TEST_F(HttpTest, RequestHeadersNeverFollowARedirectToAnotherServer) {
+    TestHttpServer other;
+    other.Answer("/elsewhere", Reply::Text(200, "taken"));
+    server.Answer("/away", Reply::Text(302).WithHeader("Location", other.Url("/elsewhere")));
+    server.Answer("/near", Reply::Text(302).WithHeader("Location", "/here"));
+    server.Answer("/here", Reply::Text(200, "same server"));
+    auto withKey = [](std::string url) {
+        HttpRequest request;
+        request.url = std::move(url);
+        request.headers = {{"X-Account-Key", "secret"}};
+        return request;
+    };
+
+    HttpResponse away = SendAndWait(withKey(server.Url("/away")));
+    EXPECT_TRUE(away.IsNetworkError());
+    EXPECT_NE(away.ErrorText().find("redirect"), std::string::npos) << away.ErrorText();
+    EXPECT_EQ(other.ReceivedCount(), 0u) << "the key reached another server";
+
+    HttpResponse near = SendAndWait(withKey(server.Url("/near")));
+    EXPECT_TRUE(near.Succeeded()) << near.ErrorText();
+    EXPECT_EQ(near.body, "same server");
+    EXPECT_EQ(server.ReceivedRequests().back().Header("X-Account-Key"), "secret");
+
+    HttpResponse plain = Get(server.Url("/away"));
+    EXPECT_TRUE(plain.Succeeded()) << "a request without headers of its own follows any http redirect";
+    EXPECT_EQ(plain.body, "taken");
+}
+
 TEST_F(HttpTest, FileAddressesAreRead) {
     TempDir dir;
     dir.Write("config.json", R"({"k":"v"})");

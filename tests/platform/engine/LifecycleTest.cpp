@@ -21,9 +21,13 @@ public:
         if (onUpdate) onUpdate();
     }
     void FixedUpdate() override { g_calls.push_back(tag + ".FixedUpdate"); }
-    void OnDestroy() override { g_calls.push_back(tag + ".OnDestroy"); }
+    void OnDestroy() override {
+        g_calls.push_back(tag + ".OnDestroy");
+        if (onDestroy) onDestroy();
+    }
     std::string tag;
     std::function<void()> onUpdate;
+    std::function<void()> onDestroy;
 };
 
 class LifecycleTest : public EngineTest {
@@ -123,6 +127,32 @@ TEST_F(LifecycleTest, DestroyingAnObjectDestroysItsChildren) {
     Frames(1);
     EXPECT_EQ(childRef, nullptr);
     EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "c.OnDestroy"), g_calls.end());
+}
+
+TEST_F(LifecycleTest, DestroysAskedForDuringADestructionFinishInTheSameFrame) {
+    // a's destruction asks for b's, and b's for a component of c: a chain over both kinds.
+    auto* a = GameObject::Create("a")->AddComponent<Recorder>("a");
+    GameObject* b = GameObject::Create("b");
+    auto* bRecorder = b->AddComponent<Recorder>("b");
+    GameObject* c = GameObject::Create("c");
+    auto* cRecorder = c->AddComponent<Recorder>("c");
+    Ref<GameObject> bRef = b;
+    Ref<Recorder> cRef = cRecorder;
+    a->onDestroy = [&] { Destroy(b); };
+    bRecorder->onDestroy = [&] { Destroy(cRecorder); };
+    Frames(1);
+
+    Destroy(&a->gameObject());
+    g_calls.clear();
+    Frames(1);
+    EXPECT_EQ(bRef, nullptr);
+    EXPECT_EQ(cRef, nullptr);
+    // All in this frame, after its frame calls.
+    const std::vector<std::string> destructions{"a.OnDisable", "a.OnDestroy", "b.OnDisable",
+                                                "b.OnDestroy", "c.OnDisable", "c.OnDestroy"};
+    ASSERT_GE(g_calls.size(), destructions.size());
+    EXPECT_EQ(std::vector<std::string>(g_calls.end() - 6, g_calls.end()), destructions);
+    EXPECT_TRUE(c->ActiveInHierarchy());  // only its component was asked for
 }
 
 TEST_F(LifecycleTest, InstanceIdsAreUnique) {

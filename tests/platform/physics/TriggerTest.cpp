@@ -92,11 +92,26 @@ TEST_F(TriggerTest, OverlapsWithoutABodyReportNothing) {
     EXPECT_TRUE(wallLog->entries.empty());
 }
 
-TEST_F(TriggerTest, SwitchingABodyToDynamicInsideKeepsItInside) {
+// With the body simulated before the trigger exists, re-adding it as dynamic turns the order in which
+// Bullet pairs the two around; the overlap must still be the same one.
+class DynamicInsideTest : public TriggerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DynamicInsideTest, SwitchingABodyToDynamicInsideKeepsItInside) {
+    const bool bodyFirst = GetParam();
+    GameObject* item = nullptr;
+    Rigidbody* body = nullptr;
+    auto makeItem = [&] {
+        item = MakeObject("item", {0, 0, 0});
+        // A box: Bullet puts a sphere first in its pairs whatever the order, a box takes the pair's.
+        AddBoxTo(item, {0.4f, 0.4f, 0.4f});
+        body = AddBody(item, true);
+    };
+    if (bodyFirst) {
+        makeItem();
+        Steps(1);  // in the simulation before the trigger is
+    }
     Volume volume = MakeVolume({0, 0, 0}, {2, 2, 2});
-    GameObject* item = MakeObject("item", {0, 0, 0});
-    AddSphereTo(item, 0.2f);
-    Rigidbody* body = AddBody(item, true);
+    if (!bodyFirst) makeItem();
     Steps(1);
     ASSERT_EQ(volume.log->Enters(), 1);
 
@@ -111,6 +126,9 @@ TEST_F(TriggerTest, SwitchingABodyToDynamicInsideKeepsItInside) {
     EXPECT_EQ(volume.log->Exits(), 1);
     EXPECT_EQ(volume.log->Enters(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(BodyOlderOrYounger, DynamicInsideTest, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "BodyFirst" : "TriggerFirst"; });
 
 // Deactivates its own object when it enters a trigger, as an item that falls away does.
 class LeaveOnEnter : public Copyable<LeaveOnEnter> {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/engine/Debug.h"
@@ -21,17 +22,25 @@ namespace {
 
 constexpr std::string_view EMISSION_KEYWORD = "_EMISSION";
 
+// Every object of one mesh and material is one instance of a single draw; its model matrix comes per
+// instance. The normals turn by the cofactor matrix of the model's linear part: the inverse transpose up to
+// a positive factor for every transform that does not mirror (the fragment shader normalises), so squashed
+// objects keep the normals that survive.
+constexpr GLuint MODEL_ATTRIBUTE = 2;  // and the three after it, a column each
+static_assert(sizeof(Matrix4x4) == 16 * sizeof(GLfloat));
 constexpr std::string_view VERTEX_BODY = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in mat4 aModel;
 uniform mat4 uViewProjection;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out float vWorldY;
+out vec2 vLocal;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vNormal = uNormalMatrix * aNormal;
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    vLocal = aPosition.xz;
+    vec3 a = aModel[0].xyz, b = aModel[1].xyz, c = aModel[2].xyz;
+    vNormal = mat3(cross(b, c), cross(c, a), cross(a, b)) * aNormal;
     vWorldY = world.y;
     gl_Position = uViewProjection * world;
 }
@@ -44,6 +53,8 @@ constexpr std::string_view FRAGMENT_BODY = R"(
 precision highp float;
 in vec3 vNormal;
 in float vWorldY;
+in vec2 vLocal;
+uniform float uShadow;  // the darkness at a shadow quad's middle; 0 for everything lit
 uniform vec3 uColor;
 uniform vec3 uEmission;
 uniform float uFades;
@@ -53,6 +64,12 @@ uniform vec3 uAmbient;
 uniform vec2 uFade;
 out vec4 fragColor;
 void main() {
+    if (uShadow > 0.0) {
+        // Even under the object, then soft out to nothing at the quad's inscribed circle.
+        float edge = 1.0 - smoothstep(0.18, 0.5, length(vLocal));
+        fragColor = vec4(0.0, 0.0, 0.0, uShadow * edge);
+        return;
+    }
     float len = length(vNormal);
     vec3 n = len > 1e-6 ? vNormal / len : vec3(0.0);
     float diffuse = max(dot(n, uToLight), 0.0);
@@ -62,18 +79,32 @@ void main() {
 }
 )";
 
-// The inverse transpose of the model's linear part, up to a positive factor for every transform that does not
-// mirror (the shader normalises): its cofactor matrix. Squashed objects keep the normals that survive.
-void NormalMatrix(const Matrix4x4& model, float out[9]) {
-    const Vector3 a{model.m[0], model.m[1], model.m[2]};
-    const Vector3 b{model.m[4], model.m[5], model.m[6]};
-    const Vector3 c{model.m[8], model.m[9], model.m[10]};
-    const Vector3 columns[3] = {Vector3::Cross(b, c), Vector3::Cross(c, a), Vector3::Cross(a, b)};
-    for (int i = 0; i < 3; ++i) {
-        out[3 * i] = columns[i].x;
-        out[3 * i + 1] = columns[i].y;
-        out[3 * i + 2] = columns[i].z;
-    }
+// A unit square at y = 0, wound clockwise seen from above.
+std::shared_ptr<Mesh> ShadowQuad() {
+    auto mesh = std::make_shared<Mesh>();
+    const Vector3 corners[] = {{-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}};
+    const int triangles[] = {0, 1, 2, 0, 2, 3};
+    mesh->SetVertices(corners);
+    mesh->SetTriangles(triangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// Where the light throws the shadow of an object with this model matrix: a soft square on the ground, as
+// wide as the object plus a blur that grows with its height, under the point where the ray through its
+// centre meets the ground. None for an object below the ground (in the hole) or high above it.
+std::optional<Matrix4x4> ShadowOf(const Matrix4x4& model, Vector3 lightDirection) {
+    constexpr float GROUND_LIFT = 0.004f;  // above the ground, so depth tests keep it in front
+    constexpr float MAX_HEIGHT = 3.0f;
+    const Vector3 centre{model.At(0, 3), model.At(1, 3), model.At(2, 3)};
+    if (centre.y <= 0.02f || centre.y > MAX_HEIGHT || lightDirection.y >= -0.1f) return std::nullopt;
+    const float width = std::max(Vector3{model.At(0, 0), model.At(1, 0), model.At(2, 0)}.Magnitude(),
+                                 Vector3{model.At(0, 2), model.At(1, 2), model.At(2, 2)}.Magnitude());
+    const float along = centre.y / -lightDirection.y;
+    const float size = width * 1.9f + centre.y * 0.5f;
+    return Matrix4x4::TRS(
+        {centre.x + lightDirection.x * along, GROUND_LIFT, centre.z + lightDirection.z * along},
+        Quaternion::Identity(), {size, 1, size});
 }
 
 void SetColor(GLint location, Color c) {
@@ -84,10 +115,19 @@ void SetColor(GLint location, Color c) {
 
 // The scene shader and where its uniforms are.
 struct Renderer3D::Program {
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() {
+        if (instances != 0) glDeleteBuffers(1, &instances);
+    }
+
     GlProgram gl;
-    GLint viewProjection = -1, model = -1, normalMatrix = -1;
+    GLuint instances = 0;             // the model matrices of the frame's objects, in drawing order
+    GLsizeiptr instanceCapacity = 0;  // bytes
+    GLint viewProjection = -1;
     GLint color = -1, emission = -1, fades = -1;
-    GLint toLight = -1, lightColor = -1, ambient = -1, fade = -1;
+    GLint toLight = -1, lightColor = -1, ambient = -1, fade = -1, shadow = -1;
 };
 
 Renderer3D::Renderer3D() : _emissionColorId(Shader::PropertyToID("_EmissionColor")) {}
@@ -108,6 +148,11 @@ void Renderer3D::SetLighting(const SceneLighting& lighting) {
         accepted.fadeStartY = _lighting.fadeStartY;
         accepted.fadeDepth = _lighting.fadeDepth;
     }
+    if (!(lighting.shadowStrength >= 0 && lighting.shadowStrength <= 1)) {
+        Debug::LogWarning("Renderer3D: ignoring a shadow strength of " +
+                          std::to_string(lighting.shadowStrength) + ", it lies in 0 .. 1");
+        accepted.shadowStrength = _lighting.shadowStrength;
+    }
     _lighting = accepted;
 }
 
@@ -125,8 +170,7 @@ bool Renderer3D::EnsureGpu() {
         return false;
     }
     p->viewProjection = p->gl.Uniform("uViewProjection");
-    p->model = p->gl.Uniform("uModel");
-    p->normalMatrix = p->gl.Uniform("uNormalMatrix");
+    glGenBuffers(1, &p->instances);
     p->color = p->gl.Uniform("uColor");
     p->emission = p->gl.Uniform("uEmission");
     p->fades = p->gl.Uniform("uFades");
@@ -134,8 +178,10 @@ bool Renderer3D::EnsureGpu() {
     p->lightColor = p->gl.Uniform("uLightColor");
     p->ambient = p->gl.Uniform("uAmbient");
     p->fade = p->gl.Uniform("uFade");
+    p->shadow = p->gl.Uniform("uShadow");
     _program = std::move(p);
     _meshes = std::make_unique<GlMeshCache>();
+    _shadowQuad = ShadowQuad();
     return true;
 }
 
@@ -170,27 +216,78 @@ void Renderer3D::Draw() {
     glVertexAttrib3f(GlMesh::NORMAL_ATTRIBUTE, 0, 0, 0);
     SetFrameUniforms(camera->ProjectionMatrix() * camera->WorldToCameraMatrix());
 
+    const size_t shadows = UploadInstances();
     const Material* material = nullptr;
-    const GlMesh* mesh = nullptr;
-    float normalMatrix[9];
-    for (const DrawItem& item : _drawList) {
+    for (size_t first = 0; first < _drawList.size();) {
+        const DrawItem& item = _drawList[first];
+        size_t end = first + 1;
+        while (end < _drawList.size() && _drawList[end].material == item.material &&
+               _drawList[end].mesh == item.mesh)
+            ++end;
         if (item.material != material) {
             material = item.material;
             SetMaterialUniforms(*material);
         }
-        if (item.mesh != mesh) {
-            mesh = item.mesh;
-            mesh->Bind();
-        }
-        glUniformMatrix4fv(_program->model, 1, GL_FALSE, item.model.m);
-        NormalMatrix(item.model, normalMatrix);
-        glUniformMatrix3fv(_program->normalMatrix, 1, GL_FALSE, normalMatrix);
-        glDrawElements(GL_TRIANGLES, mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);
-        ++_stats.drawCalls;
-        _stats.triangles += mesh->IndexCount() / 3;
+        DrawInstances(*item.mesh, first, end - first);
+        first = end;
     }
+    DrawShadows(_drawList.size(), shadows);
     glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
+}
+
+size_t Renderer3D::UploadInstances() {
+    _models.clear();
+    for (const DrawItem& item : _drawList) _models.push_back(item.model);
+    if (_lighting.shadowStrength > 0) {
+        for (const DrawItem& item : _drawList)
+            if (item.material->IsKeywordEnabled(SHADOW_CASTER_KEYWORD))
+                if (std::optional<Matrix4x4> shadow = ShadowOf(item.model, _lighting.lightDirection))
+                    _models.push_back(*shadow);
+    }
+    const auto bytes = static_cast<GLsizeiptr>(_models.size() * sizeof(Matrix4x4));
+    glBindBuffer(GL_ARRAY_BUFFER, _program->instances);
+    if (bytes > _program->instanceCapacity) {
+        glBufferData(GL_ARRAY_BUFFER, bytes, _models.data(), GL_DYNAMIC_DRAW);
+        _program->instanceCapacity = bytes;
+    } else if (bytes > 0) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _models.data());
+    }
+    return _models.size() - _drawList.size();
+}
+
+void Renderer3D::DrawShadows(size_t first, size_t count) {
+    if (count == 0) return;
+    const GlMesh* quad = _meshes->Prepare(_shadowQuad);
+    if (quad == nullptr) return;
+    // Over the ground and under whatever stands in front of it; they darken what lies below, and leave the
+    // depth as it was.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glUniform1f(_program->shadow, _lighting.shadowStrength);
+    DrawInstances(*quad, first, count);
+    glUniform1f(_program->shadow, 0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer3D::DrawInstances(const GlMesh& mesh, size_t first, size_t count) {
+    mesh.Bind();
+    // The instance columns are part of the mesh's vertex array: point them at this group's matrices.
+    glBindBuffer(GL_ARRAY_BUFFER, _program->instances);
+    for (GLuint column = 0; column < 4; ++column) {
+        const auto offset = static_cast<GLintptr>(first * sizeof(Matrix4x4) + column * 4 * sizeof(float));
+        glVertexAttribPointer(MODEL_ATTRIBUTE + column, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4),
+                              reinterpret_cast<const void*>(offset));
+        glEnableVertexAttribArray(MODEL_ATTRIBUTE + column);
+        glVertexAttribDivisor(MODEL_ATTRIBUTE + column, 1);
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.IndexCount(), GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
+    ++_stats.drawCalls;
+    _stats.triangles += mesh.IndexCount() / 3 * static_cast<int>(count);
 }
 
 void Renderer3D::CollectDrawList() {

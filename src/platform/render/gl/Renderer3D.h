@@ -8,10 +8,16 @@
 // walls read as a pit and whatever falls in vanishes into the dark. Materials with the keyword
 // HoleDarkness::NO_DEPTH_FADE_KEYWORD keep their colour at any depth.
 //
+// Objects whose material has SHADOW_CASTER_KEYWORD cast a soft round shadow on the ground (y = 0), where
+// the light would throw the shadow of their centre, sized by their width and fading as they rise or sink: one
+// blended draw of a quad instance per caster after everything opaque, so the cost lies in the shadows'
+// pixels alone.
+//
 // GL work starts at the first Draw, so the system may be created before the context exists; the context
 // must be current from then on. Every Draw sets the state it needs (depth test, back-face culling, no
 // blending, no scissor or stencil test) and leaves it so; vertex array and program are unbound afterwards.
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Engine.h"
@@ -20,7 +26,10 @@
 class GlMesh;
 class GlMeshCache;
 class Material;
+class Mesh;
 class MeshRenderer;
+
+inline constexpr std::string_view SHADOW_CASTER_KEYWORD = "_CASTS_SHADOW";
 
 struct SceneLighting {
     Vector3 lightDirection = Vector3{-0.4f, -1.0f, 0.55f}.Normalized();  // the way the light travels
@@ -28,6 +37,7 @@ struct SceneLighting {
     Color ambientColor = Color{0.86f, 0.91f, 1.0f} * 0.55f;              // a pale sky
     float fadeStartY = 0;                                                // world height of the ground
     float fadeDepth = 1.0f;  // below fadeStartY, where everything has gone black; 0 switches the fade off
+    float shadowStrength = 0.45f;  // darkness at a shadow's middle, 0 .. 1 (0: no shadows)
 };
 
 struct RenderStats {
@@ -41,8 +51,8 @@ public:
     ~Renderer3D() override;
 
     const SceneLighting& Lighting() const { return _lighting; }
-    // A light direction of zero length, or a fade that is not finite or has a negative depth, is logged and
-    // leaves the old value.
+    // A light direction of zero length, a fade that is not finite or has a negative depth, or a shadow
+    // strength outside 0 .. 1, is logged and leaves the old value.
     void SetLighting(const SceneLighting& lighting);
 
     // Of the last Draw.
@@ -63,6 +73,12 @@ private:
     bool EnsureGpu();
     void CollectDrawList();
     void SetFrameUniforms(const Matrix4x4& viewProjection) const;
+    // The model matrices of the draw list, in its order, then those of the shadows, into the instance buffer;
+    // returns the number of shadows.
+    size_t UploadInstances();
+    void DrawShadows(size_t first, size_t count);
+    // One draw of `count` objects of one mesh, whose matrices start at `first` in the instance buffer.
+    void DrawInstances(const GlMesh& mesh, size_t first, size_t count);
     void SetMaterialUniforms(const Material& material) const;
 
     SceneLighting _lighting;
@@ -70,7 +86,9 @@ private:
     const int _emissionColorId;
     std::unique_ptr<Program> _program;
     std::unique_ptr<GlMeshCache> _meshes;
+    std::shared_ptr<Mesh> _shadowQuad;      // a unit square on the ground, facing up
     std::vector<DrawItem> _drawList;        // reused every frame
+    std::vector<Matrix4x4> _models;         // likewise
     std::vector<MeshRenderer*> _renderers;  // likewise
     bool _gpuFailed = false;
 };

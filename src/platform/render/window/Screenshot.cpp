@@ -62,30 +62,43 @@ std::vector<unsigned char> FlippedRgb(const std::vector<unsigned char>& rgba, in
 }
 }  // namespace
 
-bool SaveScreenshot(const std::filesystem::path& file) {
+bool ReadFrame(int& width, int& height, std::vector<unsigned char>& rgb) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     if (window == nullptr) {
-        Debug::LogError("Screenshot: no current OpenGL window, cannot capture " + file.string());
+        Debug::LogError("Screenshot: no current OpenGL window to read a frame from");
         return false;
     }
-    int width = 0;
-    int height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
     if (width <= 0 || height <= 0) {
         Debug::LogError("Screenshot: the window has no pixels (" + std::to_string(width) + "x" +
-                        std::to_string(height) + "), cannot capture " + file.string());
+                        std::to_string(height) + ")");
         return false;
     }
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * RGBA);
     if (GLenum error = ReadBackBuffer(width, height, rgba); error != GL_NO_ERROR) {
-        Debug::LogError("Screenshot: OpenGL error " + Hex(error) + " while reading the frame for " +
-                        file.string());
+        Debug::LogError("Screenshot: OpenGL error " + Hex(error) + " while reading the frame");
         return false;
     }
-    std::vector<unsigned char> rgb = FlippedRgb(rgba, width, height);
+    rgb = FlippedRgb(rgba, width, height);
+    return true;
+}
+
+bool WritePng(const std::filesystem::path& file, int width, int height,
+              const std::vector<unsigned char>& rgb) {
     if (stbi_write_png(file.c_str(), width, height, RGB, rgb.data(), width * RGB) == 0) {
         Debug::LogError("Screenshot: cannot write " + file.string());
         return false;
     }
     return true;
+}
+
+bool SaveScreenshot(const std::filesystem::path& file) {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    if (!ReadFrame(width, height, rgb)) {
+        Debug::LogError("Screenshot: cannot capture " + file.string());
+        return false;
+    }
+    return WritePng(file, width, height, rgb);
 }

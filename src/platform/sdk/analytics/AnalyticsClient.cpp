@@ -283,6 +283,15 @@ void AnalyticsClient::OnUploaded(const std::vector<std::int64_t>& ids, const Htt
         return;
     }
     if (response.cancelled) return;
+    // The collector says the batch itself is malformed: sent again it would be refused again, and
+    // everything logged after it would wait behind it for ever.
+    if (response.status == 400) {
+        Warn("the collector refused " + std::to_string(ids.size()) + " events as malformed (HTTP 400); " +
+             "they are dropped");
+        _outbox->Remove(ids);
+        _nextUpload = SteadyClock::now();
+        return;
+    }
     ++_uploadFailures;
     double delay = std::min(MAX_RETRY_SECONDS, _setup.retryBaseSeconds * std::pow(2.0, _uploadFailures - 1));
     std::optional<double> asked = response.RetryAfterSeconds();

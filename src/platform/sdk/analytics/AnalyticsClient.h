@@ -12,7 +12,8 @@
 // One worker thread does the work: the dependency check, storing events in the outbox, uploading them
 // to the collector and fetching remote configuration; its callbacks run on it. Events wait in
 // <data dir>/analytics.sqlite3 until a collector took them (OTLP/HTTP JSON, POST <collector>/v1/logs), so
-// events of a run that crashed go out with the next run.
+// events of a run that crashed go out with the next run. A batch the collector refuses as malformed
+// (HTTP 400) is dropped; any other failure is tried again later.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

@@ -15,11 +15,27 @@ constexpr const char* SCHEMA =
     "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY AUTOINCREMENT, time_unix_nano INTEGER NOT NULL,"
     " name TEXT NOT NULL, attributes TEXT NOT NULL);";
 
-// Opens (for writing: and prepares) the file; null when it is not a usable outbox.
-sqlite3* Connect(const std::filesystem::path& file, bool forWriting = true) {
+// Whether the last failure on db says the file is no outbox of ours (not a database, damaged, other
+// tables), rather than one that is busy, locked or not ours to open, which must be left as it is.
+bool IsBroken(sqlite3* db) {
+    switch (sqlite3_errcode(db)) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_SCHEMA:
+        case SQLITE_ERROR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Opens (for writing: and prepares) the file; null when it is not a usable outbox, and then `broken` (when
+// given) tells whether that is the file's fault.
+sqlite3* Connect(const std::filesystem::path& file, bool forWriting, bool* broken = nullptr) {
     sqlite3* db = nullptr;
     const int flags = forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
     if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        if (broken != nullptr) *broken = db != nullptr && IsBroken(db);
         sqlite3_close(db);
         return nullptr;
     }
@@ -30,6 +46,7 @@ sqlite3* Connect(const std::filesystem::path& file, bool forWriting = true) {
                                      -1, &check, nullptr) == SQLITE_OK;
     sqlite3_finalize(check);
     if (!usable) {
+        if (broken != nullptr) *broken = IsBroken(db);
         sqlite3_close(db);
         return nullptr;
     }
@@ -66,8 +83,9 @@ std::unique_ptr<EventOutbox> EventOutbox::Open(const std::filesystem::path& data
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     const std::filesystem::path file = dataDir / FILE_NAME;
-    if (sqlite3* db = Connect(file)) return std::unique_ptr<EventOutbox>(new EventOutbox(db));
-    if (std::filesystem::exists(file, ec)) {
+    bool broken = false;
+    if (sqlite3* db = Connect(file, true, &broken)) return std::unique_ptr<EventOutbox>(new EventOutbox(db));
+    if (broken && std::filesystem::exists(file, ec)) {
         auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
@@ -79,7 +97,7 @@ std::unique_ptr<EventOutbox> EventOutbox::Open(const std::filesystem::path& data
         }
         Debug::LogWarning("[Analytics]: " + file.string() + " was not a usable outbox; moved aside as " +
                           file.filename().string() + suffix);
-        if (sqlite3* db = Connect(file)) return std::unique_ptr<EventOutbox>(new EventOutbox(db));
+        if (sqlite3* db = Connect(file, true)) return std::unique_ptr<EventOutbox>(new EventOutbox(db));
     }
     error = "the outbox " + file.string() + " cannot be opened";
     return nullptr;

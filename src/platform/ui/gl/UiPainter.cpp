@@ -11,7 +11,9 @@ namespace {
 
 // The shader reads these enumerations by their values.
 static_assert(static_cast<int>(UiShape::RoundedRectangle) == 1 && static_cast<int>(UiShape::Ring) == 2 &&
-              static_cast<int>(UiShape::Rays) == 3);
+              static_cast<int>(UiShape::Rays) == 3 && static_cast<int>(UiShape::SoundIcon) == 4 &&
+              static_cast<int>(UiShape::MusicIcon) == 5 && static_cast<int>(UiShape::VibrationIcon) == 6 &&
+              static_cast<int>(UiShape::SettingsIcon) == 7);
 static_assert(static_cast<int>(FillMethod::Horizontal) == 1 && static_cast<int>(FillMethod::Vertical) == 2 &&
               static_cast<int>(FillMethod::Radial360) == 3);
 
@@ -48,6 +50,52 @@ float Ramp(float insideBy) {
     return clamp(insideBy + 0.5, 0.0, 1.0);
 }
 
+// Signed distances of the icons' parts, in units of the element's half size (inside < 0), y up.
+float Box(vec2 q, vec2 centre, vec2 halfSize) {
+    vec2 d = abs(q - centre) - halfSize;
+    return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
+}
+float Circle(vec2 q, vec2 centre, float r) {
+    return length(q - centre) - r;
+}
+// A band of the circle around centre, opening toward +x within 45 degrees of it.
+float Arc(vec2 q, vec2 centre, float r, float band) {
+    vec2 d = q - centre;
+    return max(abs(length(d) - r) - band, abs(d.y) - d.x);
+}
+float SoundIcon(vec2 q) {
+    float body = Box(q, vec2(-0.52, 0.0), vec2(0.14, 0.2));
+    // The cone widens from the body to the mouth.
+    float t = clamp((q.x + 0.38) / 0.36, 0.0, 1.0);
+    float cone = max(abs(q.y) - (0.2 + 0.3 * t), abs(q.x + 0.2) - 0.18);
+    float waves = min(Arc(q, vec2(-0.02, 0.0), 0.36, 0.07), Arc(q, vec2(-0.02, 0.0), 0.62, 0.07));
+    return min(min(body, cone), waves);
+}
+float MusicIcon(vec2 q) {
+    vec2 squash = vec2(1.0, 1.3);  // the heads lie a little flat
+    float heads = min(Circle(q * squash, vec2(-0.38, -0.55) * squash, 0.2), Circle(q * squash, vec2(0.42, -0.42) * squash, 0.2));
+    float stems = min(Box(q, vec2(-0.22, 0.05), vec2(0.05, 0.6)), Box(q, vec2(0.58, 0.18), vec2(0.05, 0.6)));
+    // The beam rises from the left stem's top to the right one's.
+    float beam = max(abs(q.y - (0.58 + 0.16 * (q.x + 0.22) / 0.8)) - 0.1, abs(q.x - 0.18) - 0.45);
+    return min(min(heads, stems), beam);
+}
+float VibrationIcon(vec2 q) {
+    vec2 d = abs(q) - vec2(0.26, 0.5) + 0.1;
+    float phone = abs(length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - 0.1) - 0.07;
+    float screen = Box(q, vec2(0.0, -0.34), vec2(0.05, 0.03));
+    vec2 side = vec2(abs(q.x), q.y);
+    float buzz = min(Box(side, vec2(0.48, 0.0), vec2(0.045, 0.26)), Box(side, vec2(0.66, 0.0), vec2(0.045, 0.15)));
+    return min(min(phone, screen), buzz);
+}
+float SettingsIcon(vec2 q) {
+    const float TEETH = 8.0;
+    float rho = length(q);
+    float turn = fract(atan(q.y, q.x) / TAU * TEETH + 0.5) - 0.5;  // -0.5 .. 0.5 across one tooth
+    float tooth = max(rho - 0.8, abs(turn) * TAU / TEETH * rho - 0.13);
+    float wheel = min(rho - 0.6, tooth);
+    return max(wheel, 0.26 - rho);
+}
+
 float ShapeCoverage(vec2 p) {
     vec2 halfSize = 0.5 * uSizePx;
     float radius = min(halfSize.x, halfSize.y);
@@ -58,6 +106,11 @@ float ShapeCoverage(vec2 p) {
     if (uShape == 2) {
         float band = 0.5 * uShapeSize;
         return Ramp(band - abs(length(p) - (radius - band)));
+    }
+    if (uShape >= 4 && uShape <= 7) {
+        vec2 q = p / radius;
+        float d = uShape == 4 ? SoundIcon(q) : uShape == 5 ? MusicIcon(q) : uShape == 6 ? VibrationIcon(q) : SettingsIcon(q);
+        return Ramp(-d * radius);
     }
     if (uShape == 3) {
         float rho = length(p);

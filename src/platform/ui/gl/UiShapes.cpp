@@ -14,6 +14,14 @@ std::string_view ToString(UiShape shape) {
             return "Ring";
         case UiShape::Rays:
             return "Rays";
+        case UiShape::SoundIcon:
+            return "SoundIcon";
+        case UiShape::MusicIcon:
+            return "MusicIcon";
+        case UiShape::VibrationIcon:
+            return "VibrationIcon";
+        case UiShape::SettingsIcon:
+            return "SettingsIcon";
     }
     return "Rectangle";
 }
@@ -26,6 +34,10 @@ UiShape ShapeOf(const Sprite* sprite) {
     if (name.find("rounded") != std::string_view::npos) return UiShape::RoundedRectangle;
     if (name == "ui/ring") return UiShape::Ring;
     if (name == "ui/rays") return UiShape::Rays;
+    if (name == "ui/icon_sound") return UiShape::SoundIcon;
+    if (name == "ui/icon_music") return UiShape::MusicIcon;
+    if (name == "ui/icon_vibration") return UiShape::VibrationIcon;
+    if (name == "ui/icon_settings") return UiShape::SettingsIcon;
     return UiShape::Rectangle;
 }
 
@@ -38,6 +50,10 @@ float ShapeSizePx(UiShape shape, Vector2 sizePx, float pixelsPerUnit) {
             return RING_THICKNESS * shorter;
         case UiShape::Rectangle:
         case UiShape::Rays:
+        case UiShape::SoundIcon:
+        case UiShape::MusicIcon:
+        case UiShape::VibrationIcon:
+        case UiShape::SettingsIcon:
             return 0;
     }
     return 0;

@@ -2,15 +2,26 @@
 // Which shape a picture stands for and how big its corners are.
 //
 // Until the artwork exists every picture is a one-pixel placeholder, so the picture's name decides its
-// shape: a name containing "rounded" is a rounded rectangle, "ui/ring" an annulus, "ui/rays" a sunburst;
-// anything else is a plain rectangle. A picture with a real texture (more than one pixel) is drawn as it is.
+// shape: a name containing "rounded" is a rounded rectangle, "ui/ring" an annulus, "ui/rays" a sunburst,
+// "ui/icon_sound", "ui/icon_music", "ui/icon_vibration" and "ui/icon_settings" the vector icons of a speaker
+// with its sound waves, two beamed notes, a buzzing phone and a gear; anything else is a plain rectangle. A
+// picture with a real texture (more than one pixel) is drawn as it is.
 #include <string_view>
 
 #include "platform/engine/Math.h"
 
 struct Sprite;
 
-enum class UiShape { Rectangle, RoundedRectangle, Ring, Rays };
+enum class UiShape {
+    Rectangle,
+    RoundedRectangle,
+    Ring,
+    Rays,
+    SoundIcon,
+    MusicIcon,
+    VibrationIcon,
+    SettingsIcon
+};
 std::string_view ToString(UiShape shape);
 
 // A null picture is a plain rectangle.

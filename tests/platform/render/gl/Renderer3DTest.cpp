@@ -298,7 +298,11 @@ TEST_F(Renderer3DTest, MaterialsAndMeshesStayWithTheirObjectsWhenGrouped) {
     for (int i = 0; i < 9; ++i)
         EXPECT_TRUE(PixelNear(PixelOf(positions[i] + Vector3{0, 0.2f, 0}), Shade(colors[i % 2], 1)))
             << "object " << i;
-    EXPECT_EQ(renderer->LastFrameStats().drawCalls, 9);
+    // One draw for each pair of material and mesh: the objects of a pair are its instances.
+    EXPECT_EQ(renderer->LastFrameStats().drawCalls, 4);
+    const auto trianglesOf = [](const Mesh& mesh) { return static_cast<int>(mesh.Triangles().size() / 3); };
+    EXPECT_EQ(renderer->LastFrameStats().triangles,
+              5 * trianglesOf(*meshes[0]) + 4 * trianglesOf(*meshes[1]));
 }
 
 TEST_F(Renderer3DTest, ReuploadsAMeshWhenItChanges) {
@@ -408,6 +412,7 @@ TEST_F(Renderer3DTest, RefusesALightWithoutDirectionAndANegativeFade) {
     bad.lightDirection = Vector3::Zero();
     bad.fadeDepth = -1;
     bad.lightColor = Color::White();
+    bad.shadowStrength = 1.5f;
     renderer->SetLighting(bad);
 
     EXPECT_EQ(renderer->Lighting().lightDirection, Vector3::Down());
@@ -415,6 +420,43 @@ TEST_F(Renderer3DTest, RefusesALightWithoutDirectionAndANegativeFade) {
     EXPECT_EQ(renderer->Lighting().lightColor, Color::White()) << "the valid parts are taken";
     EXPECT_TRUE(log.Contains("light direction"));
     EXPECT_TRUE(log.Contains("ignoring the fade"));
+    EXPECT_EQ(renderer->Lighting().shadowStrength, SceneLighting{}.shadowStrength);
+    EXPECT_TRUE(log.Contains("ignoring a shadow strength of 1.5"));
+}
+
+// A caster darkens the ground where the light throws its shadow, softly, in one more draw; a sphere that is
+// not a caster, one sunk below the ground and a caster with shadows off leave the ground as it is.
+TEST_F(Renderer3DTest, CastersThrowASoftShadowWhereTheLightFalls) {
+    TopCamera(5);
+    const Color groundColour{0.9f, 0.9f, 0.9f};
+    MakeVisual(GroundQuad({-3, -3}, 6), MakeMaterial(groundColour), {});
+    auto caster = MakeMaterial({0.8f, 0.2f, 0.2f});
+    caster->EnableKeyword(SHADOW_CASTER_KEYWORD);
+    auto plain = MakeMaterial({0.2f, 0.2f, 0.8f});
+    // The light falls at 45 degrees toward +x: a shadow lies its height to the +x side of its object.
+    SceneLighting slanted = TestLighting();
+    slanted.lightDirection = Vector3{1, -1, 0}.Normalized();
+    renderer->SetLighting(slanted);
+    const float diffuse = Vector3::Dot(Vector3::Up(), -slanted.lightDirection);
+    auto ball = Primitives::Sphere();
+    MakeVisual(ball, caster, {-1.5f, 0.4f, 1.2f}, Vector3::One() * 0.4f);
+    MakeVisual(ball, plain, {-1.5f, 0.4f, -1.2f}, Vector3::One() * 0.4f);
+    MakeVisual(ball, caster, {1.2f, -0.6f, 0}, Vector3::One() * 0.4f);
+    Render();
+
+    const Color bare = Shade(groundColour, diffuse);
+    const Color underCaster = PixelOf({-1.1f, 0, 1.2f});
+    EXPECT_LT(underCaster.r, bare.r - 0.15f) << "the caster's shadow, 0.4 to the +x side";
+    EXPECT_GT(underCaster.r, bare.r * 0.3f) << "a shadow is soft, never black";
+    EXPECT_TRUE(PixelNear(PixelOf({-1.1f, 0, -1.2f}), bare)) << "no shadow without the keyword";
+    EXPECT_TRUE(PixelNear(PixelOf({1.8f, 0, 0}), bare)) << "no shadow from below the ground";
+    EXPECT_TRUE(PixelNear(PixelOf({0, 0, 2.5f}), bare)) << "the ground away from all of them";
+    EXPECT_EQ(renderer->LastFrameStats().drawCalls, 4) << "the ground, the casters, the plain sphere, the shadows";
+
+    slanted.shadowStrength = 0;
+    renderer->SetLighting(slanted);
+    Render();
+    EXPECT_TRUE(PixelNear(PixelOf({-1.1f, 0, 1.2f}), bare)) << "shadows switched off";
 }
 
 }  // namespace

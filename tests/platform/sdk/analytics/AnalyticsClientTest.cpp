@@ -1,6 +1,7 @@
 #include "platform/sdk/analytics/AnalyticsClient.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -147,6 +148,23 @@ TEST_F(AnalyticsClientTest, FailedUploadsKeepTheEventsAndTryAgainLater) {
     EXPECT_EQ(StoredEvents(), 0);
 }
 
+TEST_F(AnalyticsClientTest, ABatchTheCollectorRefusesAsMalformedIsDroppedNotRetriedForEver) {
+    server.AnswerInTurn("/v1/logs", {Reply::Text(400), Reply::Text(200)});
+    auto client = Client(server.Url(""));
+    client->LogEvent("rate_dialog_no_press", {});
+    ASSERT_TRUE(server.WaitForRequests(1));
+    // The answer reaches the worker a moment after the server saw the request.
+    for (auto until = std::chrono::steady_clock::now() + 2s;
+         StoredEvents() != 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(StoredEvents(), 0) << "a batch the collector will never take must not block the outbox";
+    client->LogEvent("rate_dialog_later_press", {});
+    ASSERT_TRUE(server.WaitForRequests(2));
+    const std::string later = server.ReceivedRequests()[1].body;
+    EXPECT_NE(later.find("rate_dialog_later_press"), std::string::npos);
+    EXPECT_EQ(later.find("rate_dialog_no_press"), std::string::npos);
+}
+
 TEST_F(AnalyticsClientTest, WithoutACollectorEventsStayAndTheToolListsThem) {
     auto client = Client();
     client->LogEvent("level_complete", {{"level", std::string("7")}, {"score", std::int64_t{-12}}});
@@ -207,6 +225,30 @@ TEST_F(AnalyticsClientTest, AnOutboxThatIsNotADatabaseIsMovedAside) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path / "data"))
         movedAside |= entry.path().filename().string().starts_with("analytics.sqlite3.broken-");
     EXPECT_TRUE(movedAside);
+}
+
+TEST_F(AnalyticsClientTest, AnOutboxAnotherProcessHoldsIsLeftInPlace) {
+    std::filesystem::create_directories(dir.path / "data");
+    const std::filesystem::path file = dir.path / "data" / EventOutbox::FILE_NAME;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    // Another copy of the game, still in the rollback journal it started with, in the middle of a write.
+    ASSERT_EQ(sqlite3_exec(other,
+                           "CREATE TABLE events(id INTEGER PRIMARY KEY AUTOINCREMENT, time_unix_nano INTEGER "
+                           "NOT NULL, name TEXT NOT NULL, attributes TEXT NOT NULL);"
+                           "INSERT INTO events(time_unix_nano, name, attributes) VALUES(1, 'kept', '[]');"
+                           "BEGIN EXCLUSIVE;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::string error;
+    EXPECT_EQ(EventOutbox::Open(dir.path / "data", error), nullptr);
+    EXPECT_FALSE(error.empty());
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path / "data"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("analytics.sqlite3.broken-"))
+            << "a busy outbox is not a broken one";
+    EXPECT_EQ(StoredEvents(), 1);
 }
 
 TEST_F(AnalyticsClientTest, UnreadableStoredEventsAreDroppedAndTheRestGoesOut) {

@@ -154,6 +154,26 @@ TEST_F(UiDrawTest, PictureNamesShapePlaceholdersButNotRealArtwork) {
     EXPECT_EQ(CountNear(pixels, {220, 130, 90, 90}, WHITE), 90 * 90);
 }
 
+// The icons are glyphs, not tinted squares: each covers part of its square, none its corners, and the
+// gear has a hole in its middle.
+TEST_F(UiDrawTest, IconsAreShapesWithinTheirSquare) {
+    GameObject* canvas = NewCanvas();
+    const char* icons[] = {"ui/icon_sound", "ui/icon_music", "ui/icon_vibration", "ui/icon_settings"};
+    for (int i = 0; i < 4; ++i) AddImage(*canvas, {10.0f + 75 * i, 10, 70, 70}, WHITE, icons[i]);
+    const Pixels pixels = Render();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(icons[i]);
+        const Rect square{10.0f + 75 * i, 10, 70, 70};
+        const int lit = pixels.Count(square, Lit);
+        EXPECT_GT(lit, Area(square) / 8);
+        EXPECT_LT(lit, Area(square) * 2 / 3);
+        for (int corner = 0; corner < 4; ++corner)
+            EXPECT_TRUE(Near(pixels.At(11 + 75 * i + (corner % 2) * 67, 11 + (corner / 2) * 67), BACKGROUND));
+    }
+    EXPECT_TRUE(Near(pixels.At(10 + 225 + 35, 45), BACKGROUND)) << "the gear's hole";
+    EXPECT_TRUE(Near(pixels.At(10 + 225 + 35, 45 + 20), WHITE)) << "the gear's wheel";
+}
+
 TEST_F(UiDrawTest, ARealTextureShowsTheSpritesPartOfIt) {
     auto texture = std::make_shared<Texture2D>(2, 2);
     texture->SetPixel(0, 0, RED);

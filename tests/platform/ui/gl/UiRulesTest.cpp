@@ -22,6 +22,11 @@ TEST(UiShapesTest, APlaceholdersNameGivesItsShape) {
                  {"ui/panel_rounded", UiShape::RoundedRectangle},
                  {"ui/ring", UiShape::Ring},
                  {"ui/rays", UiShape::Rays},
+                 {"ui/icon_sound", UiShape::SoundIcon},
+                 {"ui/icon_music", UiShape::MusicIcon},
+                 {"ui/icon_vibration", UiShape::VibrationIcon},
+                 {"ui/icon_settings", UiShape::SettingsIcon},
+                 {"ui/icon_sound_rounded", UiShape::RoundedRectangle},
                  {"ui/dim", UiShape::Rectangle},
                  {"ui/ring_glow", UiShape::Rectangle},
                  {"", UiShape::Rectangle}};

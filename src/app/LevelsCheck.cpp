@@ -1,0 +1,171 @@
+#include "app/LevelsCheck.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include "app/GameContent.h"
+#include "ground/GroundGenerator.h"
+#include "platform/storage/KeyValueStore.h"
+
+extern char** environ;
+
+namespace {
+
+// The bot's limit per level: far more than any level needs, so only a level it cannot clear fails.
+constexpr const char* MAX_SECONDS = "400";
+constexpr float FIRST_END = GroundGenerator::PLAYGROUND_HEIGHT;
+constexpr float SECOND_START = GroundGenerator::PLAYGROUND_HEIGHT + GroundGenerator::GROUNDS_OFFSET;
+
+struct Play {
+    pid_t pid = -1;
+    std::filesystem::path log;
+    int exitCode = -1;
+};
+
+// Starts this same program on one level: headless, the bot, a scratch data folder that starts there.
+Play StartLevel(int number, const std::filesystem::path& scratch, const std::filesystem::path& contentDir) {
+    Play play;
+    const std::filesystem::path data = scratch / std::to_string(number);
+    KeyValueStore::Open(data)->SetString("settings_current level", std::to_string(number));
+    play.log = scratch / (std::to_string(number) + ".log");
+    std::vector<std::string> args = {
+        "sinkhole", "--headless", "--autoplay", "--levels",    "1",         "--max-seconds",    MAX_SECONDS,
+        "--seed",   "7",          "--data-dir", data.string(), "--content", contentDir.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, play.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn(&play.pid, "/proc/self/exe", &files, nullptr, argv.data(), environ) != 0) play.pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    return play;
+}
+
+void Finish(Play& play) {
+    if (play.pid < 0) return;
+    int status = 0;
+    if (waitpid(play.pid, &status, 0) == play.pid && WIFEXITED(status)) play.exitCode = WEXITSTATUS(status);
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The bot's own report: "Autoplay completed 1 levels in 21.300000 s", or why it gave up.
+std::string Outcome(const Play& play, int number, double& seconds) {
+    const std::string log = ReadAll(play.log);
+    const std::string done = "Autoplay completed 1 levels in ";
+    const size_t at = log.find(done);
+    if (play.exitCode == 0 && at != std::string::npos &&
+        log.find("LEVEL COMPLETED " + std::to_string(number)) != std::string::npos) {
+        seconds = std::strtod(log.c_str() + at + done.size(), nullptr);
+        return {};
+    }
+    if (play.pid < 0) return "could not start the game";
+    const size_t gaveUp = log.find("Autoplay could not finish");
+    if (gaveUp != std::string::npos) return log.substr(gaveUp + 9, log.find('\n', gaveUp) - gaveUp - 9);
+    return "the game exited with " + std::to_string(play.exitCode);
+}
+
+std::string Line(int number, const LevelCounts& counts, const std::string& result) {
+    char text[160];
+    std::snprintf(text, sizeof text, "level %2d  stage 1: %2d items  stage 2: %2d items  obstacles: %2d  ",
+                  number, counts.firstStageItems, counts.secondStageItems, counts.obstacles);
+    return text + result;
+}
+
+int Check(const GameContent& content, std::ostream& out) {
+    std::vector<std::pair<Level::Item, int>> pools;
+    for (const ItemTemplateContent& t : content.items) pools.emplace_back(t.shape, t.poolSize);
+    const int pathSpheres = static_cast<int>(content.pathSpheres.offsets.size());
+    const int levels = content.levels.LevelsAmount();
+
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("sinkhole-levels-" + std::to_string(getpid()));
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    std::vector<Play> plays(static_cast<size_t>(levels));
+    const size_t atOnce = std::max(1u, std::thread::hardware_concurrency());
+    size_t started = 0;
+    int failed = 0;
+    for (int n = 1; n <= levels; ++n) {
+        const size_t i = static_cast<size_t>(n - 1);
+        // Keep a few games running ahead of the one whose line is printed next.
+        for (; started < plays.size() && started < i + atOnce; ++started)
+            plays[started] = StartLevel(static_cast<int>(started) + 1, scratch, content.folder);
+        Finish(plays[i]);
+        const Level& level = *content.levels.GetLevelByNumber(n);
+        std::vector<std::string> faults = LevelFaults(level, pools, pathSpheres);
+        double seconds = 0;
+        std::string problem = Outcome(plays[i], n, seconds);
+        if (!problem.empty()) faults.push_back(problem);
+        char time[32];
+        std::snprintf(time, sizeof time, "cleared in %5.1f s  ", seconds);
+        std::string result = faults.empty() ? std::string(time) + "pass" : "fail: ";
+        for (size_t f = 0; f < faults.size() && !result.ends_with("pass"); ++f)
+            result += (f > 0 ? "; " : "") + faults[f];
+        failed += faults.empty() ? 0 : 1;
+        out << Line(n, CountLevel(level), result) << std::endl;
+    }
+    std::filesystem::remove_all(scratch);
+    out << levels - failed << " of " << levels << " levels pass\n";
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+LevelCounts CountLevel(const Level& level) {
+    LevelCounts counts;
+    for (const Level::ItemSave& item : level.items) {
+        if (item.type == ItemKind::Obstacle) {
+            ++counts.obstacles;
+            continue;
+        }
+        counts.firstStageItems += item.position.z < FIRST_END;
+        counts.secondStageItems += item.position.z > SECOND_START;
+    }
+    return counts;
+}
+
+std::vector<std::string> LevelFaults(const Level& level,
+                                     const std::vector<std::pair<Level::Item, int>>& pools, int pathSpheres) {
+    std::map<Level::Item, int> used{{Level::Item::Sphere, pathSpheres}};
+    for (const Level::ItemSave& item : level.items) ++used[item.item];
+    std::vector<std::string> faults;
+    for (const auto& [shape, size] : pools) {
+        if (used[shape] > size)
+            faults.push_back(std::to_string(used[shape]) + " items of a shape whose pool holds " +
+                             std::to_string(size));
+    }
+    return faults;
+}
+
+int RunLevelsCommand(const std::vector<std::string>& words, const std::filesystem::path& contentDir,
+                     std::ostream& out, std::ostream& err) {
+    if (words.size() != 1 || words[0] != "check") {
+        err << "sinkhole: usage: sinkhole [--content DIR] levels check\n";
+        return 2;
+    }
+    LoadedContent loaded = LoadGameContent(contentDir);
+    if (!loaded.error.empty()) {
+        err << "sinkhole: content error: " << loaded.error << "\n";
+        return 3;
+    }
+    return Check(loaded.content, out);
+}

@@ -1,0 +1,98 @@
+// The level tools: `levels check` counts and plays every level, and names what is wrong with one.
+#include "app/LevelsCheck.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "RunSinkhole.h"
+#include "support/ShippedContent.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Item = Level::Item;
+
+Level::ItemSave Placed(Item shape, ItemKind kind, float z) {
+    return {shape, kind, {2.75f, 0.2f, z}, {}, Vector3::One() * 0.4f, false};
+}
+
+TEST(LevelsCheckTest, CountsStagesByZAsTheGameDoes) {
+    Level level;
+    level.items = {
+        Placed(Item::Cube, ItemKind::Normal, 1),     Placed(Item::Cube, ItemKind::Normal, 9.49f),
+        Placed(Item::Cube, ItemKind::Normal, 9.5f),  Placed(Item::Sphere, ItemKind::Normal, 12),
+        Placed(Item::Cube, ItemKind::Normal, 15.5f), Placed(Item::Cube, ItemKind::Normal, 15.51f),
+        Placed(Item::Cube, ItemKind::Obstacle, 4),   Placed(Item::Piramide, ItemKind::Obstacle, 20)};
+    LevelCounts counts = CountLevel(level);
+    EXPECT_EQ(counts.firstStageItems, 2);
+    EXPECT_EQ(counts.secondStageItems, 1);
+    EXPECT_EQ(counts.obstacles, 2);
+}
+
+TEST(LevelsCheckTest, NamesAShapeThatNeedsMoreThanItsPool) {
+    const std::vector<std::pair<Item, int>> pools = {{Item::Cube, 5}, {Item::Sphere, 5}};
+    Level level;
+    level.items.assign(5, Placed(Item::Cube, ItemKind::Normal, 3));
+    level.items.push_back(Placed(Item::Sphere, ItemKind::Obstacle, 3));
+    // The spheres along the path come from the sphere pool too.
+    EXPECT_TRUE(LevelFaults(level, pools, 4).empty());
+    std::vector<std::string> faults = LevelFaults(level, pools, 5);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0], "6 items of a shape whose pool holds 5");
+}
+
+// The shipped content with only its first `keep` levels, then changed by `edit`.
+std::filesystem::path ContentWith(const TempDir& temp, int keep,
+                                  void (*edit)(nlohmann::json& levels, nlohmann::json& items)) {
+    const std::filesystem::path folder = temp.path / "content";
+    std::filesystem::copy(ShippedContentDir(), folder, std::filesystem::copy_options::recursive);
+    nlohmann::json levels = nlohmann::json::parse(std::ifstream(folder / "levels.json"));
+    nlohmann::json items = nlohmann::json::parse(std::ifstream(folder / "items.json"));
+    levels["levels"].erase(levels["levels"].begin() + keep, levels["levels"].end());
+    edit(levels["levels"], items["items"]);
+    std::ofstream(folder / "levels.json") << levels.dump();
+    std::ofstream(folder / "items.json") << items.dump();
+    return folder;
+}
+
+TEST(LevelsCheckTest, PrintsOneLinePerLevelAndFailsTheLevelThatIsWrong) {
+    TempDir temp;
+    const std::filesystem::path content =
+        ContentWith(temp, 2, [](nlohmann::json& levels, nlohmann::json& items) {
+            // Two cylinders in level 2 from a pool of one.
+            levels[1]["items"][0]["item"] = "Cylinder";
+            levels[1]["items"][1]["item"] = "Cylinder";
+            for (nlohmann::json& pool : items)
+                if (pool["shape"] == "Cylinder") pool["poolSize"] = 1;
+        });
+    ProgramRun run = Sinkhole("--content '" + content.string() + "' levels check");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("level  1  stage 1:  8 items  stage 2: 10 items  obstacles:  0  cleared in"),
+              std::string::npos)
+        << run.output;
+    const size_t second = run.output.find("level  2 ");
+    ASSERT_NE(second, std::string::npos) << run.output;
+    const std::string line = run.output.substr(second, run.output.find('\n', second) - second);
+    EXPECT_NE(line.find("fail: 2 items of a shape whose pool holds 1"), std::string::npos) << line;
+    EXPECT_NE(run.output.find("1 of 2 levels pass"), std::string::npos) << run.output;
+}
+
+TEST(LevelsCheckTest, AContentFaultOrAnUnknownWordStopsBeforeAnyLevelIsPlayed) {
+    TempDir temp;
+    const std::filesystem::path content = ContentWith(
+        temp, 1, [](nlohmann::json& levels, nlohmann::json&) { levels[0]["items"][0]["item"] = "Torus"; });
+    ProgramRun broken = Sinkhole("--content '" + content.string() + "' levels check");
+    EXPECT_EQ(broken.exitCode, 3) << broken.output;
+    EXPECT_NE(broken.output.find("levels.json, level 1, item 1"), std::string::npos) << broken.output;
+    EXPECT_EQ(broken.output.find("level  1 "), std::string::npos) << broken.output;
+
+    ProgramRun unknown = Sinkhole("levels play");
+    EXPECT_EQ(unknown.exitCode, 2) << unknown.output;
+    EXPECT_NE(unknown.output.find("usage: sinkhole [--content DIR] levels check"), std::string::npos);
+}
+
+}  // namespace

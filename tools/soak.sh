@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Plays N levels by autoplay in the sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer), with
+# revives accepted and their rewarded ads watched, and reports what went wrong: sanitizer reports (memory
+# errors, undefined behaviour, leaks at exit), the log's error lines and the exit code.
+#   tools/soak.sh N [GAME OPTIONS...]        e.g. tools/soak.sh 100, tools/soak.sh 20 --seed 4
+# The output and the log stay in build/sanitize/soak/. Exits 1 when anything went wrong.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+levels=${1:-}
+if ! [[ "$levels" =~ ^[0-9]+$ ]] || [ "$levels" -eq 0 ]; then
+    echo "usage: tools/soak.sh N [GAME OPTIONS...]" >&2
+    exit 2
+fi
+shift
+source tools/deps.sh
+sinkhole_require_packages "${SINKHOLE_BUILD_PACKAGES[@]}" "${SINKHOLE_TEST_PACKAGES[@]}"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize --target sinkhole
+
+out=build/sanitize/soak
+rm -rf "$out"
+mkdir -p "$out"
+# The sanitize preset's settings, as ctest gets them.
+export ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+started=$(date +%s)
+status=0
+build/sanitize/src/app/sinkhole --headless --autoplay --revive --levels "$levels" \
+    --max-seconds $((levels * 300)) --data-dir "$out/data" --log "$out/soak.log" "$@" \
+    >"$out/output.txt" 2>&1 || status=$?
+took=$(($(date +%s) - started))
+
+count() { grep -c -- "$1" "$out/output.txt" || true; }
+memory=$(count "ERROR: AddressSanitizer")
+leaks=$(count "ERROR: LeakSanitizer")
+undefined=$(count "runtime error:")
+errors=$(count "^\[Error\]")
+completed=$(grep -o "Autoplay completed [0-9]* levels in [0-9.]* s" "$out/output.txt" || echo "no autoplay summary")
+echo "soak: $levels levels asked, ${took}s of wall time, exit code $status"
+echo "  $completed"
+echo "  memory errors: $memory, leak reports: $leaks, undefined behaviour: $undefined, error lines: $errors"
+[ "$errors" -eq 0 ] || grep -- "^\[Error\]" "$out/output.txt" | sort | uniq -c | sort -rn | head -20
+[ $((memory + leaks + undefined)) -eq 0 ] || grep -A12 -- "ERROR: \|runtime error:" "$out/output.txt" | head -60
+echo "  output: $out/output.txt, log: $out/soak.log"
+[ "$status" -eq 0 ] && [ $((memory + leaks + undefined + errors)) -eq 0 ]
