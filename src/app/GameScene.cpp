@@ -108,6 +108,8 @@ void MakeMaterials(GameScene& scene) {
     scene.holeMaterial->SetMainColor(Color::FromHex(0x15171F));
     // Everything below the ground fades into the dark of the hole, except the sea behind the level.
     scene.backSeaMaterial->EnableKeyword(HoleDarkness::NO_DEPTH_FADE_KEYWORD);
+    // The sea behind the level shades from deep at the bottom to light at the horizon, in every preset.
+    scene.backSeaMaterial->EnableKeyword(SCREEN_GRADIENT_KEYWORD);
     scene.itemMaterial->EnableKeyword(SHADOW_CASTER_KEYWORD);
     scene.obstacleMaterial->EnableKeyword(SHADOW_CASTER_KEYWORD);
 }

@@ -63,6 +63,22 @@ private:
     std::shared_ptr<const Texture2D> _pixel;
 };
 
+// A button's caption that follows whether it can be pressed.
+class LockedCaption : public Copyable<LockedCaption> {
+public:
+    Ref<Button> button;
+    Ref<Text> label;
+    std::string unlocked, locked;
+
+    void Update() override {
+        const Button* b = button.Get();
+        Text* text = label.Get();
+        if (b == nullptr || text == nullptr) return;
+        const std::string& wanted = b->Interactable() ? unlocked : locked;
+        if (text->GetText() != wanted) text->SetText(wanted);
+    }
+};
+
 // Builds elements under one canvas and binds their buttons to one UIController.
 class ScreenBuilder {
 public:
@@ -335,6 +351,12 @@ void BuildGameOver(const ScreenBuilder& ui, GameObject& root, UIController& cont
     layout.continueButton = ui.AddButton("ContinueButton", *card, Centered({0, -260}, {640, 160}), GREEN,
                                          "CONTINUE", 64, &UIController::ContinueButton);
     controller.continueButton = layout.continueButton;
+    // Locked, the button says why, so that it never reads as a press that failed.
+    auto* caption = layout.continueButton->gameObject().AddComponent<LockedCaption>();
+    caption->button = layout.continueButton;
+    caption->label = layout.continueButton->gameObject().GetComponentInChildren<Text>(true);
+    caption->unlocked = "CONTINUE";
+    caption->locked = "VIDEO LOADING...";
     layout.noThanksButton = ui.AddButton("NoThanksButton", *card, Centered({0, -430}, {440, 110}), CLEAR,
                                          "No, thanks", 48, &UIController::NoThanksButton);
     ui.Focus(*panel, layout.continueButton, &UIController::NoThanksButton);

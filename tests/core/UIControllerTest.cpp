@@ -148,6 +148,20 @@ TEST_F(UIControllerTest, ASwallowedItemSendsUpOneCueFromTheHole) {
     EXPECT_EQ(shown(), 0);
 }
 
+// Locked, the continue button says a video is on its way; unlocked, it offers to continue.
+TEST_F(UIControllerTest, TheContinueButtonSaysWhyItIsLocked) {
+    Build();
+    ui->ShowGameOverPanel(1);
+    Frames(2);
+    const Text* caption = ui->continueButton->gameObject().GetComponentInChildren<Text>();
+    ASSERT_NE(caption, nullptr);
+    ASSERT_FALSE(ui->continueButton->Interactable()) << "no rewarded video in this fixture";
+    EXPECT_EQ(caption->GetText(), "VIDEO LOADING...");
+    ui->continueButton->SetInteractable(true);
+    Frames(1);
+    EXPECT_EQ(caption->GetText(), "CONTINUE");
+}
+
 TEST_F(UIControllerTest, TheCountdownShowsWholeSecondsAndRunsOutIntoNoThanks) {
     Build();
     ui->ShowGameOverPanel(9);
