@@ -224,6 +224,7 @@ GameObject* MakeHole(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
                               std::min(c.depth, -(sea.position.y + sea.settings.smoothScale) - 0.05f));
     // A lip in the borders' colour, so the opening reads as a shaped hole in every preset.
     HoleDarkness::CreateRim(hole->transform(), scene.bordersMaterial);
+    HoleDarkness::CreateCorners(hole->transform(), scene.groundMaterial);
     auto* behaviour = hole->AddComponent<HoleBehabiour>();
     behaviour->absorbForce = c.absorbForce;
     behaviour->aroundHoleMeshObject = around;
