@@ -316,7 +316,9 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     levels->levelsDatabase = &scene.content.levels;
     levels->gatesTransform = &gates.transform();
     levels->pathSpheresLayoutTransform = &pathSpheres.transform();
-    object->AddComponent<TouchController>()->touchSens = scene.content.touchSens;
+    auto* touch = object->AddComponent<TouchController>();
+    touch->touchSens = scene.content.touchSens;
+    touch->keySteerSpeed = scene.content.keySteerSpeed;
     auto* game = object->AddComponent<GameController>();
     game->audioSettings = &scene.content.audio;
     game->gameSettings = &scene.content.gameSettings;
