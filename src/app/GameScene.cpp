@@ -224,6 +224,7 @@ GameObject* MakeHole(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
                               std::min(c.depth, -(sea.position.y + sea.settings.smoothScale) - 0.05f));
     // A lip in the borders' colour, so the opening reads as a shaped hole in every preset.
     HoleDarkness::CreateRim(hole->transform(), scene.bordersMaterial);
+    HoleDarkness::CreateCorners(hole->transform(), scene.groundMaterial);
     auto* behaviour = hole->AddComponent<HoleBehabiour>();
     behaviour->absorbForce = c.absorbForce;
     behaviour->aroundHoleMeshObject = around;
@@ -315,7 +316,9 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     levels->levelsDatabase = &scene.content.levels;
     levels->gatesTransform = &gates.transform();
     levels->pathSpheresLayoutTransform = &pathSpheres.transform();
-    object->AddComponent<TouchController>()->touchSens = scene.content.touchSens;
+    auto* touch = object->AddComponent<TouchController>();
+    touch->touchSens = scene.content.touchSens;
+    touch->keySteerSpeed = scene.content.keySteerSpeed;
     auto* game = object->AddComponent<GameController>();
     game->audioSettings = &scene.content.audio;
     game->gameSettings = &scene.content.gameSettings;

@@ -17,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -117,6 +118,14 @@ public:
         GameObject* panel = Element(std::move(name), parent, Fill());
         AddImage(*panel, "ui/dim", DIM, true);
         return panel;
+    }
+
+    // Lets keys and pads answer the panel's buttons; back does what onBack does.
+    FocusGroup* Focus(GameObject& panel, Button* firstSelected, void (UIController::*onBack)()) const {
+        auto* focus = panel.AddComponent<FocusGroup>();
+        focus->firstSelected = firstSelected;
+        focus->onBack.Bind(_controller, onBack);
+        return focus;
     }
 
     // Without onClick the caller binds the press.
@@ -288,6 +297,10 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
 
     if (settings.developerRow) BuildDeveloperRow(ui, *menu, layout);
 
+    // Nothing focused at first: confirm is the tap that starts the level, back asks whether to quit.
+    ui.Focus(*menu, nullptr, &UIController::QuitButton)
+        ->onConfirm.Bind(controller, &UIController::TapToPlayButton);
+
     AnimateMenu(*menu, controller, settings.menuHideSeconds);
 }
 
@@ -346,6 +359,7 @@ void BuildGameOver(const ScreenBuilder& ui, GameObject& root, UIController& cont
     caption->locked = "VIDEO LOADING...";
     layout.noThanksButton = ui.AddButton("NoThanksButton", *card, Centered({0, -430}, {440, 110}), CLEAR,
                                          "No, thanks", 48, &UIController::NoThanksButton);
+    ui.Focus(*panel, layout.continueButton, &UIController::NoThanksButton);
     AnimateEntrance(*panel);
     panel->SetActive(false);
     controller.gameOverPanel = panel;
@@ -368,9 +382,26 @@ void BuildSettings(const ScreenBuilder& ui, GameObject& root, UIController& cont
                      &UIController::VibroToggle, controller.vibrationPanel, controller.vibroImage);
     layout.closeSettingsButton = ui.AddButton("CloseButton", *card, Centered({0, -370}, {420, 130}), ORANGE,
                                               "CLOSE", 56, &UIController::CloseSettinsPanel);
+    ui.Focus(*panel, layout.closeSettingsButton, &UIController::CloseSettinsPanel);
     AnimateEntrance(*panel, {controller.soundImage, controller.musicImage, controller.vibroImage});
     panel->SetActive(false);
     controller.settingsPanel = panel;
+}
+
+void BuildQuit(const ScreenBuilder& ui, GameObject& root, UIController& controller, ScreensLayout& layout) {
+    GameObject* panel = ui.Panel("QuitPanel", root);
+    GameObject* card =
+        &ui.Picture("Card", *panel, Centered({0, 0}, {800, 560}), "ui/panel_rounded", INDIGO)->gameObject();
+    ui.Label("Title", *card, Centered({0, 150}, {700, 120}), "QUIT THE GAME?", 72);
+    layout.quitYesButton = ui.AddButton("YesButton", *card, Centered({-180, -120}, {300, 130}), ORANGE, "YES",
+                                        56, &UIController::ConfirmQuitButton);
+    layout.quitNoButton = ui.AddButton("NoButton", *card, Centered({180, -120}, {300, 130}), GREEN, "NO", 56,
+                                       &UIController::CancelQuitButton);
+    // Staying is the safe answer, and a second Esc keeps playing.
+    ui.Focus(*panel, layout.quitNoButton, &UIController::CancelQuitButton);
+    AnimateEntrance(*panel);
+    panel->SetActive(false);
+    controller.quitPanel = panel;
 }
 
 }  // namespace
@@ -427,6 +458,7 @@ ScreensLayout BuildGameScreens(const ScreensSettings& settings) {
     BuildSwallowCues(ui, *layout.root);
     BuildGameOver(ui, *layout.root, controller, layout);
     BuildSettings(ui, *layout.root, controller, layout);
+    BuildQuit(ui, *layout.root, controller, layout);
 
     layout.root->SetActive(true);
     return layout;
