@@ -190,7 +190,8 @@ int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Windo
 // theirs and the rest of the content folder into the scene, checked; returns the fault, or nothing.
 std::string LoadContent(const Options& options, const std::filesystem::path& folder, GameScene& scene) {
     if (!std::filesystem::is_directory(folder)) return "content folder not found: " + folder.string();
-    if (std::string error = Localization::Load(folder / Localization::FILE_NAME); !error.empty())
+    const std::string language = options.language.value_or(Localization::SystemLanguage());
+    if (std::string error = Localization::Load(folder / Localization::FILE_NAME, language); !error.empty())
         return error;
     ParsedOperatorSettings settings = LoadOperatorSettings(folder);
     if (!settings.error.empty()) return settings.error;
