@@ -8,14 +8,12 @@
 #include "platform/device/OperatorSettings.h"
 #include "platform/engine/Clock.h"
 #include "platform/framework/Localization.h"
-#include "platform/framework/Localization.h"
 #include "platform/sdk/dialogs/NativeDialogs.h"
 #include "platform/storage/Prefs.h"
 #include "rating/RateUsPopupController.h"
 #include "services/FirebaseRemoteConfigController.h"
 #include "services/ServicesFixture.h"
 #include "support/InMemorySettings.h"
-#include "support/ShippedContent.h"
 #include "support/ShippedContent.h"
 
 namespace {
