@@ -13,9 +13,13 @@ float AdsLoadingScreenRemoteTiming::timing() const {
     return remote != nullptr ? remote->GetValue<float>(key, _timing) : _timing;
 }
 
+// A remote value is not checked as the authored one is; both are held to the authored range, so a remote
+// value can neither keep the ad break up for ever nor reach a float-to-int conversion out of range.
+float AdsLoadingScreenTimings::timeToShow() const {
+    return std::clamp(_timeToShow.timing(), 0.0f, MAX_TIME_TO_SHOW);
+}
+
 int AdsLoadingScreenTimings::startingCount() const {
-    // A remote value is not checked as the authored one is: held to the same range, it also stays clear of
-    // a float-to-int conversion out of range.
     // nearbyint follows the rounding mode, which is to-nearest-even unless someone changed it.
     const float count =
         std::clamp(std::nearbyint(_startingCount.timing()), 0.0f, static_cast<float>(MAX_STARTING_COUNT));

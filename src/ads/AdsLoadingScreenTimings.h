@@ -20,8 +20,10 @@ public:
 
 class AdsLoadingScreenTimings {
 public:
-    float timeToShow() const { return _timeToShow.timing(); }
+    static constexpr float MAX_TIME_TO_SHOW = 60;
     static constexpr int MAX_STARTING_COUNT = 99;
+    // Held to 0 .. MAX_TIME_TO_SHOW seconds.
+    float timeToShow() const;
     // Rounded to the nearest integer, a half to the even neighbour, and held to 0 .. MAX_STARTING_COUNT.
     int startingCount() const;
 

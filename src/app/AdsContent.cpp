@@ -8,7 +8,7 @@
 namespace {
 
 constexpr float MAX_DELAY = 24 * 3600;
-constexpr float MAX_COUNTDOWN = 60;
+constexpr float MAX_COUNTDOWN = AdsLoadingScreenTimings::MAX_TIME_TO_SHOW;
 
 AdsLoadingScreenRemoteTiming ReadTiming(const ContentRecord& r, AdsLoadingScreenRemoteTiming timing,
                                         float max) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/device/OperatorSettings.h"
+#include "platform/framework/Localization.h"
 
 namespace {
 
@@ -96,6 +97,14 @@ std::string DialogAnswers(std::string_view value, Options& o) {
     return {};
 }
 
+std::string Language(std::string_view value, Options& o) {
+    // A bare language code; a locale name ("de_DE.UTF-8") is the system's business.
+    if (Localization::LanguageOf(value) != value)
+        return "takes a language code of two or three letters, like de";
+    o.language = std::string(value);
+    return {};
+}
+
 std::string Consent(std::string_view value, Options& o) {
     o.consent = ParseConsentAnswers(value);
     return o.consent ? std::string{} : "takes ads=BOOL,analytics=BOOL, each BOOL true or false";
@@ -154,6 +163,8 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      Path<&Options::record>},
     {"--replay", "FILE", "play a recorded run back headless; ends with its state digest",
      Path<&Options::replay>},
+    {"--language", "CODE",
+     "the interface's language (en, de, fr, es; default: from LC_ALL, LC_MESSAGES or LANG)", Language},
     {"--verbose", "", "print a status line every simulated second", Flag<&Options::verbose>},
     {"--help", "", "this text", Flag<&Options::help>, "-h"},
     {"--version", "", "the version", Flag<&Options::version>},

@@ -38,8 +38,9 @@ struct Options {
     // Render frame screenshotFrame (1 = the first) to this PNG and exit.
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
-    bool stats = false;  // print frames per second and draw calls while windowed
-    bool dev = false;    // the developer row (level, colour and skip buttons) on the start menu
+    bool stats = false;                   // print frames per second and draw calls while windowed
+    std::optional<std::string> language;  // the interface's language code; else the system's
+    bool dev = false;  // the developer row (level, colour and skip buttons) on the start menu
     std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
     // The answers to native dialogs, in order (a button's caption or "dismiss"); given, they answer the
     // dialogs even in a window.

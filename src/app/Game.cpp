@@ -29,6 +29,7 @@
 #include "platform/framework/Audio.h"
 #include "platform/framework/Localization.h"
 #include "platform/input/ScriptedPointer.h"
+#include "platform/input/sdl/SdlControls.h"
 #include "platform/input/sdl/SdlPointer.h"
 #include "platform/render/Screen.h"
 #include "platform/render/gl/Renderer3D.h"
@@ -189,7 +190,8 @@ int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Windo
 // theirs and the rest of the content folder into the scene, checked; returns the fault, or nothing.
 std::string LoadContent(const Options& options, const std::filesystem::path& folder, GameScene& scene) {
     if (!std::filesystem::is_directory(folder)) return "content folder not found: " + folder.string();
-    if (std::string error = Localization::Load(folder / Localization::FILE_NAME); !error.empty())
+    const std::string language = options.language.value_or(Localization::SystemLanguage());
+    if (std::string error = Localization::Load(folder / Localization::FILE_NAME, language); !error.empty())
         return error;
     ParsedOperatorSettings settings = LoadOperatorSettings(folder);
     if (!settings.error.empty()) return settings.error;
@@ -282,11 +284,12 @@ std::unique_ptr<FrameClock> MakeClock(const Options& options, bool windowed) {
     return std::make_unique<VirtualFrameClock>(1.0 / 60.0);
 }
 
-// What drives the pointer: the autoplay bot or a headless run's script, else the mouse and touch. Returns
-// the script, if any.
+// What drives the pointer: the autoplay bot or a headless run's script, else the mouse and touch, with the
+// keyboard and game controllers beside them. Returns the script, if any.
 ScriptedPointer* ConnectPointer(const Options& options, bool windowed) {
     if (options.autoplay || !windowed) return &ScriptedPointer::Install();
     Input::SetSource(std::make_unique<SdlPointer>());
+    Input::SetControlSource(std::make_unique<SdlControls>());
     return nullptr;
 }
 

@@ -215,7 +215,9 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
         GroundGenerator::CheckHoleMesh(*Primitives::HoleWall(content.hole.rimSegments, content.hole.depth));
     if (!rim.empty()) hole.Fail("rimSegments", "give a wall mesh that cannot be used: " + rim);
 
-    content.touchSens = root.Child("touch").FloatIn("touchSens", 0.05f, 20);
+    ContentRecord touch = root.Child("touch");
+    content.touchSens = touch.FloatIn("touchSens", 0.05f, 20);
+    content.keySteerSpeed = touch.FloatIn("keySteerSpeed", 0.1f, 50, content.keySteerSpeed);
 
     if (root.Has("fonts")) {
         ContentRecord fonts = root.Child("fonts");

@@ -90,6 +90,7 @@ struct GameContent {
     std::vector<std::string> musicTracks;
     GameSettingsAsset gameSettings;
     float touchSens = 1.0f;
+    float keySteerSpeed = 4.0f;  // playground units a second under a held key or stick
     UiFontPaths fonts;  // the interface's bold and regular faces
     HoleContent hole;
     SeaContent sea;

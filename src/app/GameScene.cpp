@@ -28,8 +28,8 @@
 #include "platform/render/Primitives.h"
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/sdk/ads/AdsSdk.h"
-#include "rating/RateUsPopupController.h"
 #include "platform/ui/Button.h"
+#include "rating/RateUsPopupController.h"
 #include "services/FirebaseLogger.h"
 #include "services/FirebaseRemoteConfigController.h"
 #include "services/GDPRConsent.h"
@@ -108,6 +108,8 @@ void MakeMaterials(GameScene& scene) {
     scene.holeMaterial->SetMainColor(Color::FromHex(0x15171F));
     // Everything below the ground fades into the dark of the hole, except the sea behind the level.
     scene.backSeaMaterial->EnableKeyword(HoleDarkness::NO_DEPTH_FADE_KEYWORD);
+    // The sea behind the level shades from deep at the bottom to light at the horizon, in every preset.
+    scene.backSeaMaterial->EnableKeyword(SCREEN_GRADIENT_KEYWORD);
     scene.itemMaterial->EnableKeyword(SHADOW_CASTER_KEYWORD);
     scene.obstacleMaterial->EnableKeyword(SHADOW_CASTER_KEYWORD);
 }
@@ -222,6 +224,7 @@ GameObject* MakeHole(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
                               std::min(c.depth, -(sea.position.y + sea.settings.smoothScale) - 0.05f));
     // A lip in the borders' colour, so the opening reads as a shaped hole in every preset.
     HoleDarkness::CreateRim(hole->transform(), scene.bordersMaterial);
+    HoleDarkness::CreateCorners(hole->transform(), scene.groundMaterial);
     auto* behaviour = hole->AddComponent<HoleBehabiour>();
     behaviour->absorbForce = c.absorbForce;
     behaviour->aroundHoleMeshObject = around;
@@ -313,7 +316,9 @@ GameObject* MakeControllers(GameScene& scene, GameObject& gates, GameObject& pat
     levels->levelsDatabase = &scene.content.levels;
     levels->gatesTransform = &gates.transform();
     levels->pathSpheresLayoutTransform = &pathSpheres.transform();
-    object->AddComponent<TouchController>()->touchSens = scene.content.touchSens;
+    auto* touch = object->AddComponent<TouchController>();
+    touch->touchSens = scene.content.touchSens;
+    touch->keySteerSpeed = scene.content.keySteerSpeed;
     auto* game = object->AddComponent<GameController>();
     game->audioSettings = &scene.content.audio;
     game->gameSettings = &scene.content.gameSettings;

@@ -11,18 +11,24 @@
 #include "core/SwallowCue.h"
 #include "core/UIController.h"
 #include "platform/engine/GameObject.h"
+#include "platform/framework/Localization.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture2D.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiLayout.h"
 
 namespace {
+
+std::string Word(std::string_view key) {
+    return Localization::Word(key);
+}
 
 // The least room, in canvas units, that every screen keeps: the width of a portrait phone's design, and the
 // height the tallest card needs with a margin. A tall phone gets more height, a landscape window more width.
@@ -60,6 +66,22 @@ public:
 
 private:
     std::shared_ptr<const Texture2D> _pixel;
+};
+
+// A button's caption that follows whether it can be pressed.
+class LockedCaption : public Copyable<LockedCaption> {
+public:
+    Ref<Button> button;
+    Ref<Text> label;
+    std::string unlocked, locked;
+
+    void Update() override {
+        const Button* b = button.Get();
+        Text* text = label.Get();
+        if (b == nullptr || text == nullptr) return;
+        const std::string& wanted = b->Interactable() ? unlocked : locked;
+        if (text->GetText() != wanted) text->SetText(wanted);
+    }
 };
 
 // Builds elements under one canvas and binds their buttons to one UIController.
@@ -101,6 +123,14 @@ public:
         GameObject* panel = Element(std::move(name), parent, Fill());
         AddImage(*panel, "ui/dim", DIM, true);
         return panel;
+    }
+
+    // Lets keys and pads answer the panel's buttons; back does what onBack does.
+    FocusGroup* Focus(GameObject& panel, Button* firstSelected, void (UIController::*onBack)()) const {
+        auto* focus = panel.AddComponent<FocusGroup>();
+        focus->firstSelected = firstSelected;
+        focus->onBack.Bind(_controller, onBack);
+        return focus;
     }
 
     // Without onClick the caller binds the press.
@@ -219,19 +249,22 @@ void AnimateMenu(GameObject& menu, UIController& controller, float hideSeconds) 
 void BuildDeveloperRow(const ScreenBuilder& ui, GameObject& menu, ScreensLayout& layout) {
     struct LevelButton {
         const char* name;
-        const char* label;
+        const char* word;  // the caption's localisation key
         Color color;
         void (UIController::*onClick)();
         Button* ScreensLayout::*slot;
     };
     const LevelButton levelButtons[] = {
-        {"FirstLevelButton", "FIRST", PURPLE, &UIController::FirstLevelButton,
+        {"FirstLevelButton", "dev.first", PURPLE, &UIController::FirstLevelButton,
          &ScreensLayout::firstLevelButton},
-        {"PrevLevelButton", "PREV", PURPLE, &UIController::PrevLevelButton, &ScreensLayout::prevLevelButton},
-        {"NextLevelButton", "NEXT", PURPLE, &UIController::NextLevelButton, &ScreensLayout::nextLevelButton},
-        {"ChangeColorButton", "COLOR", PINK, &UIController::ChangeColorButton,
+        {"PrevLevelButton", "dev.prev", PURPLE, &UIController::PrevLevelButton,
+         &ScreensLayout::prevLevelButton},
+        {"NextLevelButton", "dev.next", PURPLE, &UIController::NextLevelButton,
+         &ScreensLayout::nextLevelButton},
+        {"ChangeColorButton", "dev.color", PINK, &UIController::ChangeColorButton,
          &ScreensLayout::changeColorButton},
-        {"NextStageButton", "SKIP", TEAL, &UIController::NextStageButton, &ScreensLayout::nextStageButton},
+        {"NextStageButton", "dev.skip", TEAL, &UIController::NextStageButton,
+         &ScreensLayout::nextStageButton},
     };
     // The reference width at most, each button an equal share of it; every screen has that width.
     GameObject* row =
@@ -241,7 +274,7 @@ void BuildDeveloperRow(const ScreenBuilder& ui, GameObject& menu, ScreensLayout&
         const LevelButton& b = levelButtons[i];
         const float left = share * static_cast<float>(i);
         layout.*b.slot = ui.AddButton(b.name, *row, {{left, 0}, {left + share, 1}, {}, {-20, 0}}, b.color,
-                                      b.label, 36, b.onClick);
+                                      Word(b.word), 36, b.onClick);
     }
 }
 
@@ -255,7 +288,8 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
     ui.AddImage(*layout.tapArea, "ui/dim", CLEAR, true);
     layout.tapArea->AddComponent<TapToPlayButton>();
     // Above the hole's start, which sits near the bottom edge in every screen shape.
-    ui.Label("TapHint", *menu, {{0, 0.36f}, {1, 0.36f}, {}, {0, 140}}, "TAP TO PLAY", 84)->SetColor(INK);
+    ui.Label("TapHint", *menu, {{0, 0.36f}, {1, 0.36f}, {}, {0, 140}}, Word("menu.tap_to_play"), 84)
+        ->SetColor(INK);
 
     layout.settingsButton = ui.AddButton("SettingsButton", *menu, At({1, 1}, {-170, -300}, {260, 110}),
                                          INDIGO, {}, 0, &UIController::SettingsButton);
@@ -263,14 +297,18 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
     ui.Picture("SettingsIcon", layout.settingsButton->gameObject(), At({0, 0.5f}, {52, 0}, {68, 68}),
                "ui/icon_settings", TEXT);
     ui.Label("SettingsButtonLabel", layout.settingsButton->gameObject(), {{0, 0}, {1, 1}, {40, 0}, {-104, 0}},
-             "SETTINGS", 36);
+             Word("menu.settings"), 36);
     controller.settingsButtonObj = &layout.settingsButton->gameObject();
     // Opposite the settings; what a press does is the social login's business, bound with the scene.
     layout.socialLogin = ui.Element("SocialLogin", *menu, At({0, 1}, {170, -300}, {260, 110}));
-    layout.socialLoginButton =
-        ui.AddButton("SocialLoginButton", *layout.socialLogin, Fill(), SOCIAL_BLUE, "LOG IN", 40, nullptr);
+    layout.socialLoginButton = ui.AddButton("SocialLoginButton", *layout.socialLogin, Fill(), SOCIAL_BLUE,
+                                            Word("menu.log_in"), 40, nullptr);
 
     if (settings.developerRow) BuildDeveloperRow(ui, *menu, layout);
+
+    // Nothing focused at first: confirm is the tap that starts the level, back asks whether to quit.
+    ui.Focus(*menu, nullptr, &UIController::QuitButton)
+        ->onConfirm.Bind(controller, &UIController::TapToPlayButton);
 
     AnimateMenu(*menu, controller, settings.menuHideSeconds);
 }
@@ -282,7 +320,7 @@ void BuildLevelCompleted(const ScreenBuilder& ui, GameObject& root, UIController
         ui.Picture("Rays", *panel, Centered({0, 160}, {820, 820}), "ui/rays", {1, 0.85f, 0.3f, 0.3f});
     rays->gameObject().AddComponent<UIRotate>();
     // As wide as the screen allows, so that tall narrow screens do not cut it off.
-    ui.Label("Title", *panel, {{0, 0.5f}, {1, 0.5f}, {0, 160}, {-80, 180}}, "LEVEL COMPLETED!", 96);
+    ui.Label("Title", *panel, {{0, 0.5f}, {1, 0.5f}, {0, 160}, {-80, 180}}, Word("level.completed"), 96);
     AnimateEntrance(*panel);
     panel->SetActive(false);
     controller.levelCompletedPanel = panel;
@@ -307,7 +345,7 @@ void BuildGameOver(const ScreenBuilder& ui, GameObject& root, UIController& cont
     GameObject* panel = ui.Panel("GameOverPanel", root);
     GameObject* card =
         &ui.Picture("Card", *panel, Centered({0, 0}, {860, 1120}), "ui/panel_rounded", INDIGO)->gameObject();
-    ui.Label("Title", *card, Centered({0, 440}, {800, 130}), "CONTINUE?", 96);
+    ui.Label("Title", *card, Centered({0, 440}, {800, 130}), Word("gameover.title"), 96);
     controller.gameOverStageText = ui.Label("StageText", *card, Centered({0, 330}, {800, 90}), "", 56);
 
     constexpr Vector2 RING{380, 380};
@@ -320,10 +358,17 @@ void BuildGameOver(const ScreenBuilder& ui, GameObject& root, UIController& cont
     controller.countDownText = ui.Label("CountDownText", *card, Centered({0, 50}, RING), "", 160);
 
     layout.continueButton = ui.AddButton("ContinueButton", *card, Centered({0, -260}, {640, 160}), GREEN,
-                                         "CONTINUE", 64, &UIController::ContinueButton);
+                                         Word("gameover.continue"), 64, &UIController::ContinueButton);
     controller.continueButton = layout.continueButton;
+    // Locked, the button says why, so that it never reads as a press that failed.
+    auto* caption = layout.continueButton->gameObject().AddComponent<LockedCaption>();
+    caption->button = layout.continueButton;
+    caption->label = layout.continueButton->gameObject().GetComponentInChildren<Text>(true);
+    caption->unlocked = Word("gameover.continue");
+    caption->locked = Word("gameover.video_loading");
     layout.noThanksButton = ui.AddButton("NoThanksButton", *card, Centered({0, -430}, {440, 110}), CLEAR,
-                                         "No, thanks", 48, &UIController::NoThanksButton);
+                                         Word("gameover.no_thanks"), 48, &UIController::NoThanksButton);
+    ui.Focus(*panel, layout.continueButton, &UIController::NoThanksButton);
     AnimateEntrance(*panel);
     panel->SetActive(false);
     controller.gameOverPanel = panel;
@@ -334,21 +379,38 @@ void BuildSettings(const ScreenBuilder& ui, GameObject& root, UIController& cont
     GameObject* panel = ui.Panel("SettingsPanel", root);
     GameObject* card =
         &ui.Picture("Card", *panel, Centered({0, 0}, {800, 980}), "ui/panel_rounded", BLUE)->gameObject();
-    ui.Label("Title", *card, Centered({0, 380}, {700, 120}), "SETTINGS", 84);
+    ui.Label("Title", *card, Centered({0, 380}, {700, 120}), Word("settings.title"), 84);
     layout.soundButton =
-        ui.SwitchRow("SoundRow", *card, 190, "SOUND", "ui/icon_sound", &UIController::SoundToggle,
-                     controller.soundPanel, controller.soundImage);
+        ui.SwitchRow("SoundRow", *card, 190, Word("settings.sound"), "ui/icon_sound",
+                     &UIController::SoundToggle, controller.soundPanel, controller.soundImage);
     layout.musicButton =
-        ui.SwitchRow("MusicRow", *card, 20, "MUSIC", "ui/icon_music", &UIController::MusicToggle,
-                     controller.musicPanel, controller.musicImage);
+        ui.SwitchRow("MusicRow", *card, 20, Word("settings.music"), "ui/icon_music",
+                     &UIController::MusicToggle, controller.musicPanel, controller.musicImage);
     layout.vibrationButton =
-        ui.SwitchRow("VibrationRow", *card, -150, "VIBRATION", "ui/icon_vibration",
+        ui.SwitchRow("VibrationRow", *card, -150, Word("settings.vibration"), "ui/icon_vibration",
                      &UIController::VibroToggle, controller.vibrationPanel, controller.vibroImage);
     layout.closeSettingsButton = ui.AddButton("CloseButton", *card, Centered({0, -370}, {420, 130}), ORANGE,
-                                              "CLOSE", 56, &UIController::CloseSettinsPanel);
+                                              Word("settings.close"), 56, &UIController::CloseSettinsPanel);
+    ui.Focus(*panel, layout.closeSettingsButton, &UIController::CloseSettinsPanel);
     AnimateEntrance(*panel, {controller.soundImage, controller.musicImage, controller.vibroImage});
     panel->SetActive(false);
     controller.settingsPanel = panel;
+}
+
+void BuildQuit(const ScreenBuilder& ui, GameObject& root, UIController& controller, ScreensLayout& layout) {
+    GameObject* panel = ui.Panel("QuitPanel", root);
+    GameObject* card =
+        &ui.Picture("Card", *panel, Centered({0, 0}, {800, 560}), "ui/panel_rounded", INDIGO)->gameObject();
+    ui.Label("Title", *card, Centered({0, 150}, {700, 120}), Word("quit.title"), 72);
+    layout.quitYesButton = ui.AddButton("YesButton", *card, Centered({-180, -120}, {300, 130}), ORANGE,
+                                        Word("quit.yes"), 56, &UIController::ConfirmQuitButton);
+    layout.quitNoButton = ui.AddButton("NoButton", *card, Centered({180, -120}, {300, 130}), GREEN,
+                                       Word("quit.no"), 56, &UIController::CancelQuitButton);
+    // Staying is the safe answer, and a second Esc keeps playing.
+    ui.Focus(*panel, layout.quitNoButton, &UIController::CancelQuitButton);
+    AnimateEntrance(*panel);
+    panel->SetActive(false);
+    controller.quitPanel = panel;
 }
 
 }  // namespace
@@ -405,6 +467,7 @@ ScreensLayout BuildGameScreens(const ScreensSettings& settings) {
     BuildSwallowCues(ui, *layout.root);
     BuildGameOver(ui, *layout.root, controller, layout);
     BuildSettings(ui, *layout.root, controller, layout);
+    BuildQuit(ui, *layout.root, controller, layout);
 
     layout.root->SetActive(true);
     return layout;

@@ -1,6 +1,7 @@
 #pragma once
 // The game's screens as scene objects: one portrait canvas with the level header, the start menu, the
-// level-completed, game-over and settings panels, every UIController reference wired.
+// level-completed, game-over, settings and quit panels, every UIController reference wired. The menu and
+// the panels with buttons answer keys and pads too.
 #include "core/GameAssets.h"
 
 class Button;
@@ -29,6 +30,8 @@ struct ScreensLayout {
     Button* vibrationButton = nullptr;
     Button* continueButton = nullptr;
     Button* noThanksButton = nullptr;
+    Button* quitYesButton = nullptr;
+    Button* quitNoButton = nullptr;
     // The developer row's buttons; null without it.
     Button* firstLevelButton = nullptr;
     Button* prevLevelButton = nullptr;

@@ -3,6 +3,7 @@
 #include "core/GameController.h"
 #include "core/HoleBehabiour.h"
 #include "ground/GroundGenerator.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/input/Input.h"
 #include "platform/render/Screen.h"
@@ -18,6 +19,7 @@ void TouchController::Activate() {
     stageOffsetZ =
         GameController::CurrentState() == GameController::LevelState::First ? 0.0f : SECOND_STAGE_OFFSET_Z;
     isTouchActive = true;
+    keysWereHeld = false;
     // Starting to steer begins a new drag: a finger held since before (through the transition) must not
     // move the hole by what it travelled meanwhile.
     prevPosition = Input::MousePosition();
@@ -55,14 +57,22 @@ void TouchController::Update() {
     // A desktop window can be resized at any time: a drag across it always spans the playground.
     ReadScreen();
     const Vector3 pointer = Input::MousePosition();
-    if (Input::GetMouseButtonDown(0)) {
-        prevPosition = pointer;
+    const Vector2 keys = Input::Controls().steer;
+    const bool keysHeld = keys != Vector2{};
+    // A new press of the pointer or the keys starts a new drag from where the hole is.
+    if (Input::GetMouseButtonDown(0) || (keysHeld && !keysWereHeld))
         targetPosition = holeTransform->Position();
-    }
-    if (!Input::GetMouseButton(0)) return;
+    if (Input::GetMouseButtonDown(0)) prevPosition = pointer;
+    keysWereHeld = keysHeld;
+    const bool dragging = Input::GetMouseButton(0);
+    if (!dragging && !keysHeld) return;
 
-    const Vector3 delta = (pointer - prevPosition) * pixelToPlayground * touchSens;
-    targetPosition += {delta.x, 0, delta.y * heightToWidthCoef};
+    if (dragging) {
+        const Vector3 delta = (pointer - prevPosition) * pixelToPlayground * touchSens;
+        targetPosition += {delta.x, 0, delta.y * heightToWidthCoef};
+    }
+    const Vector2 held = keys * (keySteerSpeed * Time::DeltaTime());
+    targetPosition += {held.x, 0, held.y};
     targetPosition = {Mathf::Clamp(targetPosition.x, leftBound, rightBound), 0,
                       Mathf::Clamp(targetPosition.z, bottomBound + stageOffsetZ, stageOffsetZ + topBound)};
     holeTransform->SetPosition(Vector3::Lerp(holeTransform->Position(), targetPosition, EASING));

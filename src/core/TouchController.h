@@ -1,5 +1,6 @@
 #pragma once
-// Relative drag steering of the hole within the current stage's playground.
+// Relative drag steering of the hole within the current stage's playground. Held keys or a pad's stick
+// steer through the same target: it moves at keySteerSpeed in their direction, clamped like a drag.
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 
@@ -10,6 +11,8 @@ public:
     static inline Ref<TouchController> instance;
 
     float touchSens = 1.0f;  // authored
+    // Playground units a second that a fully held direction moves the target; authored.
+    float keySteerSpeed = 4.0f;
     bool isTouchActive = false;
     // From the screen's size at creation and before every steered frame.
     float pixelToPlayground = 0;
@@ -22,6 +25,7 @@ public:
     Vector3 targetPosition;
     Transform* holeTransform = nullptr;
     float stageOffsetZ = 0;
+    bool keysWereHeld = false;
 
     void Activate();
     void Deactivate();

@@ -6,6 +6,7 @@
 
 #include "ads/AdNetworksManager.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/framework/Audio.h"
@@ -213,6 +214,18 @@ void UIController::SettingsButton() {
 
 void UIController::CloseSettinsPanel() {
     SetShown(settingsPanel, false);
+}
+
+void UIController::QuitButton() {
+    SetShown(quitPanel, true);
+}
+
+void UIController::ConfirmQuitButton() {
+    Engine::Current().RequestQuit();
+}
+
+void UIController::CancelQuitButton() {
+    SetShown(quitPanel, false);
 }
 
 void UIController::SoundToggle() {

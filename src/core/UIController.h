@@ -47,6 +47,8 @@ public:
     const AudioSettings* audioSettings = nullptr;
     Image* countDownFillImage = nullptr;
     Text* countDownText = nullptr;
+    // Asks before Esc on the start menu quits the game.
+    GameObject* quitPanel = nullptr;
 
     int hideParameter = 0;
     // Receivers bound in the scene, called each time the level-completed panel is shown.
@@ -72,6 +74,10 @@ public:
     void NextLevelButton();
     void ChangeColorButton();
     void NextStageButton();
+    // The quit question: asked, answered yes (the game ends), answered no.
+    void QuitButton();
+    void ConfirmQuitButton();
+    void CancelQuitButton();
 
     void Awake() override;
 

@@ -6,6 +6,7 @@
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
+#include "platform/framework/Localization.h"
 #include "platform/storage/Prefs.h"
 #include "rating/MobileNativePopupsController.h"
 #include "services/FirebaseLogger.h"
@@ -105,7 +106,8 @@ void RateUsPopupController::ShowOpinionDialog() {
     SetCounter(0);
     SendEvent("ask_opinion_dialog_show");
     MobileNativePopupsController::instance()->ShowDialog(
-        "", "Do you like the game?", "No", "Yes",
+        "", Localization::Word("rate.question"), Localization::Word("rate.no"),
+        Localization::Word("rate.yes"),
         [] {
             SendEvent("ask_opinion_dialog_No_press");
             Prefs::SetInt(USER_SAY_NO_KEY, 1);
@@ -124,7 +126,8 @@ void RateUsPopupController::RateUsDialogShow() {
     SendEvent("rate_dialog_show");
     SetCounter(0);
     MobileNativePopupsController::instance()->ShowRate(
-        "Rate Us!", "Please rate us on the Play Store", "Yes", "No", "Later",
+        Localization::Word("rate.title"), Localization::Word("rate.message"), Localization::Word("rate.yes"),
+        Localization::Word("rate.no"), Localization::Word("rate.later"),
         [] {
             SendEvent("rate_dialog_yes_press");
             Prefs::SetInt(ALREADY_RATED_KEY, 1);

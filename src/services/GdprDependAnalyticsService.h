@@ -38,7 +38,7 @@ public:
     }
 
     virtual void onConsentAnalytics(bool isAnalytics) {
-        if (_isLog) Log(isAnalytics ? "onConsentAnalytics True" : "onConsentAnalytics False");
+        Log(isAnalytics ? "onConsentAnalytics True" : "onConsentAnalytics False");
         _isConsentSet = true;
         _isConsentAnalytics = isAnalytics;
         if (!isIgnoreConsent) {

@@ -1,7 +1,9 @@
 #include "services/NetworkStatsSender.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/device/Device.h"
 #include "platform/device/Http.h"
@@ -9,8 +11,14 @@
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Time.h"
+#include "platform/storage/ValueText.h"
 
 namespace {
+
+// A stats server answers a report in a few words; a larger answer is refused, and the log gets the start of
+// it with nothing in it that could split or forge a log line.
+constexpr std::uint64_t MAX_ANSWER_BYTES = 64 * 1024;
+constexpr size_t MAX_LOGGED_CHARS = 200;
 
 std::string_view BoolText(bool value) {
     return value ? "True" : "False";
@@ -103,13 +111,17 @@ Routine NetworkStatsSender::RequestRoutine(std::string address) {
     // The answer outlives this routine if the component goes first.
     auto answer = std::make_shared<std::optional<HttpResponse>>();
     Log("Send Request SENDED");
-    Http::Get(std::move(address), [answer](const HttpResponse& response) { *answer = response; });
+    HttpRequest request;
+    request.url = std::move(address);
+    request.maxBodyBytes = MAX_ANSWER_BYTES;
+    Http::Send(std::move(request), [answer](const HttpResponse& response) { *answer = response; });
     while (!answer->has_value()) co_await NextFrame{};
     const HttpResponse& response = **answer;
     if (!response.Succeeded())
         Debug::Log("= Request Error: " + response.ErrorText());
     else
-        Log("= Request responce: " + response.body);
+        Log("= Request responce: " +
+            ValueText::Escaped(std::string_view(response.body).substr(0, MAX_LOGGED_CHARS)));
 }
 
 int NetworkStatsSender::GetScoreMultiplied(int score) {

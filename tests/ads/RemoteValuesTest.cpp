@@ -116,9 +116,13 @@ TEST_F(RemoteValuesTest, ARemoteCountdownOutsideTheAuthoredRangeIsHeldToIt) {
     ASSERT_TRUE(UntilFetched());
     AdsLoadingScreenTimings timings;
     timings._startingCount._isRemote = true;
-    for (auto [key, expected] : {std::pair{"huge", 99}, {"below", 0}, {"edge", 99}}) {
+    timings._timeToShow._isRemote = true;
+    for (auto [key, count, seconds] :
+         {std::tuple{"huge", 99, 60.0f}, {"below", 0, 0.0f}, {"edge", 99, 60.0f}}) {
         timings._startingCount._keyRemote = key;
-        EXPECT_EQ(timings.startingCount(), expected) << key;
+        timings._timeToShow._keyRemote = key;
+        EXPECT_EQ(timings.startingCount(), count) << key;
+        EXPECT_FLOAT_EQ(timings.timeToShow(), seconds) << key << ": the ad break must not stay up for ever";
     }
 }
 

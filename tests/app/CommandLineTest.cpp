@@ -15,9 +15,9 @@ ParsedCommandLine Parse(std::vector<std::string> args) {
 }
 
 TEST(CommandLineTest, ReadsEveryOption) {
-    auto p =
-        Parse({"--headless", "--frames", "10", "--seconds", "2.5", "--data-dir", "/tmp/d", "--content", "c",
-               "--log", "l.txt", "--seed", "42", "--width", "720", "--height", "1280", "--dpi", "320"});
+    auto p = Parse({"--headless", "--frames", "10",    "--seconds", "2.5",    "--data-dir", "/tmp/d",
+                    "--content",  "c",        "--log", "l.txt",     "--seed", "42",         "--width",
+                    "720",        "--height", "1280",  "--dpi",     "320",    "--language", "de"});
     ASSERT_EQ(p.error, "");
     const Options& o = p.options;
     EXPECT_TRUE(o.headless);
@@ -30,6 +30,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.width, 720);
     EXPECT_EQ(o.height, 1280);
     EXPECT_EQ(o.dpi, 320);
+    EXPECT_EQ(o.language, "de");
     EXPECT_FALSE(o.prefs);
 }
 
@@ -70,6 +71,9 @@ TEST(CommandLineTest, RejectsBadInput) {
         {"--levels", "2"},
         {"--revive"},
         {"--autoplay", "--max-seconds", "0"},
+        {"--language", "de_DE.UTF-8"},
+        {"--language", "D"},
+        {"--language", "../x"},
     };
     for (const auto& args : bad) EXPECT_NE(Parse(args).error, "") << args.front() << " " << args.back();
 }

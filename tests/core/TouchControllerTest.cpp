@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "core/MotionFixture.h"
+#include "platform/input/ScriptedControls.h"
 
 namespace {
 
@@ -168,6 +169,45 @@ TEST_F(TouchControllerTest, ANewPressDiscardsTheRestOfTheLastDragAndDeactivateSt
     pointer->MoveTo({0, 0}, 3);
     Frames(3);
     EXPECT_EQ(HoleAt(), heldAt);
+}
+
+// Keys and sticks: a held direction moves the target steadily, clamped like a drag; letting go stops the
+// hole where it is, and the next press starts from there.
+TEST_F(TouchControllerTest, AHeldDirectionMovesTheTargetSteadilyWithinTheBounds) {
+    ScriptedControls& controls = ScriptedControls::Install();
+    touch->keySteerSpeed = 6.0f;
+    PlaceHole({4.5f, 0, 1});
+    touch->Activate();
+    const float step = 6.0f / 60;  // a frame at 60 a second
+    controls.Hold({0, 1}, 3).Hold({0.5f, 0}, 60).Wait(3).Hold({-1, 0}, 1);
+    Frames(3);
+    EXPECT_NEAR(touch->targetPosition.z, 1 + 3 * step, 1e-5f);
+    EXPECT_NEAR(touch->targetPosition.x, 4.5f, 1e-5f);
+    EXPECT_GT(HoleAt().z, 1.0f);
+    Frames(2);
+    EXPECT_NEAR(touch->targetPosition.x, 4.5f + step, 1e-5f) << "half way pushed, half the speed";
+    Frames(58);
+    EXPECT_EQ(touch->targetPosition.x, 5.0f) << "clamped at the right bound";
+    Frames(1);
+    const Vector3 stopped = HoleAt();
+    Frames(2);
+    EXPECT_EQ(HoleAt(), stopped) << "nothing held, nothing moves";
+    EXPECT_LT(stopped.x, 5.0f) << "the hole had not caught up with the target";
+    Frames(1);
+    EXPECT_NEAR(touch->targetPosition.x, stopped.x - step, 1e-5f) << "a new press starts from the hole";
+}
+
+TEST_F(TouchControllerTest, KeysAndADragAddUpAndKeysDoNothingWhileSteeringIsOff) {
+    ScriptedControls& controls = ScriptedControls::Install();
+    touch->keySteerSpeed = 6.0f;
+    PlaceHole({1, 0, 1});
+    controls.Hold({1, 0}, 10);
+    Frames(5);
+    EXPECT_EQ(HoleAt(), Vector3(1, 0, 1));
+    touch->Activate();
+    pointer->Press({0, 0}).MoveTo({200, 0}, 1);
+    Frames(2);
+    EXPECT_NEAR(touch->targetPosition.x, 1 + 2 * 0.1f + 200 * PIXEL, 1e-4f);
 }
 
 TEST_F(TouchControllerTest, ActivationChoosesThePlaygroundByTheGameState) {

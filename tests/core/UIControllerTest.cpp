@@ -16,15 +16,18 @@
 #include "platform/framework/Audio.h"
 #include "platform/framework/IInitializable.h"
 #include "platform/framework/Localization.h"
+#include "platform/input/ScriptedControls.h"
 #include "platform/input/ScriptedPointer.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiEventSystem.h"
 #include "support/EngineTest.h"
 
 namespace {
@@ -143,6 +146,20 @@ TEST_F(UIControllerTest, ASwallowedItemSendsUpOneCueFromTheHole) {
     flow->currentItemsAbsorbed = 0;  // the next stage
     Frames(2);
     EXPECT_EQ(shown(), 0);
+}
+
+// Locked, the continue button says a video is on its way; unlocked, it offers to continue.
+TEST_F(UIControllerTest, TheContinueButtonSaysWhyItIsLocked) {
+    Build();
+    ui->ShowGameOverPanel(1);
+    Frames(2);
+    const Text* caption = ui->continueButton->gameObject().GetComponentInChildren<Text>();
+    ASSERT_NE(caption, nullptr);
+    ASSERT_FALSE(ui->continueButton->Interactable()) << "no rewarded video in this fixture";
+    EXPECT_EQ(caption->GetText(), "VIDEO LOADING...");
+    ui->continueButton->SetInteractable(true);
+    Frames(1);
+    EXPECT_EQ(caption->GetText(), "CONTINUE");
 }
 
 TEST_F(UIControllerTest, TheCountdownShowsWholeSecondsAndRunsOutIntoNoThanks) {
@@ -309,6 +326,76 @@ TEST_F(UIControllerTest, ATapOnTheMenuStartsPlayButNotATapOnItsButtons) {
     pointer->Release();
     Frames(30);  // the menu hides after its animation
     EXPECT_FALSE(ui->menuPanel->ActiveSelf());
+}
+
+// The same screens from the keyboard or a pad: confirm is the tap, the settings and the game-over panel
+// answer with a focus, Esc backs out and asks before quitting.
+TEST_F(UIControllerTest, KeysAndPadsAnswerTheMenuAndItsPanels) {
+    using Key = ScriptedControls::Key;
+    Build();
+    ScriptedControls& controls = ScriptedControls::Install();
+    UiEventSystem& events = Engine::Current().System<UiEventSystem>();
+    flow->waitingForTap = true;
+    auto play = [&](ScriptedControls& script) {
+        while (!script.Finished()) Frames(1);
+    };
+
+    // Back asks; back again (or no) stays; yes quits.
+    controls.Press(Key::Back);
+    play(controls);
+    EXPECT_TRUE(ui->quitPanel->ActiveSelf());
+    EXPECT_EQ(events.FocusedButton(), screens.quitNoButton) << "staying is the first answer";
+    controls.Press(Key::Back);
+    play(controls);
+    EXPECT_FALSE(ui->quitPanel->ActiveSelf());
+    EXPECT_FALSE(engine.QuitRequested());
+    EXPECT_TRUE(GameController::WaitingForTap()) << "back never starts the level";
+
+    // Into the settings by the focus, a switch pressed, back out.
+    controls.Press(Key::Right).Press(Key::Confirm);
+    play(controls);
+    ASSERT_TRUE(ui->settingsPanel->ActiveSelf());
+    EXPECT_EQ(events.FocusedButton(), screens.closeSettingsButton);
+    const float soundAlpha = ui->soundImage->GetColor().a;
+    controls.Press(Key::Up).Press(Key::Up).Press(Key::Up).Press(Key::Confirm);
+    play(controls);
+    EXPECT_NE(ui->soundImage->GetColor().a, soundAlpha) << "three steps up is the sound switch";
+    controls.Press(Key::Back);
+    play(controls);
+    EXPECT_FALSE(ui->settingsPanel->ActiveSelf());
+    EXPECT_TRUE(GameController::WaitingForTap());
+
+    // Without a focus on the menu, confirm is the tap. The menu's focus went to the settings button, so
+    // it is reopened and closed by it first.
+    controls.Press(Key::Confirm).Press(Key::Back);
+    play(controls);
+    EXPECT_TRUE(GameController::WaitingForTap());
+    ui->menuPanel->GetComponent<FocusGroup>()->Focus(nullptr);
+    controls.Press(Key::Confirm);
+    play(controls);
+    EXPECT_FALSE(GameController::WaitingForTap());
+
+    // The game-over panel: with no video ready the focus is on "No, thanks", which ends the run.
+    ui->ShowGameOverPanel(2);
+    Frames(1);
+    EXPECT_EQ(events.FocusedButton(), screens.noThanksButton);
+    controls.Press(Key::Confirm);
+    play(controls);
+    EXPECT_FALSE(ui->gameOverPanel->ActiveSelf());
+    ui->ShowGameOverPanel(2);
+    controls.Press(Key::Back);
+    play(controls);
+    EXPECT_FALSE(ui->gameOverPanel->ActiveSelf()) << "back is no thanks";
+}
+
+TEST_F(UIControllerTest, YesToTheQuitQuestionEndsTheGame) {
+    Build();
+    ScriptedControls::Install()
+        .Press(ScriptedControls::Key::Back)
+        .Press(ScriptedControls::Key::Left)
+        .Press(ScriptedControls::Key::Confirm);
+    Frames(3);
+    EXPECT_TRUE(engine.QuitRequested());
 }
 
 TEST_F(UIControllerTest, SwitchesReturnToTheirFirstValuesAfterTwoPressesAndAnOddVolumeCountsAsOff) {

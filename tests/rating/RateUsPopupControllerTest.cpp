@@ -7,12 +7,14 @@
 
 #include "platform/device/OperatorSettings.h"
 #include "platform/engine/Clock.h"
+#include "platform/framework/Localization.h"
 #include "platform/sdk/dialogs/NativeDialogs.h"
 #include "platform/storage/Prefs.h"
 #include "rating/RateUsPopupController.h"
 #include "services/FirebaseRemoteConfigController.h"
 #include "services/ServicesFixture.h"
 #include "support/InMemorySettings.h"
+#include "support/ShippedContent.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ class RateUsTest : public ServicesFixture {
 protected:
     RateUsTest() {
         RateUsPopupController::ResetRunForTests();
+        Localization::Load(ShippedContentDir() / Localization::FILE_NAME);
         WallClock::Set([this] { return now.load(); });
         auto owned = std::make_unique<CaptionPresenter>();
         dialogs = owned.get();

@@ -93,6 +93,19 @@ TEST_F(NetworkStatsSenderTest, AReportMadeBeforeTheAdvertisingIdentifierGoesOutW
     EXPECT_TRUE(log.Contains("Analytics [kestrel-stats-sender]: = Request responce: ok"));
 }
 
+TEST_F(NetworkStatsSenderTest, AnAnswerIsLoggedShortAndWithoutLineBreaks) {
+    server.Answer("/games/progress",
+                  Reply::Text(200, "ok\n= Request Error: forged" + std::string(1000, 'x')));
+    sender = Make();
+    sender->SubmitScore(5, true);
+    FramesUntilAnswered(1);
+    EXPECT_TRUE(log.Contains("= Request responce: ok\\n= Request Error: forgedxxx"));
+    for (const LogLine& line : log.Lines()) {
+        EXPECT_EQ(line.text.find('\n'), std::string::npos) << line.text;
+        EXPECT_LT(line.text.size(), 300u) << "the start of the answer, not all of it";
+    }
+}
+
 TEST_F(NetworkStatsSenderTest, EachOperationSendsItsParametersInOrder) {
     sender = Make();
     Frames(1);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,16 @@ public:
 protected:
     Component() = default;
     // Copies the authored state; the copy starts unattached, enabled as the original, not yet created.
-    Component(const Component& other) : Object(other), _enabled(other._enabled) {}
+    Component(const Component& other)
+        : Object(other),
+          _enabled(other._enabled),
+          _callsUpdate(other._callsUpdate),
+          _callsFixedUpdate(other._callsFixedUpdate) {}
+    // Which frame calls the component's type has of its own; the engine skips the others.
+    void MarkFrameCalls(bool update, bool fixedUpdate) {
+        _callsUpdate = update;
+        _callsFixedUpdate = fixedUpdate;
+    }
 
 public:
     // Lifecycle. Public so that other engine modules (physics triggers, platform events) can deliver them.
@@ -71,12 +81,16 @@ private:
     bool _started = false;
     bool _enabledCalled = false;  // OnEnable ran and OnDisable has not yet
     bool _destroyRequested = false;
+    bool _callsUpdate = true;
+    bool _callsFixedUpdate = true;
     int _routineCount = 0;
     // A deque, so that a handler may register more handlers while it runs.
     std::deque<std::pair<std::string, std::function<void(std::string_view)>>> _messageHandlers;
 };
 
 // Gives a component type its copy for templates: `class Spinner : public Copyable<Spinner> { ... };`.
+// It also tells the engine which of Update and FixedUpdate the type has of its own, so that the frame loop
+// calls only those.
 template <class Derived, class Base = Component>
 class Copyable : public Base {
 public:
@@ -84,4 +98,14 @@ public:
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
+
+private:
+    // Taken where Derived is complete: an own Update (or one of a base below Component) has another type.
+    static constexpr bool OwnUpdate() {
+        return !std::is_same_v<decltype(&Derived::Update), void (Component::*)()>;
+    }
+    static constexpr bool OwnFixedUpdate() {
+        return !std::is_same_v<decltype(&Derived::FixedUpdate), void (Component::*)()>;
+    }
+    bool _frameCallsMarked = (this->MarkFrameCalls(OwnUpdate(), OwnFixedUpdate()), true);
 };

@@ -124,7 +124,8 @@ void Engine::RunPhysics() {
             size_t count = _components.size();
             for (size_t i = 0; i < count; ++i) {
                 Component* c = _components[i];
-                if (c != nullptr && c->_started && c->IsActiveAndEnabled()) c->FixedUpdate();
+                if (c != nullptr && c->_callsFixedUpdate && c->_started && c->IsActiveAndEnabled())
+                    c->FixedUpdate();
             }
         }
         _time.inPhysicsStep = false;
@@ -144,7 +145,7 @@ void Engine::RunUpdates() {
     size_t count = _components.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = _components[i];
-        if (c != nullptr && c->_started && c->IsActiveAndEnabled()) c->Update();
+        if (c != nullptr && c->_callsUpdate && c->_started && c->IsActiveAndEnabled()) c->Update();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/framework/Localization.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -15,6 +16,11 @@ using WordTable = std::map<std::string, std::string, std::less<>>;
 WordTable& Words() {
     static WordTable words;
     return words;
+}
+
+std::string& CurrentLanguage() {
+    static std::string language(Localization::DEFAULT_LANGUAGE);
+    return language;
 }
 
 struct Placeholder {
@@ -66,8 +72,41 @@ std::string Localization::Load(const std::filesystem::path& file, std::string_vi
     }
     WordTable words;
     for (const auto& [key, word] : root.at(chosen).items()) words.emplace(key, word.get<std::string>());
+    size_t missing = 0;
+    for (const auto& [key, word] : root.at(defaultLanguage).items())
+        missing += words.emplace(key, word.get<std::string>()).second ? 1 : 0;
+    if (missing > 0 && chosen != defaultLanguage)
+        Debug::LogWarning("Localization: " + name + " lacks " + std::to_string(missing) + " word(s) in \"" +
+                          chosen + "\"; they are shown in \"" + defaultLanguage + "\"");
     Words() = std::move(words);
+    CurrentLanguage() = chosen;
     return {};
+}
+
+std::string Localization::LanguageOf(std::string_view locale) {
+    std::string code;
+    for (char c : locale) {
+        if (c == '_' || c == '.' || c == '@' || c == '-') break;
+        if (c < 'A' || (c > 'Z' && c < 'a') || c > 'z') return {};
+        code += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    // "C" is the only one-letter name; nothing real is longer than three.
+    if (code.size() < 2 || code.size() > 3 || code == "posix") return {};
+    return code;
+}
+
+std::string Localization::SystemLanguage() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') continue;
+        std::string code = LanguageOf(value);
+        return code.empty() ? std::string(DEFAULT_LANGUAGE) : code;
+    }
+    return std::string(DEFAULT_LANGUAGE);
+}
+
+const std::string& Localization::Language() {
+    return CurrentLanguage();
 }
 
 std::string Localization::Word(std::string_view key) {

@@ -39,3 +39,14 @@ Vector3 Input::MousePosition() {
 void Input::SetSource(std::unique_ptr<PointerSource> source) {
     Engine::Current().System<PointerInput>().SetSource(std::move(source));
 }
+
+const ControlFrame& Input::Controls() {
+    static const ControlFrame idle;
+    if (!Engine::HasCurrent()) return idle;
+    const ControlInput* input = Engine::Current().FindSystem<ControlInput>();
+    return input != nullptr ? input->Frame() : idle;
+}
+
+void Input::SetControlSource(std::unique_ptr<ControlSource> source) {
+    Engine::Current().System<ControlInput>().SetSource(std::move(source));
+}

@@ -9,6 +9,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Math.h"
+#include "platform/input/Controls.h"
 
 struct PointerFrame {
     Vector2 position;
@@ -37,7 +38,8 @@ private:
     PointerFrame _frame;
 };
 
-// The game's view of the pointer. Button 0 is the primary pointer; other buttons are never pressed.
+// The game's view of the pointer, keys and pads. Button 0 is the primary pointer; other buttons are never
+// pressed.
 class Input {
 public:
     static bool GetMouseButtonDown(int button);
@@ -48,4 +50,8 @@ public:
 
     // Installs the source of the current engine's pointer.
     static void SetSource(std::unique_ptr<PointerSource> source);
+
+    // The keys and pads this frame; nothing held or pressed without an engine or a source.
+    static const ControlFrame& Controls();
+    static void SetControlSource(std::unique_ptr<ControlSource> source);
 };

@@ -78,4 +78,34 @@ GameObject* CreateRim(Transform& hole, std::shared_ptr<Material> material) {
     return rim;
 }
 
+std::shared_ptr<Mesh> CornersMesh(int segments) {
+    constexpr float LIFT = 0.001f;
+    // The square's corners first, counter-clockwise from +x +z, then the points of the edge.
+    std::vector<Vector3> vertices{
+        {0.5f, LIFT, 0.5f}, {-0.5f, LIFT, 0.5f}, {-0.5f, LIFT, -0.5f}, {0.5f, LIFT, -0.5f}};
+    std::vector<int> triangles;
+    for (int k = 0; k <= segments; ++k) {
+        const float angle = 2 * Mathf::PI * static_cast<float>(k) / static_cast<float>(segments);
+        vertices.push_back({0.5f * std::cos(angle), LIFT, 0.5f * std::sin(angle)});
+    }
+    for (int k = 0; k < segments; ++k) {
+        // The corner of the quadrant this piece of the edge lies in.
+        const int quadrant = 4 * k / segments;
+        triangles.insert(triangles.end(), {quadrant, 4 + k, 5 + k});
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices(vertices);
+    mesh->SetTriangles(triangles);
+    mesh->SetNormals(std::vector<Vector3>(vertices.size(), Vector3::Up()));
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+GameObject* CreateCorners(Transform& hole, std::shared_ptr<Material> ground) {
+    GameObject* corners = GameObject::Create("HoleCorners", &hole);
+    corners->AddComponent<MeshFilter>(CornersMesh());
+    corners->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(ground));
+    return corners;
+}
+
 }  // namespace HoleDarkness

@@ -38,4 +38,10 @@ std::shared_ptr<Mesh> RimMesh(int segments = 48);
 // Adds the lip as an active child of the hole, drawn with the material; it has no collider.
 GameObject* CreateRim(Transform& hole, std::shared_ptr<Material> material);
 
+// The ground between the hole's square cut (1 across) and its round edge, just above the ground: where the
+// ground has its own fans it is unseen, and on the path, which is open over its whole width around the hole,
+// it keeps the opening round. Wound clockwise seen from above.
+std::shared_ptr<Mesh> CornersMesh(int segments = 48);
+GameObject* CreateCorners(Transform& hole, std::shared_ptr<Material> ground);
+
 }  // namespace HoleDarkness

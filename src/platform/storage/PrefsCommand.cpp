@@ -28,57 +28,6 @@ int NoSuchKey(std::ostream& err, const std::string& key) {
     return EXIT_FAILED;
 }
 
-// One entry per line, and nothing a stored text holds may drive the terminal: tabs, line breaks and other
-// control characters (C1 ones and stray bytes too) are written as escapes.
-std::string Escaped(std::string_view text) {
-    std::string escaped;
-    auto hex = [&](const char* format, unsigned value) {
-        char code[8];
-        std::snprintf(code, sizeof(code), format, value);
-        escaped += code;
-    };
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-                case '\\':
-                    escaped += "\\\\";
-                    break;
-                case '\t':
-                    escaped += "\\t";
-                    break;
-                case '\n':
-                    escaped += "\\n";
-                    break;
-                case '\r':
-                    escaped += "\\r";
-                    break;
-                default:
-                    if (c < 0x20 || c == 0x7f)
-                        hex("\\x%02x", c);
-                    else
-                        escaped += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        const size_t length = ValueText::Utf8SequenceLength(text.substr(i));
-        if (length == 0) {
-            hex("\\x%02x", c);
-            ++i;
-            continue;
-        }
-        // U+0080 .. U+009F, the C1 controls, come as C2 80 .. C2 9F.
-        const auto second = static_cast<unsigned char>(text[i + 1]);
-        if (c == 0xC2 && second < 0xA0)
-            hex("\\u%04x", second);
-        else
-            escaped.append(text.substr(i, length));
-        i += length;
-    }
-    return escaped;
-}
-
 int Set(KeyValueStore& store, const std::string& key, const std::string& kindText, const std::string& value,
         std::ostream& err) {
     std::optional<PrefKind> kind = ParsePrefKind(kindText);
@@ -132,14 +81,15 @@ int RunPrefsCommand(KeyValueStore& store, std::span<const std::string> args, std
     }
     if (verb == "list") {
         for (const PrefEntry& entry : store.List()) {
-            out << Escaped(entry.key) << '\t' << Escaped(entry.kind) << '\t' << Escaped(entry.value) << '\n';
+            out << ValueText::Escaped(entry.key) << '\t' << ValueText::Escaped(entry.kind) << '\t'
+                << ValueText::Escaped(entry.value) << '\n';
         }
         return EXIT_DONE;
     }
     if (verb == "get") {
         std::optional<PrefEntry> entry = store.Find(args[1]);
         if (!entry) return NoSuchKey(err, args[1]);
-        out << Escaped(entry->value) << '\n';
+        out << ValueText::Escaped(entry->value) << '\n';
         return EXIT_DONE;
     }
     if (verb == "delete") return store.DeleteKey(args[1]) ? EXIT_DONE : NoSuchKey(err, args[1]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace ValueText {
 
@@ -75,6 +76,55 @@ size_t Utf8SequenceLength(std::string_view text) {
         if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return 0;
     }
     return length;
+}
+
+std::string Escaped(std::string_view text) {
+    std::string escaped;
+    auto hex = [&](const char* format, unsigned value) {
+        char code[8];
+        std::snprintf(code, sizeof(code), format, value);
+        escaped += code;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '\\':
+                    escaped += "\\\\";
+                    break;
+                case '\t':
+                    escaped += "\\t";
+                    break;
+                case '\n':
+                    escaped += "\\n";
+                    break;
+                case '\r':
+                    escaped += "\\r";
+                    break;
+                default:
+                    if (c < 0x20 || c == 0x7f)
+                        hex("\\x%02x", c);
+                    else
+                        escaped += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        const size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0) {
+            hex("\\x%02x", c);
+            ++i;
+            continue;
+        }
+        // U+0080 .. U+009F, the C1 controls, come as C2 80 .. C2 9F.
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        if (c == 0xC2 && second < 0xA0)
+            hex("\\u%04x", second);
+        else
+            escaped.append(text.substr(i, length));
+        i += length;
+    }
+    return escaped;
 }
 
 }  // namespace ValueText

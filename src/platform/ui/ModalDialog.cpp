@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -61,6 +62,7 @@ ModalDialog::ModalDialog(std::string name, Vector2 cardSize, Color cardColor) {
     AddImage(*Element("Backdrop", root, {}, {}, true), BACKDROP, false, true);
     card = Element("Card", root, {}, cardSize);
     AddImage(*card, cardColor, true, true);
+    focus = root->AddComponent<FocusGroup>();
 }
 
 Text* ModalDialog::Label(GameObject* parent, std::string name, Vector2 position, Vector2 size,

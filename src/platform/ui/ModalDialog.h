@@ -13,6 +13,7 @@
 #include "platform/engine/Math.h"
 
 class Button;
+class FocusGroup;
 class GameObject;
 class Image;
 class Text;
@@ -27,6 +28,8 @@ public:
 
     GameObject* root = nullptr;
     GameObject* card = nullptr;
+    // Keys and pads answer the dialog's buttons; the owner may pick the first focus and bind back.
+    FocusGroup* focus = nullptr;
 
     Text* Label(GameObject* parent, std::string name, Vector2 position, Vector2 size, std::string_view text,
                 int fontSize, Color color = Color::FromHex(0x1F2A44)) const;

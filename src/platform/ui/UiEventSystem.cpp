@@ -6,6 +6,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/RectTransform.h"
@@ -77,14 +78,45 @@ void ForEachActive(GameObject& object, Fn fn) {
 }  // namespace
 
 UiEventSystem::UiEventSystem() {
-    // Systems are polled in creation order: the pointer must be read before this system looks at it.
+    // Systems are polled in creation order: the pointer and the keys must be read before this system looks
+    // at them.
     Engine::Current().System<PointerInput>();
+    Engine::Current().System<ControlInput>();
 }
 
 void UiEventSystem::PollEvents() {
     Vector3 position = Input::MousePosition();
     if (Input::GetMouseButtonDown(0)) Press({position.x, position.y});
     if (Input::GetMouseButtonUp(0)) Release({position.x, position.y});
+
+    const ControlFrame& controls = Input::Controls();
+    FocusGroup* group = TopFocusGroup();
+    if (group == nullptr) return;
+    // Each answer may close the group, so it is looked up again after each.
+    if (controls.navigate != Vector2{}) group->Navigate(controls.navigate);
+    if (controls.confirm) group->Confirm();
+    if (controls.back && (group = TopFocusGroup()) != nullptr) group->onBack.Invoke();
+}
+
+void UiEventSystem::AddFocusGroup(FocusGroup& group) {
+    if (std::find(_focusGroups.begin(), _focusGroups.end(), &group) == _focusGroups.end())
+        _focusGroups.push_back(&group);
+}
+
+void UiEventSystem::RemoveFocusGroup(FocusGroup& group) {
+    std::erase(_focusGroups, &group);
+}
+
+FocusGroup* UiEventSystem::TopFocusGroup() {
+    FocusGroup* top = nullptr;
+    for (FocusGroup* group : _focusGroups)
+        if (top == nullptr || group->IsAbove(*top)) top = group;
+    return top;
+}
+
+Button* UiEventSystem::FocusedButton() {
+    FocusGroup* group = TopFocusGroup();
+    return group != nullptr ? group->Focused() : nullptr;
 }
 
 void UiEventSystem::AddCanvas(Canvas& canvas) {

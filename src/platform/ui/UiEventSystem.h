@@ -10,15 +10,18 @@
 //     Button or PointerDownHandler: its pointer-down handlers are called at once;
 //   - a click follows when the pointer is released over the same receiver, and its button is still active,
 //     enabled and interactable. A tap (press, then release) therefore clicks in the frame of the release.
-// Canvases register themselves here while they are active and enabled; the renderer draws them in the
-// same order.
+// Keys and pads (the frame's navigation, confirm and back) go to the topmost active FocusGroup, if any.
+// Canvases and focus groups register themselves here while they are active and enabled; the renderer draws
+// canvases in the same order and outlines the focused button.
 #include <vector>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
 
+class Button;
 class Canvas;
+class FocusGroup;
 class Graphic;
 
 class UiEventSystem final : public EngineSystem {
@@ -31,14 +34,22 @@ public:
     const std::vector<Canvas*>& CanvasesInDrawOrder();
     // The graphic that a press at this pixel would hit, or null.
     Graphic* RaycastTop(Vector2 pixel);
+    // The group that keys and pads answer, or null.
+    FocusGroup* TopFocusGroup();
+    // The top group's focused button, or null.
+    Button* FocusedButton();
 
 private:
     friend class Canvas;
+    friend class FocusGroup;
     void AddCanvas(Canvas& canvas);
     void RemoveCanvas(Canvas& canvas);
+    void AddFocusGroup(FocusGroup& group);
+    void RemoveFocusGroup(FocusGroup& group);
     void Press(Vector2 pixel);
     void Release(Vector2 pixel);
 
     std::vector<Canvas*> _canvases;
+    std::vector<FocusGroup*> _focusGroups;
     Ref<GameObject> _pressReceiver;
 };

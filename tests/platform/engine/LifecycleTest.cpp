@@ -30,6 +30,19 @@ public:
     std::function<void()> onDestroy;
 };
 
+// Frame calls that come from a base between the component and Component, and a type with only one of them.
+class StepCounter : public Component {
+public:
+    void Update() override { ++updates; }
+    int updates = 0;
+};
+class InheritsUpdate final : public Copyable<InheritsUpdate, StepCounter> {};
+class OnlyFixed final : public Copyable<OnlyFixed> {
+public:
+    void FixedUpdate() override { ++steps; }
+    int steps = 0;
+};
+
 class LifecycleTest : public EngineTest {
 protected:
     LifecycleTest() { g_calls.clear(); }
@@ -160,6 +173,21 @@ TEST_F(LifecycleTest, InstanceIdsAreUnique) {
     GameObject* b = GameObject::Create("a");
     EXPECT_NE(a->GetInstanceID(), b->GetInstanceID());
     EXPECT_NE(a->AddComponent<Recorder>()->GetInstanceID(), b->GetInstanceID());
+}
+
+TEST_F(LifecycleTest, FrameCallsReachInheritedOverridesAndCopies) {
+    GameObject* tmpl = GameObject::CreateTemplate("Counter");
+    tmpl->AddComponent<InheritsUpdate>();
+    tmpl->AddComponent<OnlyFixed>();
+    GameObject* copy = GameObject::Instantiate(*tmpl, Vector3{}, Quaternion::Identity());
+    GameObject* made = GameObject::Create("made");
+    made->AddComponent<InheritsUpdate>();
+    made->AddComponent<OnlyFixed>();
+    Frames(60);  // one second: 60 frames, 50 physics steps
+    for (GameObject* object : {copy, made}) {
+        EXPECT_EQ(object->GetComponent<InheritsUpdate>()->updates, 60) << object->Name();
+        EXPECT_EQ(object->GetComponent<OnlyFixed>()->steps, 50) << object->Name();
+    }
 }
 
 TEST_F(LifecycleTest, TemplatesAreNeverCalledAndCopiesAre) {

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/engine/Debug.h"
 
@@ -49,6 +51,56 @@ TEST_F(LocalizationTest, AMissingKeyGivesTheKeyAndAWarning) {
     ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
     EXPECT_TRUE(log.Contains("no word for key \"menu.play\""));
+}
+
+TEST_F(LocalizationTest, WordsALanguageLacksAreShownInEnglishWithOneWarning) {
+    const auto file = Write(R"({"en": {"a": "One", "b": "Two", "c": "Three"}, "de": {"a": "Eins"}})");
+    ASSERT_EQ(Localization::Load(file, "de"), "");
+    EXPECT_EQ(Localization::Language(), "de");
+    EXPECT_EQ(Localization::Word("a"), "Eins");
+    EXPECT_EQ(Localization::Word("b"), "Two");
+    EXPECT_EQ(Localization::Word("c"), "Three");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("lacks 2 word(s) in \"de\""));
+}
+
+// Every shipped language has every English word, so none falls back.
+TEST_F(LocalizationTest, TheShippedLanguagesAreComplete) {
+    for (const char* language : {"en", "de", "fr", "es"}) {
+        SCOPED_TRACE(language);
+        log.Clear();
+        ASSERT_EQ(Localization::Load(ShippedContentDir() / Localization::FILE_NAME, language), "");
+        EXPECT_EQ(Localization::Language(), language);
+        EXPECT_TRUE(log.Lines().empty());
+    }
+}
+
+TEST_F(LocalizationTest, TheLanguageComesFromTheLocaleVariablesInTheirOrder) {
+    struct Case {
+        const char *all, *messages, *lang;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {nullptr, nullptr, "de_DE.UTF-8", "de"}, {nullptr, "fr_CA.UTF-8", "de_DE.UTF-8", "fr"},
+        {"es_ES@euro", "fr_FR", "de_DE", "es"},  {"", "", "pt_BR", "pt"},
+        {nullptr, nullptr, "C.UTF-8", "en"},     {nullptr, nullptr, "POSIX", "en"},
+        {nullptr, nullptr, nullptr, "en"},
+    };
+    auto set = [](const char* name, const char* value) {
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    for (const Case& c : cases) {
+        set("LC_ALL", c.all);
+        set("LC_MESSAGES", c.messages);
+        set("LANG", c.lang);
+        EXPECT_EQ(Localization::SystemLanguage(), c.expected) << (c.lang != nullptr ? c.lang : "none");
+    }
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
 }
 
 TEST_F(LocalizationTest, AnotherLanguageIsChosenOrTheDefaultStandsIn) {

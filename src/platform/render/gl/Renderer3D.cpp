@@ -55,6 +55,8 @@ in vec3 vNormal;
 in float vWorldY;
 in vec2 vLocal;
 uniform float uShadow;  // the darkness at a shadow quad's middle; 0 for everything lit
+uniform vec2 uScreenShade;  // x: the factor at the bottom of the screen, y: at the top (1, 1: none)
+uniform float uScreenHeight;
 uniform vec3 uColor;
 uniform vec3 uEmission;
 uniform float uFades;
@@ -75,6 +77,7 @@ void main() {
     float diffuse = max(dot(n, uToLight), 0.0);
     vec3 lit = uColor * (uAmbient + uLightColor * diffuse) + uEmission;
     float light = clamp(1.0 - max(uFade.x - vWorldY, 0.0) * uFade.y, 0.0, 1.0);
+    lit *= mix(uScreenShade.x, uScreenShade.y, clamp(gl_FragCoord.y / uScreenHeight, 0.0, 1.0));
     fragColor = vec4(lit * mix(1.0, light * light, uFades), 1.0);
 }
 )";
@@ -128,6 +131,7 @@ struct Renderer3D::Program {
     GLint viewProjection = -1;
     GLint color = -1, emission = -1, fades = -1;
     GLint toLight = -1, lightColor = -1, ambient = -1, fade = -1, shadow = -1;
+    GLint screenShade = -1, screenHeight = -1;
 };
 
 Renderer3D::Renderer3D() : _emissionColorId(Shader::PropertyToID("_EmissionColor")) {}
@@ -179,6 +183,8 @@ bool Renderer3D::EnsureGpu() {
     p->ambient = p->gl.Uniform("uAmbient");
     p->fade = p->gl.Uniform("uFade");
     p->shadow = p->gl.Uniform("uShadow");
+    p->screenShade = p->gl.Uniform("uScreenShade");
+    p->screenHeight = p->gl.Uniform("uScreenHeight");
     _program = std::move(p);
     _meshes = std::make_unique<GlMeshCache>();
     _shadowQuad = ShadowQuad();
@@ -316,6 +322,7 @@ void Renderer3D::SetFrameUniforms(const Matrix4x4& viewProjection) const {
     SetColor(u.lightColor, _lighting.lightColor);
     SetColor(u.ambient, _lighting.ambientColor);
     glUniform2f(u.fade, _lighting.fadeStartY, _lighting.fadeDepth > 0 ? 1.0f / _lighting.fadeDepth : 0.0f);
+    glUniform1f(u.screenHeight, static_cast<float>(std::max(1, Screen::Height())));
 }
 
 void Renderer3D::SetMaterialUniforms(const Material& material) const {
@@ -324,4 +331,6 @@ void Renderer3D::SetMaterialUniforms(const Material& material) const {
     SetColor(u.emission, material.IsKeywordEnabled(EMISSION_KEYWORD) ? material.GetColor(_emissionColorId)
                                                                      : Color::Black());
     glUniform1f(u.fades, material.IsKeywordEnabled(HoleDarkness::NO_DEPTH_FADE_KEYWORD) ? 0.0f : 1.0f);
+    const bool shaded = material.IsKeywordEnabled(SCREEN_GRADIENT_KEYWORD);
+    glUniform2f(u.screenShade, shaded ? SCREEN_GRADIENT_BOTTOM : 1.0f, shaded ? SCREEN_GRADIENT_TOP : 1.0f);
 }

@@ -30,6 +30,11 @@ class Mesh;
 class MeshRenderer;
 
 inline constexpr std::string_view SHADOW_CASTER_KEYWORD = "_CASTS_SHADOW";
+// A material with this keyword deepens toward the bottom of the screen and brightens toward its top, by
+// these factors of its lit colour: a backdrop whose gradient follows whatever colour it is given.
+inline constexpr std::string_view SCREEN_GRADIENT_KEYWORD = "_SCREEN_GRADIENT";
+inline constexpr float SCREEN_GRADIENT_BOTTOM = 0.72f;
+inline constexpr float SCREEN_GRADIENT_TOP = 1.22f;
 
 struct SceneLighting {
     Vector3 lightDirection = Vector3{-0.4f, -1.0f, 0.55f}.Normalized();  // the way the light travels

@@ -183,10 +183,7 @@ void Window::HandleEvent(const SDL_Event& event, Engine& engine) {
             if (key.windowID != _windowId || key.repeat != 0) return;
             const SDL_Keycode code = key.keysym.sym;
             const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
-            if (code == SDLK_ESCAPE)
-                engine.RequestQuit();
-            else if (code == SDLK_F11 || (enter && (key.keysym.mod & KMOD_ALT) != 0))
-                ToggleFullscreen();
+            if (code == SDLK_F11 || (enter && (key.keysym.mod & KMOD_ALT) != 0)) ToggleFullscreen();
             return;
         }
         default:

@@ -60,9 +60,10 @@ public:
     void Close();
     bool IsOpen() const { return _window != nullptr; }
 
-    // Handles every pending SDL event (step 1 of a frame): quit, close and Esc ask the engine to quit;
-    // losing focus or being minimised pauses the application, getting both back resumes it; a size change
-    // sets the Screen and the GL viewport to the drawable size; F11 and Alt+Enter toggle fullscreen.
+    // Handles every pending SDL event (step 1 of a frame): quit and close ask the engine to quit (Esc is
+    // the game's, which asks first); losing focus or being minimised pauses the application, getting both
+    // back resumes it; a size change sets the Screen and the GL viewport to the drawable size; F11 and
+    // Alt+Enter toggle fullscreen.
     void ProcessEvents(Engine& engine);
     // Saves the frame if a capture was asked for, then shows it.
     void Present();

@@ -397,7 +397,7 @@ void AdsSdk::TryNextCreative(std::shared_ptr<LoadAttempt> attempt) {
     auto [waiting, first] = _pictureWaiters.try_emplace(url);
     waiting->second.push_back(std::move(attempt));
     if (!first) return;
-    FetchRequest request{url, HousePicture::MAX_BYTES, _settings.fetchTimeoutSeconds, _settings.sdkKey};
+    FetchRequest request{url, HousePicture::MAX_BYTES, _settings.fetchTimeoutSeconds, KeyFor(url)};
     _feed->Fetch(std::move(request), [this, url](FetchResult result) {
         auto waiters = _pictureWaiters.extract(url);
         for (auto& waiter : waiters.mapped()) OnPicture(std::move(waiter), url, result);
@@ -436,7 +436,14 @@ void AdsSdk::Report(const HouseCreative& creative, const Unit& unit, std::string
                              {"adUnit", unit.info.adUnitId},
                              {"format", ToString(unit.info.format)},
                              {"placement", unit.placement}};
-    _feed->Report(HouseFeedSource::Resolve(creative.source, kind), report.dump(), _settings.sdkKey);
+    std::string url = HouseFeedSource::Resolve(creative.source, kind);
+    std::string key = KeyFor(url);
+    _feed->Report(std::move(url), report.dump(), std::move(key));
+}
+
+std::string AdsSdk::KeyFor(std::string_view url) const {
+    // A feed may name pictures on any server; only the ads server itself is given the account key.
+    return HouseFeedSource::SameServer(url, FeedUrl()) ? _settings.sdkKey : std::string();
 }
 
 void AdsSdk::FinishLoad(const std::string& adUnitId, int ticket, double requested, int error,

@@ -222,6 +222,8 @@ private:
     // Runs `action` from the frame step once `seconds` of real time have passed (0: the next frame step).
     void Later(float seconds, std::function<void()> action);
     std::string FeedUrl() const;
+    // The account key for a request to `url`: only the ads server itself is given it.
+    std::string KeyFor(std::string_view url) const;
     void StartLoad(Unit& unit);
     struct LoadAttempt;
     void OnFeed(std::shared_ptr<LoadAttempt> attempt, FetchResult result);

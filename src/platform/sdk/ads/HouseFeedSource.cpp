@@ -1,6 +1,7 @@
 #include "platform/sdk/ads/HouseFeedSource.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <utility>
 
@@ -70,6 +71,19 @@ bool HouseFeedSource::MayCarryKey(std::string_view url) {
     std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
     host = host.substr(0, !host.empty() && host.front() == '[' ? host.find(']') + 1 : host.find(':'));
     return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+bool HouseFeedSource::SameServer(std::string_view a, std::string_view b) {
+    // "scheme://authority", with what follows the authority cut off; case folded, since hosts are.
+    auto server = [](std::string_view url) {
+        if (!IsHttpUrl(url)) return std::string();
+        const size_t start = url.find("://") + 3;
+        std::string origin(url.substr(0, url.find_first_of("/?#", start)));
+        for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return origin;
+    };
+    const std::string first = server(a);
+    return !first.empty() && first == server(b);
 }
 
 bool HouseFeedSource::IsHttpUrl(std::string_view url) {

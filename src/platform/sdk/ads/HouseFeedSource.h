@@ -44,6 +44,8 @@ public:
     static bool IsHttpUrl(std::string_view url);
     // The key is a secret: it travels encrypted, or not at all (servers on this machine excepted).
     static bool MayCarryKey(std::string_view url);
+    // Whether two http or https addresses name the same server: scheme, host and port alike.
+    static bool SameServer(std::string_view a, std::string_view b);
 
 private:
     Defer _defer;

@@ -5,6 +5,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/Text.h"
@@ -39,6 +40,7 @@ ConsentDialog* ConsentDialog::Open(std::function<void(ConsentAnswers)> onConfirm
     dialog->confirmButton =
         ui.AddButton(ui.card, "ConfirmButton", {0, -380}, {560, 150}, CONFIRM, "CONFIRM", 56);
     dialog->confirmButton->onClick.Bind(*dialog, &ConsentDialog::Confirm);
+    ui.focus->firstSelected = dialog->confirmButton;
     Debug::Log("ConsentPlugin: asking for consent");
     return dialog;
 }

@@ -6,6 +6,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/ModalDialog.h"
 
 namespace {
@@ -83,6 +84,8 @@ void SocialClient::LogInWithReadPermissions(std::vector<std::string> permissions
         client.Finish(LoginResult{AccessToken{NewTokenString(), client._loginPermissions}, false, {}});
     });
     client._cancel->onClick.Bind([&client] { client.Finish(LoginResult{{}, true, {}}); });
+    ui.focus->firstSelected = client._continue;
+    ui.focus->onBack.Bind([&client] { client.Finish(LoginResult{{}, true, {}}); });
     Debug::Log("SocialClient: asking the player to log in");
 }
 

@@ -24,6 +24,10 @@ constexpr float DIMMED_ALPHA = 0.5f;
 constexpr float SHADOW_ALPHA = 0.35f;
 constexpr float SHADOW_DROP = 0.05f;  // of the font size
 constexpr float LIGHT_LABEL = 0.6f;   // luminance above which a label casts one
+// The frame around the button that keys and pads would press: canvas units outside it, and thick.
+constexpr float FOCUS_MARGIN = 10.0f;
+constexpr float FOCUS_THICKNESS = 8.0f;
+constexpr Color FOCUS_COLOR{1.0f, 0.84f, 0.31f, 1.0f};
 
 bool IsLockedButton(const Component& component) {
     const auto* button = dynamic_cast<const Button*>(&component);
@@ -81,6 +85,7 @@ void UiRenderer::Draw() {
     if (events == nullptr || !Prepare()) return;
     const int rendersBefore = _texts->Renders();
     _painter->Begin(Screen::Width(), Screen::Height());
+    _focused = events->FocusedButton();
     for (Canvas* canvas : events->CanvasesInDrawOrder())
         DrawTree(canvas->transform(), 1.0f, canvas->ScaleFactor(), true);
     _painter->End();
@@ -104,6 +109,31 @@ void UiRenderer::DrawTree(const Transform& node, float alpha, float canvasScale,
             DrawText(*text, alpha, canvasScale);
     }
     for (const Transform* child : node.Children()) DrawTree(*child, alpha, canvasScale, false);
+    if (_focused != nullptr && &_focused->gameObject() == &object) DrawFocusFrame(*_focused, alpha);
+}
+
+// Four bars around the button, over it and its caption, so that they show whatever the button looks like.
+void UiRenderer::DrawFocusFrame(const Button& button, float alpha) {
+    const RectTransform* rect = button.gameObject().GetComponent<RectTransform>();
+    if (rect == nullptr) return;
+    const Rect r = rect->LocalRect();
+    const float left = r.x - FOCUS_MARGIN, bottom = r.y - FOCUS_MARGIN;
+    const float width = r.width + 2 * FOCUS_MARGIN, height = r.height + 2 * FOCUS_MARGIN;
+    const Rect bars[] = {
+        {left, bottom, width, FOCUS_THICKNESS},
+        {left, bottom + height - FOCUS_THICKNESS, width, FOCUS_THICKNESS},
+        {left, bottom, FOCUS_THICKNESS, height},
+        {left + width - FOCUS_THICKNESS, bottom, FOCUS_THICKNESS, height},
+    };
+    UiQuad quad;
+    quad.toScreen = rect->LocalToScreenMatrix();
+    quad.color = FOCUS_COLOR;
+    quad.color.a *= alpha;
+    for (const Rect& bar : bars) {
+        quad.rect = bar;
+        _painter->Draw(quad);
+        ++_lastFrame.drawCalls;
+    }
 }
 
 void UiRenderer::DrawImage(const Image& image, float alpha) {

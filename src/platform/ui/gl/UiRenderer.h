@@ -14,12 +14,14 @@
 //     shrunk to fit it (see TextTextures.h). Its picture is rendered again only when the label changes.
 //   - A Button that is not interactable dims its object and everything below it to half their alpha.
 //   - Light labels cast a faint dark shadow straight down, so that white words read over light ground too.
+//   - The focused button of the top FocusGroup, the one keys and pads would press, gets a bright frame.
 // In steady play a frame allocates nothing: no canvas, label or picture changes, nothing is made.
 #include <memory>
 
 #include "platform/engine/Engine.h"
 #include "platform/ui/gl/TextRules.h"
 
+class Button;
 class Image;
 class Text;
 class Transform;
@@ -49,6 +51,7 @@ private:
     void DrawTree(const Transform& node, float alpha, float canvasScale, bool isCanvasRoot);
     void DrawImage(const Image& image, float alpha);
     void DrawText(const Text& text, float alpha, float canvasScale);
+    void DrawFocusFrame(const Button& button, float alpha);
 
     UiFontPaths _fonts;
     bool _fontsChanged = false;
@@ -57,4 +60,5 @@ private:
     std::unique_ptr<SpriteTextures> _sprites;
     std::unique_ptr<TextTextures> _texts;
     FrameStats _lastFrame;
+    const Button* _focused = nullptr;  // during a Draw
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
@@ -28,6 +31,43 @@ TEST_F(HoleDarknessTest, FloorFacesUpAndCoversTheTubeAtItsDepth) {
     for (size_t i = 0; i < t.size(); i += 3) {
         const Vector3 mid = (v[t[i + 1]] + v[t[i + 2]]) * 0.5f;
         EXPECT_GT((Vector3{mid.x, 0, mid.z}.Magnitude()), 0.5f);
+    }
+}
+
+// The corners fill exactly the square of the cut outside the round edge, facing up, just above the ground;
+// the lip stands on the ground outside the edge and faces up too.
+TEST_F(HoleDarknessTest, CornersFillTheSquareOutsideTheEdgeAndTheLipStandsOutsideIt) {
+    auto corners = HoleDarkness::CornersMesh(48);
+    ASSERT_TRUE(corners->TrianglesValid());
+    const auto v = corners->Vertices();
+    const auto t = corners->Triangles();
+    float area = 0;
+    for (size_t i = 0; i < t.size(); i += 3) {
+        const Vector3 a = v[t[i]], b = v[t[i + 1]], c = v[t[i + 2]];
+        const float up = Vector3::Cross(b - a, c - a).y;
+        EXPECT_GT(up, 0) << "triangle " << i / 3 << " is clockwise seen from above";
+        area += up / 2;
+    }
+    // The square less the 48-gon inscribed in the circle of radius 0.5.
+    const float polygon = 0.5f * 48 * 0.25f * std::sin(2 * Mathf::PI / 48);
+    EXPECT_NEAR(area, 1 - polygon, 1e-4f);
+    for (Vector3 p : v) {
+        EXPECT_GT(p.y, 0);
+        EXPECT_LE(std::max(std::fabs(p.x), std::fabs(p.z)), 0.5f + 1e-6f);
+    }
+
+    auto rim = HoleDarkness::RimMesh(24);
+    ASSERT_TRUE(rim->TrianglesValid());
+    const auto rv = rim->Vertices();
+    const auto rt = rim->Triangles();
+    for (size_t i = 0; i < rt.size(); i += 3) {
+        const Vector3 a = rv[rt[i]], b = rv[rt[i + 1]], c = rv[rt[i + 2]];
+        EXPECT_GT(Vector3::Cross(b - a, c - a).y, 0) << "lip triangle " << i / 3;
+    }
+    for (Vector3 p : rv) {
+        EXPECT_GE((Vector3{p.x, 0, p.z}.Magnitude()), 0.5f - 1e-5f);
+        EXPECT_GE(p.y, 0);
+        EXPECT_LE(p.y, HoleDarkness::RIM_HEIGHT + 1e-6f);
     }
 }
 

@@ -451,12 +451,38 @@ TEST_F(Renderer3DTest, CastersThrowASoftShadowWhereTheLightFalls) {
     EXPECT_TRUE(PixelNear(PixelOf({-1.1f, 0, -1.2f}), bare)) << "no shadow without the keyword";
     EXPECT_TRUE(PixelNear(PixelOf({1.8f, 0, 0}), bare)) << "no shadow from below the ground";
     EXPECT_TRUE(PixelNear(PixelOf({0, 0, 2.5f}), bare)) << "the ground away from all of them";
-    EXPECT_EQ(renderer->LastFrameStats().drawCalls, 4) << "the ground, the casters, the plain sphere, the shadows";
+    EXPECT_EQ(renderer->LastFrameStats().drawCalls, 4)
+        << "the ground, the casters, the plain sphere, the shadows";
 
     slanted.shadowStrength = 0;
     renderer->SetLighting(slanted);
     Render();
     EXPECT_TRUE(PixelNear(PixelOf({-1.1f, 0, 1.2f}), bare)) << "shadows switched off";
+}
+
+}  // namespace
+
+namespace {
+
+// A backdrop with the gradient keyword deepens toward the screen's bottom and brightens toward its top; the
+// same colour without it is even.
+TEST_F(Renderer3DTest, TheGradientKeywordShadesByTheHeightOnTheScreen) {
+    TopCamera(4);
+    const Color albedo{0.5f, 0.5f, 0.5f};
+    auto backdrop = MakeMaterial(albedo);
+    backdrop->EnableKeyword(SCREEN_GRADIENT_KEYWORD);
+    MakeVisual(GroundQuad({-4, -4}, 8), backdrop, {});
+    Render();
+    const Color lit = Shade(albedo, 1);
+    auto shaded = [&](int row) { return pixels.At(SIZE / 2, row); };
+    const float bottom = shaded(0).r, top = shaded(SIZE - 1).r;
+    EXPECT_NEAR(bottom, lit.r * SCREEN_GRADIENT_BOTTOM, 0.02f);
+    EXPECT_NEAR(top, Mathf::Clamp01(lit.r * SCREEN_GRADIENT_TOP), 0.02f);
+
+    backdrop->DisableKeyword(SCREEN_GRADIENT_KEYWORD);
+    Render();
+    EXPECT_TRUE(PixelNear(shaded(0), lit));
+    EXPECT_TRUE(PixelNear(shaded(SIZE - 1), lit));
 }
 
 }  // namespace

@@ -173,20 +173,17 @@ TEST_F(WindowTest, PausesWhileUnfocusedOrMinimisedAndResumesWhenBothAreBack) {
     EXPECT_FALSE(engine.QuitRequested());
 }
 
-TEST_F(WindowTest, OtherKeysAndOtherWindowsDoNotQuit) {
+// Esc belongs to the game's screens, which ask before quitting.
+TEST_F(WindowTest, KeysDoNotQuit) {
     engine.System<WindowSystem>().Attach(&window);
     PushKey(SDLK_q);
     PushKey(SDLK_RETURN);
-    SDL_Event otherWindow{};
-    otherWindow.type = SDL_KEYDOWN;
-    otherWindow.key.windowID = windowId + 100;
-    otherWindow.key.keysym.sym = SDLK_ESCAPE;
-    SDL_PushEvent(&otherWindow);
+    PushKey(SDLK_ESCAPE);
     Frames(1);
     EXPECT_FALSE(engine.QuitRequested());
 }
 
-enum class QuitEvent { Quit, Close, Escape };
+enum class QuitEvent { Quit, Close };
 
 class WindowQuitTest : public WindowTest, public ::testing::WithParamInterface<QuitEvent> {};
 
@@ -204,16 +201,12 @@ TEST_P(WindowQuitTest, AsksTheEngineToQuit) {
         case QuitEvent::Close:
             PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
             break;
-        case QuitEvent::Escape:
-            PushKey(SDLK_ESCAPE);
-            break;
     }
     Frames(1);
     EXPECT_TRUE(engine.QuitRequested());
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, WindowQuitTest,
-                         ::testing::Values(QuitEvent::Quit, QuitEvent::Close, QuitEvent::Escape));
+INSTANTIATE_TEST_SUITE_P(Events, WindowQuitTest, ::testing::Values(QuitEvent::Quit, QuitEvent::Close));
 
 TEST_F(WindowTest, AResizeSetsTheScreenAndViewportToTheDrawableSize) {
     engine.System<WindowSystem>().Attach(&window);

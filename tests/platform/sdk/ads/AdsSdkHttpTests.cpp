@@ -11,6 +11,7 @@
 #include "AdsSdkTestSupport.h"
 #include "platform/device/Http.h"
 #include "platform/sdk/ads/HouseFeed.h"
+#include "platform/sdk/ads/HouseFeedSource.h"
 #include "support/http/TestHttpServer.h"
 
 namespace {
@@ -91,6 +92,36 @@ TEST_F(AdsSdkHttpTest, LoadsFromTheServerWithTheKeyAndReportsImpressionsAndClick
     LoadInterstitial();
     EXPECT_EQ(RequestsTo("/ads/feed").size(), 2u);
     EXPECT_EQ(RequestsTo("/ads/p.png").size(), 1u);
+}
+
+TEST_F(AdsSdkHttpTest, OnlyTheAdsServerIsGivenTheKey) {
+    TestHttpServer elsewhere;
+    elsewhere.Answer("/p.png", Reply::Text(200, PngBytes(4, 4, 0x00ff00, 0x00ff00)));
+    std::string creative = Creative("inter-a", "interstitial");
+    creative.replace(creative.find("\"p.png\""), 7, "\"" + elsewhere.Url("/p.png") + "\"");
+    server.Answer("/ads/feed", Reply::Text(200, Feed({creative})));
+    Initialize();
+    LoadInterstitial();
+    ASSERT_EQ(events, Strings{"interstitial loaded inter"});
+    ASSERT_EQ(elsewhere.ReceivedRequests().size(), 1u);
+    EXPECT_EQ(elsewhere.ReceivedRequests()[0].Header("X-Ads-Sdk-Key"), "") << "a picture on another server";
+    EXPECT_EQ(RequestsTo("/ads/feed")[0].Header("X-Ads-Sdk-Key"), "k3y-for-tests");
+}
+
+TEST(HouseFeedSource, SameServerComparesSchemeHostAndPort) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    for (const Case& c :
+         {Case{.a = "https://ads.example/feed", .b = "https://ADS.example/p.png", .same = true},
+          Case{.a = "http://127.0.0.1:80/a", .b = "http://127.0.0.1:81/a", .same = false},
+          Case{.a = "https://ads.example/feed", .b = "http://ads.example/feed", .same = false},
+          Case{.a = "https://ads.example/feed", .b = "https://ads.example.evil/x", .same = false},
+          Case{.a = "https://ads.example?x", .b = "https://ads.example/y", .same = true},
+          Case{.a = "file:///a", .b = "file:///a", .same = false}})
+        EXPECT_EQ(HouseFeedSource::SameServer(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
 TEST_F(AdsSdkHttpTest, LoadsAtOnceShareOnePictureFetch) {
