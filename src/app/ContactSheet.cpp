@@ -94,14 +94,10 @@ void LookDownOn(Camera& camera, float zOffset) {
 
 }  // namespace
 
-int DrawContactSheet(GameScene& scene, const std::filesystem::path& file, void (*stopServices)()) {
+int DrawContactSheet(GameScene& scene, const std::filesystem::path& file) {
     // No interstitial between the levels, and no player: nothing but the levels is drawn.
     GameSettings::SetBool("no_ads", true);
     Engine engine(std::make_unique<VirtualFrameClock>(1.0 / 60.0));
-    struct StopFirst {
-        void (*stop)();
-        ~StopFirst() { stop(); }
-    } stopFirst{stopServices};
     engine.System<Renderer3D>();
     ScriptedPointer::Install();
     engine.LoadScene([&] { BuildGameScene(scene); });

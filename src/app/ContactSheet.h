@@ -32,6 +32,4 @@ struct ContactSheetLayout {
 // Builds the game scene in an engine of its own and draws it level by level into the open window (its GL
 // context current, the Screen sized to RENDER_WIDTH x RENDER_HEIGHT). Returns the exit code: 0 written, 1
 // not.
-// stopServices runs before the scene's components go, so that no answer owed by a service thread reaches a
-// destroyed component.
-int DrawContactSheet(GameScene& scene, const std::filesystem::path& file, void (*stopServices)());
+int DrawContactSheet(GameScene& scene, const std::filesystem::path& file);

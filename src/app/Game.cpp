@@ -343,7 +343,11 @@ void StopOutsideServices() {
 
 // Builds the scene in a new engine, runs the frames and shuts the engine down; returns the exit code.
 int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places, Window* window,
-              SdlMixerBackend* sound, RunRecording& recording) {
+              RunRecording& recording) {
+    // The sound outlives the engine, whose objects may still stop sounds as they go.
+    NullAudioBackend silence;
+    std::unique_ptr<SdlMixerBackend> sound;
+    AudioBinding audio(&silence);
     Engine engine(recording.Clock(MakeClock(options, window != nullptr)));
     if (window != nullptr) {
         engine.System<Renderer3D>();
@@ -352,6 +356,11 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     }
     ScriptedPointer* script =
         recording.ConnectPointer() ? nullptr : ConnectPointer(options, window != nullptr);
+    // The sound device opens on a thread of its own, and SDL's set-up calls are not safe from two threads
+    // at once: it starts only once the window and the input have set SDL up.
+    sound = OpenSound(options, window != nullptr);
+    if (sound != nullptr) Audio::SetBackend(sound.get());
+    Audio::SetMusicTracks(scene.content.musicTracks);
     engine.System<NativeDialogSystem>().SetPresenter(MakeDialogPresenter(options, window != nullptr));
     engine.LoadScene([&] { BuildGameScene(scene); });
     EngineSessionStats::Install();
@@ -361,7 +370,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
                ", content " + places.content.string() + ", data " + places.data.string() + ")");
     const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
     if (endless) Debug::Log("Headless: runs until interrupted; use --frames, --seconds or --autoplay");
-    const int exitCode = RunFrames(engine, options, bot, window, sound);
+    const int exitCode = RunFrames(engine, options, bot, window, sound.get());
     recording.Capture(*Prefs::Store());
     engine.SendApplicationQuit();
     StopOutsideServices();
@@ -398,11 +407,8 @@ int RunGame(const Options& given) {
     if ((options.screenshot || options.contactSheet) && window == nullptr) return 1;
     SetUpScreen(options, window != nullptr);
     recording.Begin(options, folder, *store);
-
-    NullAudioBackend silence;
-    std::unique_ptr<SdlMixerBackend> sound = OpenSound(options, window != nullptr);
-    AudioBinding audio(sound != nullptr ? static_cast<AudioBackend*>(sound.get()) : &silence);
-    Audio::SetMusicTracks(scene.content.musicTracks);
+    // The sheet only draws the levels: no outside service runs, so none can answer into its scenes.
+    if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -412,9 +418,7 @@ int RunGame(const Options& given) {
     HttpBinding httpBinding(&http);
     AnalyticsClient analytics(AnalyticsSetup(dataDir, http));
     AnalyticsBinding analyticsBinding(&analytics);
-    if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet, StopOutsideServices);
-    const int exitCode =
-        PlayScene(options, scene, {folder, store->Path()}, window.get(), sound.get(), recording);
+    const int exitCode = PlayScene(options, scene, {folder, store->Path()}, window.get(), recording);
     if (window != nullptr && !options.screenshot) RememberWindow(*window);
     return recording.End(exitCode);
 }
