@@ -195,14 +195,14 @@ def clear_of_obstacles(x, z, r, obstacles):
     # The hole goes right onto an item to swallow it; no obstacle may be within its pull there.
     return all(math.hypot(x - ox, z - oz) >= PULL + reach("Cube", os) + r + 0.3 for ox, oz, os in obstacles)
 
-def stage(rng, zr, spec):
+def stage(rng, zr, plan):
     lo, hi = zr[0] + 0.9, zr[1] - 0.55
     obstacles = []
-    walls = spec.get("walls", [])
+    walls = plan.get("walls", [])
     for i, frac in enumerate(walls):
         gate = rng.uniform(1.4, 4.1) if i == 0 else (1.5 if obstacles[-1][0] > 2.75 else 4.0)
         obstacles += wall(rng, zr[0] + frac * (zr[1] - zr[0]), gate)
-    obstacles += scattered(rng, zr, spec.get("scatter", 0), obstacles)
+    obstacles += scattered(rng, zr, plan.get("scatter", 0), obstacles)
     items = [placed(rng.choice(["Cube", "Piramide"]), "Obstacle", x, z, s, rng.uniform(0, 90))
              for x, z, s in obstacles]
 
@@ -211,8 +211,8 @@ def stage(rng, zr, spec):
     bands = [(edges[i] + (1.05 if i else 0), edges[i + 1] - (1.05 if i + 1 < len(edges) - 1 else 0))
              for i in range(len(edges) - 1)]
     bands = [b for b in bands if b[1] - b[0] > 0.4]
-    patterns = spec["patterns"]
-    want = spec["count"]
+    patterns = plan["patterns"]
+    want = plan["count"]
     taken = []
     start = [(x, z, 0.45) for x, z in HOLE_STARTS]
     count = 0
@@ -221,7 +221,7 @@ def stage(rng, zr, spec):
         if i == len(bands) - 1:
             share = want - count
         arrange = patterns[i % len(patterns)]
-        size = LETTER_SIZE if getattr(arrange, "small_items", False) else spec["size"]
+        size = LETTER_SIZE if getattr(arrange, "small_items", False) else plan["size"]
         step = 2 * reach("Cube", size[1]) + 0.06
         points = arrange(rng, (X_MIN, band[0], X_MAX, band[1]), share, step)
         # What the arrangement could not hold (obstacles in the way, a short band) is strewn around it.
@@ -230,7 +230,7 @@ def stage(rng, zr, spec):
         for x, z, yaw in points + strewn:
             if placed_here >= share:
                 break
-            shape = rng.choice(spec["shapes"])
+            shape = rng.choice(plan["shapes"])
             s = rng.uniform(*size)
             r = reach(shape, s)
             if not (X_MIN - 1e-6 <= x <= X_MAX + 1e-6 and lo - 0.3 <= z <= hi):
@@ -240,7 +240,7 @@ def stage(rng, zr, spec):
             if any(math.hypot(x - tx, z - tz) < r + tr + 0.04 for tx, tz, tr in taken + start):
                 continue
             taken.append((x, z, r))
-            items.append(placed(shape, "Normal", x, z, s, yaw + spec.get("turn", 0) * rng.uniform(-1, 1)))
+            items.append(placed(shape, "Normal", x, z, s, yaw + plan.get("turn", 0) * rng.uniform(-1, 1)))
             placed_here += 1
         count += placed_here
     assert count >= 5, f"only {count} items placed"

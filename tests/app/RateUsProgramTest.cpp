@@ -19,9 +19,10 @@ protected:
     // A run past the start trigger's 3 seconds, paced to the wall clock: the remote values come from the
     // analytics client's worker in real time, and an unpaced run would ask before they are there.
     ProgramRun Play(const std::string& answers) {
-        return Sinkhole("--headless --realtime --seconds 4 --data-dir '" + (temp.path / "data").string() +
-                        "' --setting remoteConfig.url=file://" + remote.string() + " --dialog-answers " +
-                        answers);
+        return Sinkhole(
+            "--headless --realtime --seconds 4 --data-dir '" + (temp.path / "data").string() +
+            "' --setting store.webAddress=https://store.invalid --setting remoteConfig.url=file://" +
+            remote.string() + " --dialog-answers " + answers);
     }
     static size_t Count(const std::string& text, const std::string& part) {
         size_t n = 0;
@@ -58,7 +59,7 @@ TEST_F(RateUsProgramTest, YesThenLaterPostponesAndAsksAgainNextRun) {
 
     ProgramRun second = Play("Yes,Yes");
     EXPECT_EQ(Count(second.output, QUESTION), 1u) << second.output;
-    EXPECT_NE(second.output.find("Opening https://play.google.com/store/apps/details?id=com.sinkhole.game"),
+    EXPECT_NE(second.output.find("Opening https://store.invalid/store/apps/details?id=com.sinkhole.game"),
               std::string::npos)
         << second.output;
     EXPECT_NE(second.output.find("rate_dialog_yes_press"), std::string::npos) << second.output;

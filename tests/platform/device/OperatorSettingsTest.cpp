@@ -31,7 +31,7 @@ TEST(OperatorSettingsTest, ValuesAreCheckedByTheirKind) {
         {"remoteConfig.url", "https://", false},
         {"analytics.collectorUrl", "http://127.0.0.1:4318", true},
         {"analytics.collectorUrl", "file:///tmp/x", false},
-        {"analytics.collectorUrl", "http://a b", false},
+        {"analytics.collectorUrl", "http://a.invalid b", false},
         {"ads.serverUrl", "", true},
         {"ads.sdkKey", "K3y with spaces-ok", true},
         {"ads.sdkKey", "line\nbreak", false},
@@ -94,9 +94,10 @@ TEST(OperatorSettingsTest, TheShippedFileHoldsEverySettingWithItsDefault) {
 
 TEST(OperatorSettingsTest, OverridesApplyInOrderAndStopAtTheFirstFault) {
     OperatorSettings settings;
-    EXPECT_EQ(ApplySettingOverrides(settings, {"store.webAddress=https://a/", "store.webAddress=https://b/"}),
+    EXPECT_EQ(ApplySettingOverrides(
+                  settings, {"store.webAddress=https://a.invalid/", "store.webAddress=https://b.invalid/"}),
               "");
-    EXPECT_EQ(settings.storeWebAddress, "https://b/");
+    EXPECT_EQ(settings.storeWebAddress, "https://b.invalid/");
     EXPECT_EQ(ApplySettingOverrides(settings, {"ads.sdkKey=a=b"}), "");
     EXPECT_EQ(settings.adsSdkKey, "a=b") << "only the first = splits";
     EXPECT_EQ(ApplySettingOverrides(settings, {"store.webAddress"}), "--setting takes NAME=VALUE");
