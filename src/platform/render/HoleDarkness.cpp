@@ -71,11 +71,21 @@ std::shared_ptr<Mesh> RimMesh(int segments) {
     return mesh;
 }
 
+namespace {
+
+// A child of the hole drawing `mesh` with `material`.
+GameObject* HolePart(Transform& hole, std::string name, std::shared_ptr<Mesh> mesh,
+                     std::shared_ptr<Material> material) {
+    GameObject* part = GameObject::Create(std::move(name), &hole);
+    part->AddComponent<MeshFilter>(std::move(mesh));
+    part->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
+    return part;
+}
+
+}  // namespace
+
 GameObject* CreateRim(Transform& hole, std::shared_ptr<Material> material) {
-    GameObject* rim = GameObject::Create("HoleRim", &hole);
-    rim->AddComponent<MeshFilter>(RimMesh());
-    rim->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
-    return rim;
+    return HolePart(hole, "HoleRim", RimMesh(), std::move(material));
 }
 
 std::shared_ptr<Mesh> CornersMesh(int segments) {
@@ -102,10 +112,7 @@ std::shared_ptr<Mesh> CornersMesh(int segments) {
 }
 
 GameObject* CreateCorners(Transform& hole, std::shared_ptr<Material> ground) {
-    GameObject* corners = GameObject::Create("HoleCorners", &hole);
-    corners->AddComponent<MeshFilter>(CornersMesh());
-    corners->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(ground));
-    return corners;
+    return HolePart(hole, "HoleCorners", CornersMesh(), std::move(ground));
 }
 
 }  // namespace HoleDarkness

@@ -115,11 +115,11 @@ TEST(HouseFeedSource, SameServerComparesSchemeHostAndPort) {
         bool same;
     };
     for (const Case& c :
-         {Case{.a = "https://ads.example/feed", .b = "https://ADS.example/p.png", .same = true},
+         {Case{.a = "https://ads.invalid/feed", .b = "https://ADS.invalid/p.png", .same = true},
           Case{.a = "http://127.0.0.1:80/a", .b = "http://127.0.0.1:81/a", .same = false},
-          Case{.a = "https://ads.example/feed", .b = "http://ads.example/feed", .same = false},
-          Case{.a = "https://ads.example/feed", .b = "https://ads.example.evil/x", .same = false},
-          Case{.a = "https://ads.example?x", .b = "https://ads.example/y", .same = true},
+          Case{.a = "https://ads.invalid/feed", .b = "http://ads.invalid/feed", .same = false},
+          Case{.a = "https://ads.invalid/feed", .b = "https://ads.invalid.evil.invalid/x", .same = false},
+          Case{.a = "https://ads.invalid?x", .b = "https://ads.invalid/y", .same = true},
           Case{.a = "file:///a", .b = "file:///a", .same = false}})
         EXPECT_EQ(HouseFeedSource::SameServer(c.a, c.b), c.same) << c.a << " " << c.b;
 }
