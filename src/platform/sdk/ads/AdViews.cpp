@@ -37,17 +37,6 @@ Image* AddImage(GameObject& object, std::shared_ptr<const Sprite> sprite, Color 
     return image;
 }
 
-Text* Label(std::string name, GameObject& parent, const Placement& placement, std::string_view text,
-            int fontSize, Color color, TextAnchor alignment = TextAnchor::MiddleCenter) {
-    auto* label = CreateElement(std::move(name), parent, placement)->AddComponent<Text>();
-    label->SetText(text);
-    label->SetFontSize(fontSize);
-    label->SetAlignment(alignment);
-    label->SetColor(color);
-    label->SetRaycastTarget(false);
-    return label;
-}
-
 GameObject* CanvasObject(std::string name, GameObject& parent, int sortingOrder, bool pixelUnits) {
     GameObject* object = GameObject::Create(std::move(name), &parent.transform());
     auto* canvas = object->AddComponent<Canvas>();
@@ -109,7 +98,7 @@ AdViews::AdViews() {
 Button* AdViews::CloseButton(GameObject& root) const {
     GameObject* close = CreateElement("Close", root, At({1, 1}, {-90, -80}, {120, 120}));
     AddImage(*close, _rounded, CLOSE_BACK, true);
-    Label("CloseLabel", *close, Fill(), "X", 60, Color::White());
+    CreateLabel("CloseLabel", *close, Fill(), "X", 60, Color::White());
     return close->AddComponent<Button>();
 }
 
@@ -128,21 +117,22 @@ FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& 
     GameObject* picture = CreateElement("Picture", *card, Span({0.08f, 0.40f}, {0.92f, 0.86f}));
     AddImage(*picture, creative.sprite ? creative.sprite : _rounded,
              creative.sprite ? Color::White() : creative.buttonColor, false);
-    Label("Title", *card, Span({0.06f, 0.28f}, {0.94f, 0.37f}), creative.title, 72, creative.titleColor);
-    Text* body = Label("Text", *card, Span({0.08f, 0.15f}, {0.92f, 0.28f}), WrapWords(creative.text, 36), 42,
-                       creative.textColor);
+    CreateLabel("Title", *card, Span({0.06f, 0.28f}, {0.94f, 0.37f}), creative.title, 72,
+                creative.titleColor);
+    Text* body = CreateLabel("Text", *card, Span({0.08f, 0.15f}, {0.92f, 0.28f}),
+                             WrapWords(creative.text, 36), 42, creative.textColor);
     body->SetFontName(REGULAR_FONT);
     GameObject* action = CreateElement("Action", *card, Span({0.22f, 0.06f}, {0.78f, 0.13f}));
     AddImage(*action, _rounded, creative.buttonColor, false);
-    Label("ActionLabel", *action, Fill(), "PLAY NOW", 52, creative.background);
+    CreateLabel("ActionLabel", *action, Fill(), "PLAY NOW", 52, creative.background);
 
     GameObject* tag = CreateElement("AdTag", *view.root, At({0, 1}, {90, -80}, {110, 64}));
     AddImage(*tag, _rounded, TAG_BACK, false);
-    Label("AdTagLabel", *tag, Fill(), "Ad", 36, TAG_INK);
+    CreateLabel("AdTagLabel", *tag, Fill(), "Ad", 36, TAG_INK);
 
     if (format == AdFormat::Rewarded) {
-        view.countdown =
-            Label("Countdown", *view.root, At({0.5f, 1}, {0, -80}, {640, 80}), "", 44, creative.titleColor);
+        view.countdown = CreateLabel("Countdown", *view.root, At({0.5f, 1}, {0, -80}, {640, 80}), "", 44,
+                                     creative.titleColor);
     }
 
     view.close = CloseButton(*view.root);
@@ -169,18 +159,18 @@ BannerView AdViews::MakeBanner(GameObject& parent, const HouseCreative& creative
              creative.sprite ? Color::White() : creative.buttonColor, false);
     float textLeft = pictureWidth + 3 * pad;
     float tagWidth = height * 0.6f;
-    Label("Title", *strip,
-          {{0, 0.5f}, {1, 1}, {textLeft / 2 - tagWidth / 2, -pad / 2}, {-textLeft - tagWidth, -pad}},
-          creative.title, static_cast<int>(height * 0.3f), creative.titleColor, TextAnchor::MiddleLeft);
-    Text* body =
-        Label("Text", *strip,
-              {{0, 0}, {1, 0.5f}, {textLeft / 2 - tagWidth / 2, pad / 2}, {-textLeft - tagWidth, -pad}},
-              creative.text, static_cast<int>(height * 0.2f), creative.textColor, TextAnchor::MiddleLeft);
+    CreateLabel("Title", *strip,
+                {{0, 0.5f}, {1, 1}, {textLeft / 2 - tagWidth / 2, -pad / 2}, {-textLeft - tagWidth, -pad}},
+                creative.title, static_cast<int>(height * 0.3f), creative.titleColor, TextAnchor::MiddleLeft);
+    Text* body = CreateLabel(
+        "Text", *strip,
+        {{0, 0}, {1, 0.5f}, {textLeft / 2 - tagWidth / 2, pad / 2}, {-textLeft - tagWidth, -pad}},
+        creative.text, static_cast<int>(height * 0.2f), creative.textColor, TextAnchor::MiddleLeft);
     body->SetFontName(REGULAR_FONT);
     GameObject* tag = CreateElement("AdTag", *strip,
                                     {{1, 1}, {1, 1}, {-pad, -pad}, {tagWidth * 0.8f, height * 0.3f}, {1, 1}});
     AddImage(*tag, _rounded, TAG_BACK, false);
-    Label("AdTagLabel", *tag, Fill(), "Ad", static_cast<int>(height * 0.2f), TAG_INK);
+    CreateLabel("AdTagLabel", *tag, Fill(), "Ad", static_cast<int>(height * 0.2f), TAG_INK);
     return view;
 }
 
@@ -189,9 +179,10 @@ DebuggerView AdViews::MakeDebugger(GameObject& parent) const {
     view.root = CanvasObject("HouseAdsDebugger", parent, DEBUGGER_SORTING_ORDER, false);
     GameObject* backdrop = CreateElement("Backdrop", *view.root, Fill());
     AddImage(*backdrop, _plain, SCRIM, true);
-    Label("Title", *backdrop, At({0.5f, 1}, {0, -80}, {860, 90}), "Mediation debugger", 56, Color::White());
-    view.list = Label("Units", *backdrop, Span({0.05f, 0.04f}, {0.95f, 0.90f}), "", 30, Color::White(),
-                      TextAnchor::UpperLeft);
+    CreateLabel("Title", *backdrop, At({0.5f, 1}, {0, -80}, {860, 90}), "Mediation debugger", 56,
+                Color::White());
+    view.list = CreateLabel("Units", *backdrop, Span({0.05f, 0.04f}, {0.95f, 0.90f}), "", 30, Color::White(),
+                            TextAnchor::UpperLeft);
     view.list->SetFontName(REGULAR_FONT);
     view.close = CloseButton(*view.root);
     return view;
