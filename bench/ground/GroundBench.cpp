@@ -88,6 +88,7 @@ double TimerSeconds(std::string_view name) {
 // Reports the ground's regeneration and the colliders' update apart from the rest of the step.
 void BM_RegenerateWithColliders(benchmark::State& state) {
     GroundScene scene(static_cast<GameController::LevelState>(state.range(0)));
+    FrameTimer::SetTiming(true);
     int i = 0;
     const double groundBefore = TimerSeconds("ground"), refitBefore = TimerSeconds("collider refit");
     const std::uint64_t before = bench::AllocationCount();
@@ -128,6 +129,7 @@ void BM_BulletRefitTree(benchmark::State& state) {
 
 void BM_RegenerateMeshOnly(benchmark::State& state) {
     GroundScene scene(static_cast<GameController::LevelState>(state.range(0)));
+    FrameTimer::SetTiming(true);
     int i = 0;
     const std::uint64_t before = bench::AllocationCount();
     for (auto _ : state) {

@@ -160,6 +160,8 @@ private:
     std::vector<std::unique_ptr<GameObject>> _objects;
     std::vector<std::unique_ptr<GameObject>> _templates;
     std::vector<Component*> _components;  // creation order; null where destroyed until compaction
+    // The components whose type has its own Update, or FixedUpdate: the frame loops walk only these.
+    std::vector<Component*> _updaters, _fixedUpdaters;  // as _components
     std::vector<Ref<Component>> _startQueue;
     std::vector<Ref<GameObject>> _objectDestroys;
     std::vector<Ref<Component>> _componentDestroys;
