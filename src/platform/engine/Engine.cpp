@@ -9,6 +9,7 @@
 namespace {
 Engine* g_current = nullptr;
 std::uint64_t g_generations = 0;
+std::uint64_t g_componentRevisions = 0;
 FrameTimer g_fixedUpdates("fixed updates");
 FrameTimer g_frameCalls("frame calls");
 FrameTimer g_routines("routines");
@@ -16,7 +17,9 @@ FrameTimer g_afterRoutines("after routines");
 }  // namespace
 
 Engine::Engine(std::unique_ptr<FrameClock> clock)
-    : _clock(clock ? std::move(clock) : std::make_unique<VirtualFrameClock>()), _generation(++g_generations) {
+    : _clock(clock ? std::move(clock) : std::make_unique<VirtualFrameClock>()),
+      _generation(++g_generations),
+      _componentsRevision(++g_componentRevisions) {
     if (g_current != nullptr) Debug::LogWarning("A second engine replaces the current one");
     g_current = this;
     WallClock::SetFrameRealTime(0);
@@ -49,6 +52,7 @@ GameObject* Engine::AddObject(std::unique_ptr<GameObject> object, bool isTemplat
 
 void Engine::RegisterComponent(Component* component) {
     _components.push_back(component);
+    _componentsRevision = ++g_componentRevisions;
     if (component->_callsUpdate) _updaters.push_back(component);
     if (component->_callsFixedUpdate) _fixedUpdaters.push_back(component);
 }
@@ -194,6 +198,7 @@ void Engine::DestroyComponentNow(Component* component) {
     if (alive && component->_awoken) component->OnDestroy();
     if (!alive) return;
     _routines.StopAllOf(component);
+    _componentsRevision = ++g_componentRevisions;
     for (auto* list : {&_components, &_updaters, &_fixedUpdaters}) {
         auto it = std::find(list->begin(), list->end(), component);
         if (it != list->end()) {
