@@ -405,7 +405,7 @@ int RunGame(const Options& given) {
     SetUpScreen(options, window != nullptr);
     recording.Begin(options, folder, *store);
     // The sheet only draws the levels: no outside service runs, so none can answer into its scenes.
-    if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet);
+    if (options.contactSheet) return DrawContactSheet(scene, *window, *options.contactSheet);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -260,6 +260,13 @@ void Window::Present() {
     if (_multisample != nullptr) _multisample->Bind();
 }
 
+bool Window::ReadFrame(int& width, int& height, std::vector<unsigned char>& rgb) {
+    if (_multisample != nullptr) _multisample->ResolveIntoWindow();
+    const bool read = ::ReadFrame(width, height, rgb);
+    if (_multisample != nullptr) _multisample->Bind();
+    return read;
+}
+
 void Window::RequestCapture(std::filesystem::path file) {
     _captureFile = std::move(file);
     _capture = CaptureState::Pending;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Engine.h"
 
@@ -69,6 +70,8 @@ public:
     void ProcessEvents(Engine& engine);
     // Saves the frame if a capture was asked for, then shows it.
     void Present();
+    // The frame drawn so far as top-down RGB rows, without showing it; false, logged, on failure.
+    bool ReadFrame(int& width, int& height, std::vector<unsigned char>& rgb);
 
     // The next Present writes the frame to a PNG file before showing it; Capture() then says how it went
     // (Failed at once when the window is not open).
