@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
+#include "platform/framework/Localization.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
@@ -52,9 +53,10 @@ LoadingScreenPopup* LoadingScreenPopup::Build(const Settings& settings) {
         std::make_shared<const Sprite>(Sprite{"ui/panel_rounded", nullptr, Rect(0, 0, 1, 1)}));
     cardImage->SetColor(look.card);
     cardImage->SetRaycastTarget(false);
-    CreateLabel("Title", *card, Centered({0, 250}, {760, 140}), look.title, look.titleFontSize, look.text);
-    CreateLabel("Subtitle", *card, Centered({0, 130}, {760, 90}), look.subtitle, look.titleFontSize / 2,
-                look.text);
+    CreateLabel("Title", *card, Centered({0, 250}, {760, 140}), Localization::Word("adbreak.title"),
+                look.titleFontSize, look.text);
+    CreateLabel("Subtitle", *card, Centered({0, 130}, {760, 90}), Localization::Word("adbreak.subtitle"),
+                look.titleFontSize / 2, look.text);
     screen->_textCountdown = CreateLabel("Countdown", *card, Centered({0, -120}, {600, 320}), "",
                                          look.countdownFontSize, look.text);
     panel->SetActive(false);
