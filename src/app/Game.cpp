@@ -254,9 +254,8 @@ std::unique_ptr<Window> OpenWindow(const Options& options) {
 }
 
 // A window sizes the screen itself and asks its display for the density; headless, the options or the
-// defaults do, and nothing is drawn.
+// defaults do.
 void SetUpScreen(const Options& options, bool windowed) {
-    Screen::SetDrawn(windowed);
     if (!windowed) {
         Screen::SetResolution(options.width.value_or(Screen::DEFAULT_WIDTH),
                               options.height.value_or(Screen::DEFAULT_HEIGHT));
@@ -405,7 +404,7 @@ int RunGame(const Options& given) {
     SetUpScreen(options, window != nullptr);
     recording.Begin(options, folder, *store);
     // The sheet only draws the levels: no outside service runs, so none can answer into its scenes.
-    if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet);
+    if (options.contactSheet) return DrawContactSheet(scene, *window, *options.contactSheet);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
