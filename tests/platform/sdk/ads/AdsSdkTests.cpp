@@ -180,19 +180,6 @@ TEST_F(AdViewKeysTest, AnInterstitialTakesTheKeysAndBackClosesItOnceItsCloseButt
     EXPECT_EQ(keys.TopFocusGroup(), nullptr);
 }
 
-TEST_F(AdViewKeysTest, BackOnARewardedAdBeforeItsEndForfeitsTheReward) {
-    Initialize();
-    Load(AdFormat::Rewarded, "rew");
-    sdk.ShowRewardedAd("rew", "revive");
-    Seconds(settings.rewardedCloseSeconds);
-    ASSERT_NE(sdk.FullscreenAd()->close, nullptr);
-    ASSERT_GT(sdk.FullscreenAd()->secondsToReward, 0.5f);
-    events.clear();
-    Press(Key::Back);
-    EXPECT_EQ(events, Strings{"rewarded hidden rew"});
-    EXPECT_EQ(sdk.Units().at(0).rewards, 0);
-}
-
 TEST_F(AdsSdkTest, ShowsThatCannotBeServedFailToDisplay) {
     sdk.ShowInterstitial("inter", "p");
     Frames(1);
@@ -228,18 +215,23 @@ TEST_F(AdsSdkTest, AnAdKeptTooLongExpiresAndFailsToDisplay) {
     EXPECT_EQ(State("rew"), AdUnitState::Loaded);
 }
 
-TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
+TEST_F(AdViewKeysTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
     Initialize();
-    Load(AdFormat::Rewarded, "rew");
 
-    // Closed early: hidden, no reward.
-    sdk.ShowRewardedAd("rew", "revive");
-    Seconds(settings.rewardedCloseSeconds);
-    ASSERT_NE(sdk.FullscreenAd()->close, nullptr);
-    EXPECT_GT(sdk.FullscreenAd()->secondsToReward, 0.5f);
-    events.clear();
-    Tap(sdk.FullscreenAd()->close);
-    EXPECT_EQ(events, Strings{"rewarded hidden rew"});
+    // Closed early, by the close button or by back: hidden, no reward.
+    for (bool byKey : {false, true}) {
+        Load(AdFormat::Rewarded, "rew");
+        sdk.ShowRewardedAd("rew", "revive");
+        Seconds(settings.rewardedCloseSeconds);
+        ASSERT_NE(sdk.FullscreenAd()->close, nullptr);
+        EXPECT_GT(sdk.FullscreenAd()->secondsToReward, 0.5f);
+        events.clear();
+        if (byKey)
+            Press(Key::Back);
+        else
+            Tap(sdk.FullscreenAd()->close);
+        EXPECT_EQ(events, Strings{"rewarded hidden rew"}) << (byKey ? "back" : "tap");
+    }
 
     // Watched: the reward comes at the end of the creative's length, before the close.
     Load(AdFormat::Rewarded, "rew");
