@@ -10,40 +10,18 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
+#include "platform/framework/Localization.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiLayout.h"
 
 namespace {
 
 constexpr float SAFETY_MARGIN = 0.2f;
 constexpr float NO_BREAK_SECONDS = 0.001f;
-
-RectTransform* Layout(GameObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 position,
-                      Vector2 size) {
-    auto* rect = object.AddComponent<RectTransform>();
-    rect->SetAnchorMin(anchorMin);
-    rect->SetAnchorMax(anchorMax);
-    rect->SetAnchoredPosition(position);
-    rect->SetSizeDelta(size);
-    return rect;
-}
-
-Text* Label(GameObject& parent, std::string name, Vector2 position, Vector2 size, std::string_view text,
-            int fontSize, Color color) {
-    GameObject* object = GameObject::Create(std::move(name), &parent.transform());
-    Layout(*object, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
-    auto* label = object->AddComponent<Text>();
-    label->SetText(text);
-    label->SetFontSize(fontSize);
-    label->SetAlignment(TextAnchor::MiddleCenter);
-    label->SetColor(color);
-    label->SetRaycastTarget(false);
-    return label;
-}
 
 }  // namespace
 
@@ -68,20 +46,19 @@ LoadingScreenPopup* LoadingScreenPopup::Build(const Settings& settings) {
     scaler->SetReferenceResolution({1080, 1920});
     scaler->SetMatchWidthOrHeight(0.5f);
     // The backdrop takes every press, so nothing below reacts while an ad is on its way.
-    GameObject* backdrop = GameObject::Create("Backdrop", &panel->transform());
-    Layout(*backdrop, {0, 0}, {1, 1}, {}, {});
-    backdrop->AddComponent<Image>()->SetColor(look.backdrop);
-    GameObject* card = GameObject::Create("Card", &panel->transform());
-    Layout(*card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 760});
+    CreateElement("Backdrop", *panel, Fill())->AddComponent<Image>()->SetColor(look.backdrop);
+    GameObject* card = CreateElement("Card", *panel, Centered({}, {820, 760}));
     auto* cardImage = card->AddComponent<Image>();
     cardImage->SetSprite(
         std::make_shared<const Sprite>(Sprite{"ui/panel_rounded", nullptr, Rect(0, 0, 1, 1)}));
     cardImage->SetColor(look.card);
     cardImage->SetRaycastTarget(false);
-    Label(*card, "Title", {0, 250}, {760, 140}, look.title, look.titleFontSize, look.text);
-    Label(*card, "Subtitle", {0, 130}, {760, 90}, look.subtitle, look.titleFontSize / 2, look.text);
-    screen->_textCountdown =
-        Label(*card, "Countdown", {0, -120}, {600, 320}, "", look.countdownFontSize, look.text);
+    CreateLabel("Title", *card, Centered({0, 250}, {760, 140}), Localization::Word("adbreak.title"),
+                look.titleFontSize, look.text);
+    CreateLabel("Subtitle", *card, Centered({0, 130}, {760, 90}), Localization::Word("adbreak.subtitle"),
+                look.titleFontSize / 2, look.text);
+    screen->_textCountdown = CreateLabel("Countdown", *card, Centered({0, -120}, {600, 320}), "",
+                                         look.countdownFontSize, look.text);
     panel->SetActive(false);
     screen->_panel = panel;
     root->SetActive(true);

@@ -139,8 +139,8 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--contact-sheet", "FILE", "render every level's two playgrounds from above, numbered, into one PNG",
      Path<&Options::contactSheet>},
     {"--stats", "",
-     "print how long the first frame took to come, then frames per second, draw calls and triangles once a "
-     "second",
+     "print how long after the process started the first frame came, then frames per second, draw calls and "
+     "triangles once a second",
      Flag<&Options::stats>},
     {"--dev", "", "show the developer row on the start menu: level, colour and skip buttons",
      Flag<&Options::dev>},

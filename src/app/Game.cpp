@@ -23,6 +23,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/Http.h"
 #include "platform/device/OperatorSettings.h"
+#include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
@@ -106,19 +107,15 @@ private:
     double _due = 1;
 };
 
-// Frames per second and what the last frame drew, once a second of real time.
-// Taken while the program starts, before main.
-const std::chrono::steady_clock::time_point g_started = std::chrono::steady_clock::now();
-
+// How long the first frame took to show, counted from the process's start; then frames per second and what
+// the last frame drew, once a second of real time.
 class FrameStats {
 public:
     void Frame(Engine& engine) {
-        if (engine.Clock().frameCount == 1) {
-            const auto took = std::chrono::steady_clock::now() - g_started;
+        if (engine.Clock().frameCount == 1)
             Debug::Log("stats: first frame " +
-                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
-                       " ms after start");
-        }
+                       std::to_string(std::lround(SecondsSinceProcessStart() * 1000)) +
+                       " ms after the process started");
         ++_frames;
         double now = engine.Clock().realTime;
         if (now - _since < 1.0) return;
@@ -408,7 +405,7 @@ int RunGame(const Options& given) {
     SetUpScreen(options, window != nullptr);
     recording.Begin(options, folder, *store);
     // The sheet only draws the levels: no outside service runs, so none can answer into its scenes.
-    if (options.contactSheet) return DrawContactSheet(scene, *options.contactSheet);
+    if (options.contactSheet) return DrawContactSheet(scene, *window, *options.contactSheet);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -109,13 +109,7 @@ public:
 
     Text* Label(std::string name, GameObject& parent, const Placement& placement, std::string_view text,
                 int fontSize) const {
-        auto* label = Element(std::move(name), parent, placement)->AddComponent<Text>();
-        label->SetText(text);
-        label->SetFontSize(fontSize);
-        label->SetAlignment(TextAnchor::MiddleCenter);
-        label->SetColor(TEXT);
-        label->SetRaycastTarget(false);
-        return label;
+        return CreateLabel(std::move(name), parent, placement, text, fontSize, TEXT);
     }
 
     // A full-screen panel whose dimmed backdrop keeps presses from reaching what lies below.

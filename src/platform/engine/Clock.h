@@ -3,6 +3,8 @@
 // and headless runs.
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 class FrameClock {
 public:
@@ -54,3 +56,10 @@ public:
     // Called by the engine once a frame with its real time since it was made.
     static void SetFrameRealTime(double seconds);
 };
+
+// Seconds since the kernel started this process, the loading of its libraries included; at most one clock
+// tick (10 ms on Linux) more than the truth, as the kernel keeps the start in whole ticks. Where the kernel
+// does not say, the time since this program's static data was set up.
+double SecondsSinceProcessStart();
+// The start time in clock ticks after boot from the text of /proc/PID/stat; none when it is malformed.
+std::optional<unsigned long long> ProcessStartTicks(std::string_view stat);

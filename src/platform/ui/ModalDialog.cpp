@@ -11,24 +11,13 @@
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiLayout.h"
 
 namespace {
 
 constexpr Vector2 REFERENCE_RESOLUTION{1080, 1920};
 constexpr Color BACKDROP{0.02f, 0.03f, 0.08f, 0.7f};
-
-GameObject* Element(std::string name, GameObject* parent, Vector2 position, Vector2 size, bool fill = false) {
-    GameObject* object =
-        GameObject::Create(std::move(name), parent != nullptr ? &parent->transform() : nullptr);
-    auto* rect = object->AddComponent<RectTransform>();
-    rect->SetAnchorMin(fill ? Vector2{0, 0} : Vector2{0.5f, 0.5f});
-    rect->SetAnchorMax(fill ? Vector2{1, 1} : Vector2{0.5f, 0.5f});
-    rect->SetAnchoredPosition(position);
-    rect->SetSizeDelta(size);
-    return object;
-}
 
 // The painter shapes images by their picture's name; the picture itself is one white pixel, tinted.
 std::shared_ptr<const Sprite> RoundedPicture() {
@@ -59,26 +48,20 @@ ModalDialog::ModalDialog(std::string name, Vector2 cardSize, Color cardColor) {
     scaler->SetUiScaleMode(CanvasScaler::ScaleMode::ScaleWithScreenSize);
     scaler->SetReferenceResolution(REFERENCE_RESOLUTION);
     scaler->SetMatchWidthOrHeight(0.5f);
-    AddImage(*Element("Backdrop", root, {}, {}, true), BACKDROP, false, true);
-    card = Element("Card", root, {}, cardSize);
+    AddImage(*CreateElement("Backdrop", *root, Fill()), BACKDROP, false, true);
+    card = CreateElement("Card", *root, Centered({}, cardSize));
     AddImage(*card, cardColor, true, true);
     focus = root->AddComponent<FocusGroup>();
 }
 
 Text* ModalDialog::Label(GameObject* parent, std::string name, Vector2 position, Vector2 size,
                          std::string_view text, int fontSize, Color color) const {
-    auto* label = Element(std::move(name), parent, position, size)->AddComponent<Text>();
-    label->SetText(text);
-    label->SetFontSize(fontSize);
-    label->SetAlignment(TextAnchor::MiddleCenter);
-    label->SetColor(color);
-    label->SetRaycastTarget(false);
-    return label;
+    return CreateLabel(std::move(name), *parent, Centered(position, size), text, fontSize, color);
 }
 
 Button* ModalDialog::AddButton(GameObject* parent, std::string name, Vector2 position, Vector2 size,
                                Color color, std::string_view caption, int fontSize) const {
-    GameObject* object = Element(name, parent, position, size);
+    GameObject* object = CreateElement(name, *parent, Centered(position, size));
     AddImage(*object, color, true, true);
     auto* button = object->AddComponent<Button>();
     Label(object, name + "Caption", {}, {size.x - 24, size.y}, caption, fontSize, Color::White());

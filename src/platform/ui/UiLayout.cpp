@@ -14,3 +14,14 @@ GameObject* CreateElement(std::string name, GameObject& parent, const Placement&
     rect->SetSizeDelta(placement.size);
     return object;
 }
+
+Text* CreateLabel(std::string name, GameObject& parent, const Placement& placement, std::string_view text,
+                  int fontSize, Color color, TextAnchor alignment) {
+    auto* label = CreateElement(std::move(name), parent, placement)->AddComponent<Text>();
+    label->SetText(text);
+    label->SetFontSize(fontSize);
+    label->SetAlignment(alignment);
+    label->SetColor(color);
+    label->SetRaycastTarget(false);
+    return label;
+}

@@ -1,4 +1,9 @@
 #include "platform/engine/Clock.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "support/EngineTest.h"
@@ -6,6 +11,9 @@
 namespace {
 
 using TimeTest = EngineTest;
+
+// Set while this test program starts, after the kernel started its process.
+const std::chrono::steady_clock::time_point g_testProgramLoaded = std::chrono::steady_clock::now();
 
 class DeltaProbe : public Copyable<DeltaProbe> {
 public:
@@ -53,6 +61,29 @@ TEST_F(TimeTest, WallClockCanBeSet) {
     EXPECT_EQ(WallClock::Now(), WallClock::TimePoint(fixed));
     WallClock::Reset();
     EXPECT_GT(WallClock::Now(), WallClock::TimePoint(fixed) - std::chrono::hours(24 * 365 * 10));
+}
+
+TEST(ProcessStartTest, TheStartTicksAreTheFieldAfterTheCommandNameCounted) {
+    const std::string tail = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 4242 999 7\n";
+    struct Case {
+        std::string stat;
+        std::optional<unsigned long long> ticks;
+    } cases[] = {
+        {"123 (sinkhole)" + tail, 4242},
+        {"123 (a) (b c) d)" + tail, 4242},  // a command name may hold parentheses and spaces
+        {"123 (sinkhole) S 1 2 3", std::nullopt},
+        {"123 (sinkhole) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 12x 999", std::nullopt},
+        {"123 sinkhole S 1 2", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProcessStartTicks(c.stat), c.ticks) << c.stat;
+}
+
+TEST(ProcessStartTest, CountsFromBeforeTheProgramWasLoaded) {
+    const double loaded =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - g_testProgramLoaded).count();
+    const double age = SecondsSinceProcessStart();
+    EXPECT_GE(age, loaded);
+    EXPECT_LT(age, loaded + 60) << "not the age of this process";
 }
 
 TEST(PacedFrameClockTest, EachFrameLastsAtLeastTheInterval) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/engine/GameObject.h"
+#include "platform/framework/Localization.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture2D.h"
@@ -35,17 +36,6 @@ Image* AddImage(GameObject& object, std::shared_ptr<const Sprite> sprite, Color 
     image->SetColor(color);
     image->SetRaycastTarget(takesPresses);
     return image;
-}
-
-Text* Label(std::string name, GameObject& parent, const Placement& placement, std::string_view text,
-            int fontSize, Color color, TextAnchor alignment = TextAnchor::MiddleCenter) {
-    auto* label = CreateElement(std::move(name), parent, placement)->AddComponent<Text>();
-    label->SetText(text);
-    label->SetFontSize(fontSize);
-    label->SetAlignment(alignment);
-    label->SetColor(color);
-    label->SetRaycastTarget(false);
-    return label;
 }
 
 GameObject* CanvasObject(std::string name, GameObject& parent, int sortingOrder, bool pixelUnits) {
@@ -109,7 +99,7 @@ AdViews::AdViews() {
 Button* AdViews::CloseButton(GameObject& root) const {
     GameObject* close = CreateElement("Close", root, At({1, 1}, {-90, -80}, {120, 120}));
     AddImage(*close, _rounded, CLOSE_BACK, true);
-    Label("CloseLabel", *close, Fill(), "X", 60, Color::White());
+    CreateLabel("CloseLabel", *close, Fill(), "X", 60, Color::White());
     return close->AddComponent<Button>();
 }
 
@@ -128,21 +118,22 @@ FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& 
     GameObject* picture = CreateElement("Picture", *card, Span({0.08f, 0.40f}, {0.92f, 0.86f}));
     AddImage(*picture, creative.sprite ? creative.sprite : _rounded,
              creative.sprite ? Color::White() : creative.buttonColor, false);
-    Label("Title", *card, Span({0.06f, 0.28f}, {0.94f, 0.37f}), creative.title, 72, creative.titleColor);
-    Text* body = Label("Text", *card, Span({0.08f, 0.15f}, {0.92f, 0.28f}), WrapWords(creative.text, 36), 42,
-                       creative.textColor);
+    CreateLabel("Title", *card, Span({0.06f, 0.28f}, {0.94f, 0.37f}), creative.title, 72,
+                creative.titleColor);
+    Text* body = CreateLabel("Text", *card, Span({0.08f, 0.15f}, {0.92f, 0.28f}),
+                             WrapWords(creative.text, 36), 42, creative.textColor);
     body->SetFontName(REGULAR_FONT);
     GameObject* action = CreateElement("Action", *card, Span({0.22f, 0.06f}, {0.78f, 0.13f}));
     AddImage(*action, _rounded, creative.buttonColor, false);
-    Label("ActionLabel", *action, Fill(), "PLAY NOW", 52, creative.background);
+    CreateLabel("ActionLabel", *action, Fill(), Localization::Word("ads.play_now"), 52, creative.background);
 
-    GameObject* tag = CreateElement("AdTag", *view.root, At({0, 1}, {90, -80}, {110, 64}));
+    GameObject* tag = CreateElement("AdTag", *view.root, At({0, 1}, {125, -80}, {180, 64}));
     AddImage(*tag, _rounded, TAG_BACK, false);
-    Label("AdTagLabel", *tag, Fill(), "Ad", 36, TAG_INK);
+    CreateLabel("AdTagLabel", *tag, Fill(), Localization::Word("ads.tag"), 36, TAG_INK);
 
     if (format == AdFormat::Rewarded) {
-        view.countdown =
-            Label("Countdown", *view.root, At({0.5f, 1}, {0, -80}, {640, 80}), "", 44, creative.titleColor);
+        view.countdown = CreateLabel("Countdown", *view.root, At({0.5f, 1}, {0, -80}, {640, 80}), "", 44,
+                                     creative.titleColor);
     }
 
     view.close = CloseButton(*view.root);
@@ -168,19 +159,20 @@ BannerView AdViews::MakeBanner(GameObject& parent, const HouseCreative& creative
     AddImage(*picture, creative.sprite ? creative.sprite : _plain,
              creative.sprite ? Color::White() : creative.buttonColor, false);
     float textLeft = pictureWidth + 3 * pad;
-    float tagWidth = height * 0.6f;
-    Label("Title", *strip,
-          {{0, 0.5f}, {1, 1}, {textLeft / 2 - tagWidth / 2, -pad / 2}, {-textLeft - tagWidth, -pad}},
-          creative.title, static_cast<int>(height * 0.3f), creative.titleColor, TextAnchor::MiddleLeft);
-    Text* body =
-        Label("Text", *strip,
-              {{0, 0}, {1, 0.5f}, {textLeft / 2 - tagWidth / 2, pad / 2}, {-textLeft - tagWidth, -pad}},
-              creative.text, static_cast<int>(height * 0.2f), creative.textColor, TextAnchor::MiddleLeft);
+    float tagWidth = height * 0.9f;
+    CreateLabel("Title", *strip,
+                {{0, 0.5f}, {1, 1}, {textLeft / 2 - tagWidth / 2, -pad / 2}, {-textLeft - tagWidth, -pad}},
+                creative.title, static_cast<int>(height * 0.3f), creative.titleColor, TextAnchor::MiddleLeft);
+    Text* body = CreateLabel(
+        "Text", *strip,
+        {{0, 0}, {1, 0.5f}, {textLeft / 2 - tagWidth / 2, pad / 2}, {-textLeft - tagWidth, -pad}},
+        creative.text, static_cast<int>(height * 0.2f), creative.textColor, TextAnchor::MiddleLeft);
     body->SetFontName(REGULAR_FONT);
     GameObject* tag = CreateElement("AdTag", *strip,
                                     {{1, 1}, {1, 1}, {-pad, -pad}, {tagWidth * 0.8f, height * 0.3f}, {1, 1}});
     AddImage(*tag, _rounded, TAG_BACK, false);
-    Label("AdTagLabel", *tag, Fill(), "Ad", static_cast<int>(height * 0.2f), TAG_INK);
+    CreateLabel("AdTagLabel", *tag, Fill(), Localization::Word("ads.tag"), static_cast<int>(height * 0.2f),
+                TAG_INK);
     return view;
 }
 
@@ -189,9 +181,10 @@ DebuggerView AdViews::MakeDebugger(GameObject& parent) const {
     view.root = CanvasObject("HouseAdsDebugger", parent, DEBUGGER_SORTING_ORDER, false);
     GameObject* backdrop = CreateElement("Backdrop", *view.root, Fill());
     AddImage(*backdrop, _plain, SCRIM, true);
-    Label("Title", *backdrop, At({0.5f, 1}, {0, -80}, {860, 90}), "Mediation debugger", 56, Color::White());
-    view.list = Label("Units", *backdrop, Span({0.05f, 0.04f}, {0.95f, 0.90f}), "", 30, Color::White(),
-                      TextAnchor::UpperLeft);
+    CreateLabel("Title", *backdrop, At({0.5f, 1}, {0, -80}, {860, 90}), Localization::Word("ads.debugger"),
+                56, Color::White());
+    view.list = CreateLabel("Units", *backdrop, Span({0.05f, 0.04f}, {0.95f, 0.90f}), "", 30, Color::White(),
+                            TextAnchor::UpperLeft);
     view.list->SetFontName(REGULAR_FONT);
     view.close = CloseButton(*view.root);
     return view;

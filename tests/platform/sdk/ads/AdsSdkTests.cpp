@@ -2,6 +2,7 @@
 
 #include "AdsSdkTestSupport.h"
 #include "platform/engine/GameObject.h"
+#include "platform/framework/Localization.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture2D.h"
@@ -9,6 +10,7 @@
 #include "platform/sdk/ads/HouseFeed.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "support/ShippedContent.h"
 
 namespace {
 
@@ -195,19 +197,39 @@ TEST_F(AdsSdkTest, ARewardedAdIsNotWatchedWhileTheAppIsPaused) {
     EXPECT_TRUE(sdk.FullscreenAd()->rewardGranted);
 }
 
-TEST_F(AdsSdkTest, TheRewardedCountdownSaysTheWholeSecondsLeft) {
+struct CountdownWords {
+    const char* language;
+    const char* threeLeft;
+    const char* twoLeft;
+    const char* earned;
+};
+
+class RewardCountdownTest : public AdsSdkTest, public ::testing::WithParamInterface<CountdownWords> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Localization::Load(ShippedContentDir() / Localization::FILE_NAME, GetParam().language), "");
+    }
+    void TearDown() override { Localization::Load(ShippedContentDir() / Localization::FILE_NAME); }
+};
+
+TEST_P(RewardCountdownTest, SaysTheWholeSecondsLeftInTheLanguage) {
     Initialize();
     Load(AdFormat::Rewarded, "rew");
     sdk.ShowRewardedAd("rew", "revive");
     GameObject* countdown = engine.FindObject("Countdown");
     ASSERT_NE(countdown, nullptr);
     auto text = [countdown] { return countdown->GetComponent<Text>()->GetText(); };
-    EXPECT_EQ(text(), "Reward in 3 s");
+    EXPECT_EQ(text(), GetParam().threeLeft);
     Seconds(1.0f);
-    EXPECT_EQ(text(), "Reward in 2 s");
+    EXPECT_EQ(text(), GetParam().twoLeft);
     Seconds(2.0f);
-    EXPECT_EQ(text(), "Reward earned");
+    EXPECT_EQ(text(), GetParam().earned);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, RewardCountdownTest,
+    ::testing::Values(CountdownWords{"en", "Reward in 3 s", "Reward in 2 s", "Reward earned"},
+                      CountdownWords{"de", "Belohnung in 3 s", "Belohnung in 2 s", "Belohnung erhalten"}));
 
 TEST_F(AdsSdkTest, ABannerSitsAtItsEdgeOnceShownAndLoaded) {
     Initialize();
