@@ -254,9 +254,8 @@ std::unique_ptr<Window> OpenWindow(const Options& options) {
 }
 
 // A window sizes the screen itself and asks its display for the density; headless, the options or the
-// defaults do, and nothing is drawn.
+// defaults do.
 void SetUpScreen(const Options& options, bool windowed) {
-    Screen::SetDrawn(windowed);
     if (!windowed) {
         Screen::SetResolution(options.width.value_or(Screen::DEFAULT_WIDTH),
                               options.height.value_or(Screen::DEFAULT_HEIGHT));
