@@ -20,7 +20,6 @@
 #include "platform/framework/Audio.h"
 #include "platform/framework/Localization.h"
 #include "platform/input/Input.h"
-#include "platform/render/Screen.h"
 #include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/Prefs.h"
@@ -70,7 +69,6 @@ struct PlayScene {
         level = choice == FIRST_LEVEL ? 1 : choice == MIDDLE_LEVEL ? (LevelCount() + 1) / 2 : LargestLevel();
         GameSettings::SetInt("current level", level);
         Audio::SetBackend(&silence);
-        Screen::SetDrawn(false);  // as in a headless run
         ConsentPlugin::SetRunAnswers(ConsentAnswers{});  // so that no consent dialog covers the play
         engine = std::make_unique<Engine>();
         engine->LoadScene([this] { BuildGameScene(scene); });
@@ -82,7 +80,6 @@ struct PlayScene {
         engine.reset();
         Device::WaitForAnswers();  // the advertising identifier's answer reads the store
         Audio::SetBackend(nullptr);
-        Screen::SetDrawn(true);
         Prefs::SetStore(nullptr);
     }
     int LevelCount() const { return static_cast<int>(scene.content.levels.levels.size()); }

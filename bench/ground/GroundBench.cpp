@@ -1,6 +1,6 @@
 // The ground's per-frame costs: a playground regenerated around the moving hole with its collider refitted
 // (one playground, as while dragging; both, as in the stage change), beside the physics step alone and
-// beside Bullet's own refitTree for the same playground's triangles; and one step of the sea's waves.
+// beside Bullet's own refitTree for the same playground's triangles.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
@@ -16,7 +16,9 @@
 #include "platform/engine/GameObject.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "support/CountingAllocator.h"
 
@@ -35,8 +37,9 @@ struct GroundScene {
         generator->firstGroundMeshFilter = Ground("FirstGround", generator->firstGroundMeshCollider);
         generator->secondGroundMeshFilter = Ground("SecondGround", generator->secondGroundMeshCollider);
         generator->connectingPathMeshFilter = Ground("ConnectingPath", generator->connectingPathMeshCollider);
-        generator->backSeaMeshFilter =
-            GameObject::Create("BackSea")->AddComponent<MeshFilter>(std::make_shared<Mesh>());
+        GameObject* sea = GameObject::Create("BackSea");
+        generator->backSeaMeshFilter = sea->AddComponent<MeshFilter>(std::make_shared<Mesh>());
+        sea->AddComponent<MeshRenderer>()->SetSharedMaterial(std::make_shared<Material>("BackSea"));
         generator->holeMesh = Primitives::HoleWall();
         generator->holeTransform = hole;
         object->SetActive(true);
@@ -139,15 +142,6 @@ void BM_RegenerateMeshOnly(benchmark::State& state) {
     CountAllocations(state, before);
 }
 
-void BM_SeaStep(benchmark::State& state) {
-    GroundScene scene(GameController::LevelState::First);
-    float offset = 0;
-    const std::uint64_t before = bench::AllocationCount();
-    for (auto _ : state) scene.generator->GenerateBackSea(offset += 0.005f);
-    CountAllocations(state, before);
-    state.counters["vertices"] = static_cast<double>(scene.generator->initialVertsPos.size());
-}
-
 constexpr int FIRST = static_cast<int>(GameController::LevelState::First);
 constexpr int CHANGING = static_cast<int>(GameController::LevelState::Changing);
 
@@ -155,7 +149,6 @@ BENCHMARK(BM_PhysicsStepAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletRefitTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegenerateWithColliders)->Arg(FIRST)->Arg(CHANGING)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegenerateMeshOnly)->Arg(FIRST)->Arg(CHANGING)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SeaStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

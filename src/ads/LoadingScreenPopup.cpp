@@ -10,9 +10,11 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
+#include "platform/framework/Localization.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiLayout.h"
@@ -46,15 +48,18 @@ LoadingScreenPopup* LoadingScreenPopup::Build(const Settings& settings) {
     scaler->SetMatchWidthOrHeight(0.5f);
     // The backdrop takes every press, so nothing below reacts while an ad is on its way.
     CreateElement("Backdrop", *panel, Fill())->AddComponent<Image>()->SetColor(look.backdrop);
+    // Nor do keys and pads: the panel's group, which has no buttons, answers them all.
+    panel->AddComponent<FocusGroup>();
     GameObject* card = CreateElement("Card", *panel, Centered({}, {820, 760}));
     auto* cardImage = card->AddComponent<Image>();
     cardImage->SetSprite(
         std::make_shared<const Sprite>(Sprite{"ui/panel_rounded", nullptr, Rect(0, 0, 1, 1)}));
     cardImage->SetColor(look.card);
     cardImage->SetRaycastTarget(false);
-    CreateLabel("Title", *card, Centered({0, 250}, {760, 140}), look.title, look.titleFontSize, look.text);
-    CreateLabel("Subtitle", *card, Centered({0, 130}, {760, 90}), look.subtitle, look.titleFontSize / 2,
-                look.text);
+    CreateLabel("Title", *card, Centered({0, 250}, {760, 140}), Localization::Word("adbreak.title"),
+                look.titleFontSize, look.text);
+    CreateLabel("Subtitle", *card, Centered({0, 130}, {760, 90}), Localization::Word("adbreak.subtitle"),
+                look.titleFontSize / 2, look.text);
     screen->_textCountdown = CreateLabel("Countdown", *card, Centered({0, -120}, {600, 320}), "",
                                          look.countdownFontSize, look.text);
     panel->SetActive(false);

@@ -3,7 +3,6 @@
 // it waits up to 4 s for the unit to be loaded and tells it to show its ad or that the show failed. It can
 // freeze the game clock while it is up, and hides itself when it has been up too long.
 #include <functional>
-#include <string>
 
 #include "ads/AdsLoadingScreenTimings.h"
 #include "platform/engine/Component.h"
@@ -20,8 +19,6 @@ struct AdBreakLook {
     Color backdrop{0.02f, 0.03f, 0.08f, 0.88f};
     Color card = Color::FromHex(0x4B3BD6);
     Color text = Color::White();
-    std::string title = "AD BREAK";
-    std::string subtitle = "The ad starts in";
     int titleFontSize = 96;
     int countdownFontSize = 220;
     int sortingOrder = 950;

@@ -124,8 +124,6 @@ LoadingScreenPopup::Settings ReadAdBreak(const ContentRecord& root) {
     if (look.Has("backdrop")) l.backdrop = look.Colour("backdrop");
     if (look.Has("card")) l.card = look.Colour("card");
     if (look.Has("text")) l.text = look.Colour("text");
-    l.title = look.Text("title", l.title);
-    l.subtitle = look.Text("subtitle", l.subtitle);
     l.titleFontSize = look.Has("titleFontSize") ? look.Int("titleFontSize", 8, 400) : l.titleFontSize;
     l.countdownFontSize =
         look.Has("countdownFontSize") ? look.Int("countdownFontSize", 8, 600) : l.countdownFontSize;

@@ -16,6 +16,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/render/window/Screenshot.h"
+#include "platform/render/window/Window.h"
 #include "platform/storage/GameSettings.h"
 
 namespace {
@@ -94,7 +95,7 @@ void LookDownOn(Camera& camera, float zOffset) {
 
 }  // namespace
 
-int DrawContactSheet(GameScene& scene, const std::filesystem::path& file) {
+int DrawContactSheet(GameScene& scene, Window& window, const std::filesystem::path& file) {
     // No interstitial between the levels, and no player: nothing but the levels is drawn.
     GameSettings::SetBool("no_ads", true);
     Engine engine(std::make_unique<VirtualFrameClock>(1.0 / 60.0));
@@ -125,7 +126,7 @@ int DrawContactSheet(GameScene& scene, const std::filesystem::path& file) {
             LookDownOn(*camera, zOffsets[stage]);
             engine.Step();
             int width = 0, height = 0;
-            if (!ReadFrame(width, height, frame)) return 1;
+            if (!window.ReadFrame(width, height, frame)) return 1;
             if (width < 2 * TILE_W || height < 2 * TILE_H) {
                 Debug::LogError("Contact sheet: the window is " + std::to_string(width) + "x" +
                                 std::to_string(height) + ", smaller than a playground's picture");

@@ -3,6 +3,7 @@
 // level's number, in rows of levels on one PNG, so a designer sees all levels at once.
 #include <filesystem>
 
+class Window;
 struct GameScene;
 
 struct ContactSheetLayout {
@@ -32,4 +33,4 @@ struct ContactSheetLayout {
 // Builds the game scene in an engine of its own and draws it level by level into the open window (its GL
 // context current, the Screen sized to RENDER_WIDTH x RENDER_HEIGHT). Returns the exit code: 0 written, 1
 // not.
-int DrawContactSheet(GameScene& scene, const std::filesystem::path& file);
+int DrawContactSheet(GameScene& scene, Window& window, const std::filesystem::path& file);

@@ -2,19 +2,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
 #include <span>
-#include <tuple>
 #include <vector>
 
 #include "ground/GroundGenerator.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameTimer.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/render/Mesh.h"
-#include "platform/render/Screen.h"
+#include "platform/render/MeshRenderer.h"
 #include "util/SceneRole.h"
 
 namespace {
@@ -27,24 +26,6 @@ constexpr std::array<int, 12> PATH_TRIANGLES{0, 1, 4, 1, 5, 4, 2, 3, 6, 3, 7, 6}
 constexpr float SEA_SWAY = 0.6f;
 // The sway's noise drifts against the height's, and slower.
 constexpr float SEA_SWAY_DRIFT = 0.3f;
-
-// Numbers the distinct positions: the point of every vertex, and one vertex of every point.
-void GroupEqualPositions(std::span<const Vector3> positions, std::vector<int>& pointOfVertex,
-                         std::vector<int>& pointVertex) {
-    std::vector<int> order(positions.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::ranges::sort(order, [positions](int a, int b) {
-        const Vector3 p = positions[a], q = positions[b];
-        return std::tie(p.z, p.x, p.y) < std::tie(q.z, q.x, q.y);
-    });
-    pointOfVertex.assign(positions.size(), 0);
-    pointVertex.clear();
-    for (size_t k = 0; k < order.size(); ++k) {
-        const int vertex = order[k];
-        if (k == 0 || positions[vertex] != positions[order[k - 1]]) pointVertex.push_back(vertex);
-        pointOfVertex[vertex] = static_cast<int>(pointVertex.size()) - 1;
-    }
-}
 
 }  // namespace
 
@@ -122,14 +103,15 @@ void GroundGenerator::IntitBackSea() {
     }
 
     initialVertsPos = vertices;
-    GroupEqualPositions(initialVertsPos, _seaPointOfVertex, _seaPointVertex);
-    _nextSeaPoints.resize(_seaPointVertex.size());
     auto mesh = std::make_shared<Mesh>();
     mesh->SetVertices(vertices);
     mesh->SetTriangles(triangles);
     mesh->RecalculateNormals();
     mesh->RecalculateBounds();
     backSeaMeshFilter->SetSharedMesh(std::move(mesh));
+    _seaRenderer = backSeaMeshFilter->gameObject().GetComponent<MeshRenderer>();
+    if (_seaRenderer == nullptr || _seaRenderer->SharedMaterial() == nullptr)
+        Debug::LogError("GroundGenerator: the sea has no renderer with a material; it stays still");
     StartRoutine(BackSeaAnimation());
 }
 
@@ -137,36 +119,21 @@ Routine GroundGenerator::BackSeaAnimation() {
     float offset = 0;
     for (;;) {
         offset += sea.animationSpeed * Time::DeltaTime();
-        // Unseen, the swell would only cost time.
-        if (Screen::IsDrawn()) GenerateBackSea(offset);
+        GenerateBackSea(offset);
         co_await NextFrame{};
     }
 }
 
 void GroundGenerator::GenerateBackSea(float offset) {
     TimedScope timed(g_sea);
-    Mesh* mesh = backSeaMeshFilter != nullptr ? backSeaMeshFilter->SharedMesh().get() : nullptr;
-    if (mesh == nullptr || mesh->Vertices().size() != initialVertsPos.size() ||
-        _seaPointOfVertex.size() != initialVertsPos.size()) {
-        Debug::LogError(
-            "GroundGenerator: the sea mesh is missing or was not built by IntitBackSea; it stays still");
-        return;
-    }
-    const float s = sea.smooth;
-    const std::span<const Vector3> current = mesh->Vertices();
-    for (size_t k = 0; k < _seaPointVertex.size(); ++k) {
-        // Sampled where the vertex is now, so the field is read through last step's sway.
-        const auto vertex = static_cast<size_t>(_seaPointVertex[k]);
-        const Vector3 p = current[vertex], rest = initialVertsPos[vertex];
-        const float height = Mathf::PerlinNoise(p.x * s + offset, p.z * s + offset) * sea.smoothScale;
-        const float sway =
-            Mathf::PerlinNoise(p.x * s - offset * SEA_SWAY_DRIFT, p.z * s - offset * SEA_SWAY_DRIFT);
-        _nextSeaPoints[k] = {rest.x + SEA_SWAY * sway, height, rest.z - SEA_SWAY * sway};
-    }
-    // The normals come from the positions still held, one step behind the new ones; a frame's lag in the
-    // shading of a slow swell does not show.
-    mesh->RecalculateNormals();
-    const std::span<Vector3> next = mesh->EditVertices();
-    for (size_t i = 0; i < next.size(); ++i)
-        next[i] = _nextSeaPoints[static_cast<size_t>(_seaPointOfVertex[i])];
+    if (_seaRenderer == nullptr || _seaRenderer->SharedMaterial() == nullptr) return;
+    _seaRenderer->SharedMaterial()->SetWave(SeaWave(offset));
+}
+
+VertexWave GroundGenerator::SeaWave(float offset) const {
+    return {.frequency = sea.smooth,
+            .height = sea.smoothScale,
+            .sway = SEA_SWAY,
+            .swayDrift = SEA_SWAY_DRIFT,
+            .phase = offset};
 }

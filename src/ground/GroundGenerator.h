@@ -8,10 +8,12 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/render/VertexWave.h"
 
 class Mesh;
 class MeshCollider;
 class MeshFilter;
+class MeshRenderer;
 class Transform;
 
 class GroundGenerator : public Copyable<GroundGenerator> {
@@ -83,7 +85,11 @@ public:
 
     void GenerateConnectingPath();
     void IntitBackSea();
+    // The sea's swell at this noise offset, handed to its material: the renderer moves the vertices, so the
+    // mesh stays as IntitBackSea built it.
     void GenerateBackSea(float offset);
+    // The swell's shape at this noise offset, from the settings.
+    VertexWave SeaWave(float offset) const;
 
     void Awake() override;
 
@@ -102,9 +108,6 @@ private:
 
     // The path mesh, made by the first GenerateConnectingPath and rewritten in place afterwards.
     std::shared_ptr<Mesh> _pathMesh;
-    // The sea's lattice points: vertices that share a rest position are moved alike by every wave step, so
-    // each point is computed once and copied to its vertices. Sized once, so a step allocates nothing.
-    std::vector<int> _seaPointOfVertex;
-    std::vector<int> _seaPointVertex;  // one vertex of each point
-    std::vector<Vector3> _nextSeaPoints;
+    // The sea's renderer, whose material carries the swell; found by IntitBackSea.
+    MeshRenderer* _seaRenderer = nullptr;
 };

@@ -1,19 +1,26 @@
-// Every caption of a button fits it in every shipped language on a 540 x 960 window, measured with the
-// faces and pixel sizes the interface's renderer uses. The renderer shrinks a caption that is too wide; a
-// translation may lean on that only so far, or it becomes hard to read next to the others.
+// Every caption of a button, and every word of the outside libraries' dialogs, ad views and ad-break screen,
+// fits its box in every shipped language on a 540 x 960 window, measured with the faces and pixel sizes the
+// interface's renderer uses. The renderer shrinks a text that is too wide; a translation may lean on that
+// only so far, or it becomes hard to read next to the others.
 #include <SDL2/SDL_ttf.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "ads/LoadingScreenPopup.h"
 #include "core/GameScreens.h"
 #include "gtest/gtest.h"
 #include "platform/engine/GameObject.h"
 #include "platform/framework/Localization.h"
 #include "platform/render/Screen.h"
+#include "platform/sdk/ads/AdViews.h"
+#include "platform/sdk/ads/HouseFeed.h"
+#include "platform/sdk/consent/ConsentDialog.h"
+#include "platform/sdk/social/SocialClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/gl/TextRules.h"
@@ -28,6 +35,7 @@ constexpr float LEAST_SHRINK = 0.7f;
 class TextFitTest : public EngineTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
+        ASSERT_EQ(Localization::Load(ShippedContentDir() / Localization::FILE_NAME, GetParam()), "");
         ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
         std::ifstream in(ShippedContentDir() / "game.json");
         const nlohmann::json fonts = nlohmann::json::parse(in).at("fonts");
@@ -35,6 +43,7 @@ protected:
         Screen::SetResolution(540, 960);
     }
     void TearDown() override {
+        Localization::Load(ShippedContentDir() / Localization::FILE_NAME);
         TTF_Quit();
         Screen::SetResolution(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
     }
@@ -51,28 +60,77 @@ protected:
         return width;
     }
 
+    // The label's text, as its canvas scales it, shrunk no further than the renderer may.
+    void ExpectFits(const Text& text) const {
+        const Canvas* canvas = nullptr;
+        for (const Transform* t = &text.transform(); t != nullptr && canvas == nullptr; t = t->Parent())
+            canvas = t->gameObject().GetComponent<Canvas>();
+        ASSERT_NE(canvas, nullptr) << text.gameObject().Name();
+        const float scale = canvas->ScaleFactor();
+        const int room = static_cast<int>(text.rectTransform()->LocalRect().width * scale);
+        const int needed = Width(text, static_cast<int>(static_cast<float>(text.FontSize()) * scale + 0.5f));
+        EXPECT_LE(static_cast<float>(needed) * LEAST_SHRINK, static_cast<float>(room))
+            << GetParam() << ": \"" << text.GetText() << "\" on " << text.gameObject().Name();
+    }
+
+    // Every label under root that has a text.
+    int ExpectAllFit(const GameObject& root) const {
+        int labels = 0;
+        for (const Text* text : root.GetComponentsInChildren<Text>(true)) {
+            if (text->GetText().empty()) continue;
+            ++labels;
+            ExpectFits(*text);
+        }
+        return labels;
+    }
+
     UiFontPaths faces;
 };
 
 TEST_P(TextFitTest, EveryButtonCaptionFitsItsButton) {
-    ASSERT_EQ(Localization::Load(ShippedContentDir() / Localization::FILE_NAME, GetParam()), "");
     ScreensSettings settings;
     settings.developerRow = true;
     const ScreensLayout screens = BuildGameScreens(settings);
-    const float scale = screens.root->GetComponent<Canvas>()->ScaleFactor();
     int captions = 0;
     for (const Text* text : screens.root->GetComponentsInChildren<Text>(true)) {
         const Transform* parent = text->transform().Parent();
         if (parent == nullptr || parent->gameObject().GetComponent<Button>() == nullptr) continue;
         if (text->GetText().empty()) continue;
         ++captions;
-        const int room = static_cast<int>(text->rectTransform()->LocalRect().width * scale);
-        const int needed =
-            Width(*text, static_cast<int>(static_cast<float>(text->FontSize()) * scale + 0.5f));
-        EXPECT_LE(static_cast<float>(needed) * LEAST_SHRINK, static_cast<float>(room))
-            << GetParam() << ": \"" << text->GetText() << "\" on " << parent->gameObject().Name();
+        ExpectFits(*text);
     }
     EXPECT_GE(captions, 10) << "the captions were not found";
+}
+
+// The creatives' own words come from the feed and are left empty here.
+TEST_P(TextFitTest, TheDialogsAndAdViewsFitTheirWords) {
+    ConsentDialog* consent = ConsentDialog::Open({});
+    EXPECT_EQ(ExpectAllFit(consent->gameObject()), 8);
+    consent->adsChoice->onClick.Invoke();
+    ExpectFits(*ModalDialog::Caption(*consent->adsChoice));
+
+    SocialClient::Init({});
+    Frames(1);
+    SocialClient::LogInWithReadPermissions({}, {});
+    ASSERT_NE(SocialClient::ContinueButton(), nullptr);
+    EXPECT_EQ(ExpectAllFit(*engine.FindObject("SocialLoginDialog")), 4);
+
+    GameObject* ads = GameObject::Create("Ads");
+    const AdViews views;
+    const HouseCreative creative;
+    const FullscreenView rewarded = views.MakeFullscreen(*ads, creative, AdFormat::Rewarded);
+    rewarded.close->gameObject().SetActive(true);
+    EXPECT_EQ(ExpectAllFit(*rewarded.root), 3) << "the action, the tag and the close button";
+    for (const std::string& line :
+         {Localization::Format("ads.reward_in", {"30"}), Localization::Word("ads.reward_earned")}) {
+        rewarded.countdown->SetText(line);
+        ExpectFits(*rewarded.countdown);
+    }
+    EXPECT_EQ(ExpectAllFit(*views.MakeBanner(*ads, creative, BannerPosition::BottomCenter).root), 1);
+    EXPECT_EQ(ExpectAllFit(*views.MakeDebugger(*ads).root), 2);
+
+    LoadingScreenPopup* adBreak = LoadingScreenPopup::Build({});
+    EXPECT_EQ(ExpectAllFit(*adBreak->_panel), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextFitTest, ::testing::Values("en", "de", "fr", "es"));

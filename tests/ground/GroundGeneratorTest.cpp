@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,9 +18,10 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
-#include "platform/render/Screen.h"
 #include "support/EngineTest.h"
 #include "support/MathAssertions.h"
 
@@ -80,7 +83,10 @@ protected:
         first = MakeGround("FirstGround");
         second = MakeGround("SecondGround");
         path = MakeGround("ConnectingPath");
-        sea = GameObject::Create("BackSea")->AddComponent<MeshFilter>(std::make_shared<Mesh>());
+        GameObject* seaObject = GameObject::Create("BackSea");
+        sea = seaObject->AddComponent<MeshFilter>(std::make_shared<Mesh>());
+        seaMaterial = std::make_shared<Material>("BackSea");
+        seaObject->AddComponent<MeshRenderer>()->SetSharedMaterial(seaMaterial);
         GameObject* object = GameObject::Create("GroundGenerator");
         object->SetActive(false);
         generator = object->AddComponent<GroundGenerator>();
@@ -176,6 +182,7 @@ protected:
     Transform* hole = nullptr;
     Ground first, second, path;
     MeshFilter* sea = nullptr;
+    std::shared_ptr<Material> seaMaterial;
     GroundGenerator* generator = nullptr;
     GameController* game = nullptr;
 };
@@ -474,70 +481,35 @@ TEST_F(GroundGeneratorTest, SeaOfOneRowOrColumnIsEmpty) {
     }
 }
 
-TEST_F(GroundGeneratorTest, StillFlatNoiseRaisesAndSwaysEveryVertexAlike) {
-    GroundGenerator& g = Build(Primitives::HoleWall(), [](GroundGenerator& gen) {
-        gen.sea.smooth = 0;
-        gen.sea.animationSpeed = 0;
-        gen.sea.smoothScale = 2;
-    });
-    Frames(3);
-    const float noise = Mathf::PerlinNoise(0, 0);
-    const auto vertices = sea->SharedMesh()->Vertices();
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        const Vector3 moved = vertices[i] - g.initialVertsPos[i];
-        ASSERT_NEAR(moved.x, 0.6f * noise, 1e-6f) << i;
-        ASSERT_NEAR(moved.y, 2 * noise, 1e-6f) << i;
-        ASSERT_NEAR(moved.z, -0.6f * noise, 1e-6f) << i;
-    }
-}
-
-TEST_F(GroundGeneratorTest, WaveStepSamplesTheDisplacedPositionsAndShadesOneStepBehind) {
+TEST_F(GroundGeneratorTest, SeaSwellsThroughItsMaterialAtItsSpeedWhileItsMeshStaysAtRest) {
+    const float creationDelta = Time::DeltaTime();
     GroundGenerator& g = Build(Primitives::HoleWall(), [](GroundGenerator& gen) {
         gen.sea.smooth = 0.2f;
         gen.sea.smoothScale = 0.5f;
-    });
-    Mesh& mesh = *sea->SharedMesh();
-    mesh.SetVertices(g.initialVertsPos);
-    const float offset = 1.7f;
-    for (int step = 0; step < 2; ++step) {
-        const std::vector<Vector3> before(mesh.Vertices().begin(), mesh.Vertices().end());
-        g.GenerateBackSea(offset);
-        bool allUp = true;
-        for (size_t i = 0; i < before.size(); ++i) {
-            const Vector3 p = before[i], rest = g.initialVertsPos[i];
-            const float a = Mathf::PerlinNoise(p.x * 0.2f + offset, p.z * 0.2f + offset);
-            const float b = Mathf::PerlinNoise(p.x * 0.2f - offset * 0.3f, p.z * 0.2f - offset * 0.3f);
-            EXPECT_TRUE(Near(mesh.Vertices()[i], {rest.x + 0.6f * b, a * 0.5f, rest.z - 0.6f * b}))
-                << "step " + std::to_string(step);
-            allUp = allUp && mesh.Normals()[i].y > 0.99999f;
-        }
-        // The first step shades the flat rest positions; the second the waves of the first.
-        EXPECT_EQ(allUp, step == 0);
-    }
-}
-
-TEST_F(GroundGeneratorTest, SeaDriftsByItsSpeedTimesTheFrameTime) {
-    const float creationDelta = Time::DeltaTime();
-    Build(Primitives::HoleWall(), [](GroundGenerator& gen) {
-        gen.sea.smooth = 0;  // every vertex samples the noise at (offset, offset)
         gen.sea.animationSpeed = 0.3f;
     });
+    const std::uint64_t built = sea->SharedMesh()->Version();
     Frames(30);
-    const float offset = 0.3f * (creationDelta + 30 * Time::DeltaTime());
-    EXPECT_NEAR(sea->SharedMesh()->Vertices()[0].y, Mathf::PerlinNoise(offset, offset) * 0.5f, 1e-5f);
+    const std::optional<VertexWave> wave = seaMaterial->Wave();
+    ASSERT_TRUE(wave.has_value());
+    EXPECT_FLOAT_EQ(wave->frequency, 0.2f);
+    EXPECT_FLOAT_EQ(wave->height, 0.5f);
+    EXPECT_FLOAT_EQ(wave->sway, 0.6f);
+    EXPECT_FLOAT_EQ(wave->swayDrift, 0.3f);
+    EXPECT_NEAR(wave->phase, 0.3f * (creationDelta + 30 * Time::DeltaTime()), 1e-5f);
+    // Nothing on the CPU moves the vertices: the mesh is uploaded once.
+    EXPECT_EQ(sea->SharedMesh()->Version(), built);
+    EXPECT_TRUE(std::ranges::equal(sea->SharedMesh()->Vertices(), g.initialVertsPos));
 }
 
-TEST_F(GroundGeneratorTest, SeaStaysStillWhileNothingIsDrawnAndSwellsOnceItIs) {
-    Build(Primitives::HoleWall(), [](GroundGenerator& gen) { gen.sea.smooth = 0; });
-    const std::vector<Vector3> rest(sea->SharedMesh()->Vertices().begin(),
-                                    sea->SharedMesh()->Vertices().end());
-    Screen::SetDrawn(false);
-    Frames(10);
-    const bool stillWhileUnseen = std::ranges::equal(sea->SharedMesh()->Vertices(), rest);
-    Screen::SetDrawn(true);
-    Frames(1);
-    EXPECT_TRUE(stillWhileUnseen);
-    EXPECT_FALSE(std::ranges::equal(sea->SharedMesh()->Vertices(), rest));
+TEST_F(GroundGeneratorTest, SeaWithoutARendererSaysSoAndStaysStill) {
+    Build(Primitives::HoleWall(), [](GroundGenerator& gen) {
+        gen.backSeaMeshFilter =
+            GameObject::Create("Bare")->AddComponent<MeshFilter>(std::make_shared<Mesh>());
+    });
+    Frames(2);
+    EXPECT_TRUE(log.Contains("GroundGenerator: the sea has no renderer with a material; it stays still"));
+    EXPECT_FALSE(seaMaterial->Wave().has_value());
 }
 
 TEST_F(GroundGeneratorTest, StaticOperationsWithoutAGeneratorLogAnError) {

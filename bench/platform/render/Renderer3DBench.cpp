@@ -1,9 +1,9 @@
 // A frame of the 3D renderer at the game's window size: the playground rewritten every frame, the faceted
-// sea swelling, the hole and its floor, borders, and a level's worth of items in two shared materials.
-// The time includes the GPU work (glFinish), so under llvmpipe it is the software renderer's frame time.
+// sea swelling in the vertex shader, the hole and its floor, borders, and a level's worth of items in two
+// shared materials. The time includes the GPU work (glFinish), so under llvmpipe it is the software
+// renderer's frame time.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -70,20 +70,19 @@ std::shared_ptr<Mesh> FacetedSea(int columns, int rows, float edge) {
     return mesh;
 }
 
-// Rewrites the ground and the sea in place every frame, as the game does.
+// Rewrites the ground in place and moves the sea's swell on every frame, as the game does.
 class Swell final : public Copyable<Swell> {
 public:
-    std::shared_ptr<Mesh> ground, sea;
+    std::shared_ptr<Mesh> ground;
+    std::shared_ptr<Material> sea;
     void Update() override {
-        _phase += 0.05f;
         for (Vector3& v : ground->EditVertices()) v.y = 0;
-        for (Vector3& v : sea->EditVertices())
-            v.y = 0.3f * std::sin(v.x * 0.7f + _phase) * std::cos(v.z * 0.5f);
-        sea->RecalculateNormals();
+        _wave.phase += 0.004f;
+        sea->SetWave(_wave);
     }
 
 private:
-    float _phase = 0;
+    VertexWave _wave{.frequency = 0.3f, .height = 0.6f, .sway = 0.6f, .swayDrift = 0.3f};
 };
 
 GameObject* Visual(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material, Vector3 position,
@@ -111,11 +110,11 @@ void BuildScene(int itemCount) {
     auto ground = Grid(11, 19, 0.5f);
     auto sea = FacetedSea(10, 30, 1.5f);
     auto* swell = GameObject::Create("Swell")->AddComponent<Swell>();
-    swell->ground = ground;
-    swell->sea = sea;
     Visual(ground, Colored(0xEEF3E6), {0, 0, 0});
     auto seaMaterial = Colored(0x5AA060);
     seaMaterial->EnableKeyword(HoleDarkness::NO_DEPTH_FADE_KEYWORD);
+    swell->ground = ground;
+    swell->sea = seaMaterial;
     Visual(sea, seaMaterial, {-4, -1.6f, -8});
 
     auto holeMaterial = Colored(0x15171F);

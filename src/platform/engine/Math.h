@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace Mathf {
 inline constexpr float PI = std::numbers::pi_v<float>;
@@ -34,6 +35,8 @@ inline float MoveTowards(float current, float target, float maxDelta) {
 }
 // Two-dimensional Perlin noise, values in about 0..1.
 float PerlinNoise(float x, float y);
+// The table PerlinNoise hashes its lattice points with, for shaders that compute the same noise.
+std::span<const unsigned char, 256> PerlinPermutation();
 }  // namespace Mathf
 
 struct Vector2 {

@@ -45,6 +45,10 @@ int FastFloor(float v) {
 
 }  // namespace
 
+std::span<const unsigned char, 256> Mathf::PerlinPermutation() {
+    return PERMUTATION;
+}
+
 float Mathf::PerlinNoise(float x, float y) {
     const int xi = FastFloor(x), yi = FastFloor(y);
     const float dx = x - static_cast<float>(xi), dy = y - static_cast<float>(yi);

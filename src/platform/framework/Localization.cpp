@@ -117,17 +117,21 @@ std::string Localization::Word(std::string_view key) {
 }
 
 std::string Localization::Format(std::string_view key, std::initializer_list<std::string_view> args) {
-    const std::string format = Word(key);
     std::string out;
-    out.reserve(format.size());
-    for (size_t i = 0; i < format.size();) {
-        const auto placeholder = ParsePlaceholder(format, i);
+    FormatInto(out, Word(key), args);
+    return out;
+}
+
+void Localization::FormatInto(std::string& out, std::string_view word,
+                              std::initializer_list<std::string_view> args) {
+    out.clear();
+    for (size_t i = 0; i < word.size();) {
+        const auto placeholder = ParsePlaceholder(word, i);
         if (placeholder && placeholder->index < args.size()) {
             out += args.begin()[placeholder->index];
             i = placeholder->end;
         } else {
-            out += format[i++];
+            out += word[i++];
         }
     }
-    return out;
 }

@@ -34,4 +34,8 @@ public:
     static std::string Word(std::string_view key);
     // The word for key with each {n} replaced by args[n]; placeholders without an argument stay as written.
     static std::string Format(std::string_view key, std::initializer_list<std::string_view> args);
+    // The same for a word already looked up, written over `out` in its own storage: a text rewritten every
+    // few frames (a countdown) allocates nothing once `out` has grown to its longest.
+    static void FormatInto(std::string& out, std::string_view word,
+                           std::initializer_list<std::string_view> args);
 };

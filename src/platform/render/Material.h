@@ -1,13 +1,16 @@
 #pragma once
 // Shared materials: every renderer that holds the same Material draws with its current values, so changing
 // one recolours them all. A material has a main colour, shader keywords switched on or off, and colour
-// properties addressed by integer identifiers that Shader::PropertyToID hands out for names.
+// properties addressed by integer identifiers that Shader::PropertyToID hands out for names, and optionally a
+// swell that the renderer applies to the vertices of everything drawn with it.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/engine/Math.h"
+#include "platform/render/VertexWave.h"
 
 class Shader {
 public:
@@ -32,6 +35,11 @@ public:
     // Transparent black for a property never set on this material.
     Color GetColor(int propertyId) const;
 
+    // A waved mesh is shaded in facets, each triangle by the plane its moved vertices span, so it suits
+    // meshes whose triangles have vertices of their own.
+    const std::optional<VertexWave>& Wave() const { return _wave; }
+    void SetWave(std::optional<VertexWave> wave) { _wave = wave; }
+
 private:
     struct ColorProperty {
         int id;
@@ -42,4 +50,5 @@ private:
     Color _mainColor = Color::White();
     std::vector<std::string> _keywords;
     std::vector<ColorProperty> _colors;
+    std::optional<VertexWave> _wave;
 };

@@ -9,16 +9,7 @@ namespace {
 int g_width = Screen::DEFAULT_WIDTH;
 int g_height = Screen::DEFAULT_HEIGHT;
 float g_dpi = Screen::DEFAULT_DPI;
-bool g_drawn = true;
 }  // namespace
-
-bool Screen::IsDrawn() {
-    return g_drawn;
-}
-
-void Screen::SetDrawn(bool drawn) {
-    g_drawn = drawn;
-}
 
 int Screen::Width() {
     return g_width;

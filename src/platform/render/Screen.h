@@ -15,9 +15,4 @@ public:
     static bool SetResolution(int width, int height);
     // Must be positive; otherwise a warning is logged, the density stays and the result is false.
     static bool SetDpi(float dpi);
-
-    // Whether the screen is drawn at all. A headless run says it is not, so that work that changes only what
-    // is seen can be left undone.
-    static bool IsDrawn();
-    static void SetDrawn(bool drawn);
 };

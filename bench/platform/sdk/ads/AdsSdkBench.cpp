@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
+#include "platform/framework/Localization.h"
 #include "platform/render/Screen.h"
 #include "platform/render/gl/GlApi.h"
 #include "platform/sdk/ads/AdsSdk.h"
@@ -36,6 +38,9 @@ void BM_AdFrame(benchmark::State& state) {
     Screen::SetResolution(WIDTH, HEIGHT);
     {
         Engine engine;
+        // The countdown's real words, with its number's placeholder. German's reward line is longer than the
+        // countdown's, so the label grows once when the reward comes: one allocation in the whole run.
+        Localization::Load(SINKHOLE_SHIPPED_CONTENT_DIR "/" + std::string(Localization::FILE_NAME), "de");
         const UiRenderer* renderer = drawn ? &engine.System<UiRenderer>() : nullptr;
         AdsSdk& sdk = AdsSdk::Get();
         AdsSdkSettings settings = sdk.Settings();

@@ -28,31 +28,89 @@ constexpr std::string_view EMISSION_KEYWORD = "_EMISSION";
 // objects keep the normals that survive.
 constexpr GLuint MODEL_ATTRIBUTE = 2;  // and the three after it, a column each
 static_assert(sizeof(Matrix4x4) == 16 * sizeof(GLfloat));
+// The shader is built twice: as it stands, and after WavedPrelude for the materials with a swell
+// (VertexWave), which moves the vertices in the mesh's own coordinates before the model matrix: the same
+// Perlin noise as Mathf::PerlinNoise and the same passes as WaveDisplaced. Two builds rather than a branch,
+// so that nothing else pays for the noise (a software renderer runs both sides of a branch).
 constexpr std::string_view VERTEX_BODY = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
 uniform mat4 uViewProjection;
 out vec3 vNormal;
-out float vWorldY;
+out vec3 vWorld;
 out vec2 vLocal;
+#ifdef WAVED
+uniform vec4 uWave;  // frequency, height, sway, sway drift
+uniform float uWavePhase;
+int Hash(int i) {
+    i &= 255;
+    return PERMUTATION[i];
+}
+float Fade(float t) {
+    return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
+}
+// The eight directions of Mathf::PerlinNoise: (+-1, +-1) for 0-3, (+-1, 0) for 4 and 5, (0, +-1) for 6, 7.
+float Gradient(int hash, float x, float y) {
+    int h = hash & 7;
+    float odd = (h & 1) == 0 ? 1.0 : -1.0;
+    float gx = h < 6 ? odd : 0.0;
+    float gy = h < 4 ? ((h & 2) == 0 ? 1.0 : -1.0) : (h < 6 ? 0.0 : odd);
+    return gx * x + gy * y;
+}
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+float PerlinNoise(float x, float y) {
+    float fx = floor(x), fy = floor(y);
+    int xi = int(fx), yi = int(fy);
+    float dx = x - fx, dy = y - fy;
+    float u = Fade(dx), v = Fade(dy);
+    int a = Hash(xi), b = Hash(xi + 1);
+    int aa = Hash(a + yi), ab = Hash(a + yi + 1);
+    int ba = Hash(b + yi), bb = Hash(b + yi + 1);
+    float bottom = Lerp(Gradient(aa, dx, dy), Gradient(ba, dx - 1.0, dy), u);
+    float top = Lerp(Gradient(ab, dx, dy - 1.0), Gradient(bb, dx - 1.0, dy - 1.0), u);
+    return clamp(Lerp(bottom, top, v) * 0.5 + 0.5, 0.0, 1.0);
+}
+float SwayAt(vec2 p) {
+    float drift = uWavePhase * uWave.w;
+    return PerlinNoise(p.x * uWave.x - drift, p.y * uWave.x - drift) * uWave.z;
+}
+vec3 Waved(vec3 rest) {
+    vec2 p = rest.xz;
+    for (int pass = 1; pass < SWAY_PASSES; ++pass) {
+        float sway = SwayAt(p);
+        p = vec2(rest.x + sway, rest.z - sway);
+    }
+    float sway = SwayAt(p);
+    float lift = PerlinNoise(p.x * uWave.x + uWavePhase, p.y * uWave.x + uWavePhase) * uWave.y;
+    return vec3(rest.x + sway, rest.y + lift, rest.z - sway);
+}
+#else
+vec3 Waved(vec3 rest) {
+    return rest;
+}
+#endif
 void main() {
-    vec4 world = aModel * vec4(aPosition, 1.0);
+    vec4 world = aModel * vec4(Waved(aPosition), 1.0);
     vLocal = aPosition.xz;
     vec3 a = aModel[0].xyz, b = aModel[1].xyz, c = aModel[2].xyz;
     vNormal = mat3(cross(b, c), cross(c, a), cross(a, b)) * aNormal;
-    vWorldY = world.y;
+    vWorld = world.xyz;
     gl_Position = uViewProjection * world;
 }
 )";
 
 // uFade: x is the height where darkening starts, y one over the depth at which it is complete (0: none).
 // The fade is squared, so the wall just under the rim keeps some colour (the rim reads) and the dark comes
-// well before the fade depth.
+// well before the fade depth. A waved mesh takes each triangle's normal from the plane its moved vertices
+// span: the screen derivatives of the world position lie in that plane, and their cross product, in this
+// order for our left-handed world, points to the viewer, who sees only front faces.
 constexpr std::string_view FRAGMENT_BODY = R"(
 precision highp float;
 in vec3 vNormal;
-in float vWorldY;
+in vec3 vWorld;
 in vec2 vLocal;
 uniform float uShadow;  // the darkness at a shadow quad's middle; 0 for everything lit
 uniform vec2 uScreenShade;  // x: the factor at the bottom of the screen, y: at the top (1, 1: none)
@@ -72,15 +130,30 @@ void main() {
         fragColor = vec4(0.0, 0.0, 0.0, uShadow * edge);
         return;
     }
+#ifdef WAVED
+    vec3 facet = cross(dFdy(vWorld), dFdx(vWorld));
+    float len = length(facet);
+    vec3 n = len > 0.0 ? facet / len : vec3(0.0);
+#else
     float len = length(vNormal);
     vec3 n = len > 1e-6 ? vNormal / len : vec3(0.0);
+#endif
     float diffuse = max(dot(n, uToLight), 0.0);
     vec3 lit = uColor * (uAmbient + uLightColor * diffuse) + uEmission;
-    float light = clamp(1.0 - max(uFade.x - vWorldY, 0.0) * uFade.y, 0.0, 1.0);
+    float light = clamp(1.0 - max(uFade.x - vWorld.y, 0.0) * uFade.y, 0.0, 1.0);
     lit *= mix(uScreenShade.x, uScreenShade.y, clamp(gl_FragCoord.y / uScreenHeight, 0.0, 1.0));
     fragColor = vec4(lit * mix(1.0, light * light, uFades), 1.0);
 }
 )";
+
+// WAVED defined, with the passes and the noise's permutation table as constants.
+std::string WavedPrelude() {
+    std::string prelude = "#define WAVED\n#define SWAY_PASSES " + std::to_string(VertexWave::SWAY_PASSES) +
+                          "\nconst int PERMUTATION[256] = int[256](";
+    for (unsigned char entry : Mathf::PerlinPermutation()) prelude += std::to_string(entry) + ",";
+    prelude.back() = ')';
+    return prelude + ";\n";
+}
 
 // A unit square at y = 0, wound clockwise seen from above.
 std::shared_ptr<Mesh> ShadowQuad() {
@@ -116,7 +189,38 @@ void SetColor(GLint location, Color c) {
 
 }  // namespace
 
-// The scene shader and where its uniforms are.
+// One build of the scene shader and where its uniforms are.
+struct Renderer3D::SceneShader {
+    // False when it does not build (logged).
+    bool Build(std::string_view name, std::string_view prelude) {
+        const std::string vertex = std::string(prelude) + std::string(VERTEX_BODY);
+        const std::string fragment = std::string(prelude) + std::string(FRAGMENT_BODY);
+        if (!gl.Build(name, vertex, fragment)) return false;
+        viewProjection = gl.Uniform("uViewProjection");
+        color = gl.Uniform("uColor");
+        emission = gl.Uniform("uEmission");
+        fades = gl.Uniform("uFades");
+        toLight = gl.Uniform("uToLight");
+        lightColor = gl.Uniform("uLightColor");
+        ambient = gl.Uniform("uAmbient");
+        fade = gl.Uniform("uFade");
+        shadow = gl.Uniform("uShadow");
+        screenShade = gl.Uniform("uScreenShade");
+        screenHeight = gl.Uniform("uScreenHeight");
+        wave = gl.Uniform("uWave");
+        wavePhase = gl.Uniform("uWavePhase");
+        return true;
+    }
+
+    GlProgram gl;
+    GLint viewProjection = -1;
+    GLint color = -1, emission = -1, fades = -1;
+    GLint toLight = -1, lightColor = -1, ambient = -1, fade = -1, shadow = -1;
+    GLint screenShade = -1, screenHeight = -1;
+    GLint wave = -1, wavePhase = -1;
+};
+
+// The scene shader's two builds and the buffer of the frame's model matrices.
 struct Renderer3D::Program {
     Program() = default;
     Program(const Program&) = delete;
@@ -125,13 +229,9 @@ struct Renderer3D::Program {
         if (instances != 0) glDeleteBuffers(1, &instances);
     }
 
-    GlProgram gl;
+    SceneShader flat, waved;
     GLuint instances = 0;             // the model matrices of the frame's objects, in drawing order
     GLsizeiptr instanceCapacity = 0;  // bytes
-    GLint viewProjection = -1;
-    GLint color = -1, emission = -1, fades = -1;
-    GLint toLight = -1, lightColor = -1, ambient = -1, fade = -1, shadow = -1;
-    GLint screenShade = -1, screenHeight = -1;
 };
 
 Renderer3D::Renderer3D() : _emissionColorId(Shader::PropertyToID("_EmissionColor")) {}
@@ -168,23 +268,12 @@ bool Renderer3D::EnsureGpu() {
     if (_program != nullptr) return true;
     if (_gpuFailed) return false;
     auto p = std::make_unique<Program>();
-    if (!p->gl.Build("the scene shader", VERTEX_BODY, FRAGMENT_BODY)) {
+    if (!p->flat.Build("the scene shader", "") || !p->waved.Build("the waved scene shader", WavedPrelude())) {
         Debug::LogError("Renderer3D: without its shader the 3D scene is not drawn");
         _gpuFailed = true;
         return false;
     }
-    p->viewProjection = p->gl.Uniform("uViewProjection");
     glGenBuffers(1, &p->instances);
-    p->color = p->gl.Uniform("uColor");
-    p->emission = p->gl.Uniform("uEmission");
-    p->fades = p->gl.Uniform("uFades");
-    p->toLight = p->gl.Uniform("uToLight");
-    p->lightColor = p->gl.Uniform("uLightColor");
-    p->ambient = p->gl.Uniform("uAmbient");
-    p->fade = p->gl.Uniform("uFade");
-    p->shadow = p->gl.Uniform("uShadow");
-    p->screenShade = p->gl.Uniform("uScreenShade");
-    p->screenHeight = p->gl.Uniform("uScreenHeight");
     _program = std::move(p);
     _meshes = std::make_unique<GlMeshCache>();
     _shadowQuad = ShadowQuad();
@@ -217,13 +306,15 @@ void Renderer3D::Draw() {
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     glEnable(GL_CULL_FACE);
-    glUseProgram(_program->gl.Id());
     // The constant normal of meshes without normals: unlit but for the ambient light.
     glVertexAttrib3f(GlMesh::NORMAL_ATTRIBUTE, 0, 0, 0);
-    SetFrameUniforms(camera->ProjectionMatrix() * camera->WorldToCameraMatrix());
+    const Matrix4x4 viewProjection = camera->ProjectionMatrix() * camera->WorldToCameraMatrix();
+    for (const SceneShader* shader : {&_program->flat, &_program->waved})
+        SetFrameUniforms(*shader, viewProjection);
 
     const size_t shadows = UploadInstances();
     const Material* material = nullptr;
+    const SceneShader* shader = nullptr;
     for (size_t first = 0; first < _drawList.size();) {
         const DrawItem& item = _drawList[first];
         size_t end = first + 1;
@@ -232,7 +323,12 @@ void Renderer3D::Draw() {
             ++end;
         if (item.material != material) {
             material = item.material;
-            SetMaterialUniforms(*material);
+            const SceneShader& next = material->Wave() ? _program->waved : _program->flat;
+            if (&next != shader) {
+                shader = &next;
+                glUseProgram(shader->gl.Id());
+            }
+            SetMaterialUniforms(*shader, *material);
         }
         DrawInstances(*item.mesh, first, end - first);
         first = end;
@@ -272,9 +368,11 @@ void Renderer3D::DrawShadows(size_t first, size_t count) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    glUniform1f(_program->shadow, _lighting.shadowStrength);
+    const SceneShader& flat = _program->flat;
+    glUseProgram(flat.gl.Id());
+    glUniform1f(flat.shadow, _lighting.shadowStrength);
     DrawInstances(*quad, first, count);
-    glUniform1f(_program->shadow, 0);
+    glUniform1f(flat.shadow, 0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
@@ -314,8 +412,8 @@ void Renderer3D::CollectDrawList() {
     });
 }
 
-void Renderer3D::SetFrameUniforms(const Matrix4x4& viewProjection) const {
-    const Program& u = *_program;
+void Renderer3D::SetFrameUniforms(const SceneShader& u, const Matrix4x4& viewProjection) const {
+    glUseProgram(u.gl.Id());
     glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, viewProjection.m);
     const Vector3 toLight = -_lighting.lightDirection;
     glUniform3f(u.toLight, toLight.x, toLight.y, toLight.z);
@@ -325,12 +423,15 @@ void Renderer3D::SetFrameUniforms(const Matrix4x4& viewProjection) const {
     glUniform1f(u.screenHeight, static_cast<float>(std::max(1, Screen::Height())));
 }
 
-void Renderer3D::SetMaterialUniforms(const Material& material) const {
-    const Program& u = *_program;
+void Renderer3D::SetMaterialUniforms(const SceneShader& u, const Material& material) const {
     SetColor(u.color, material.MainColor());
     SetColor(u.emission, material.IsKeywordEnabled(EMISSION_KEYWORD) ? material.GetColor(_emissionColorId)
                                                                      : Color::Black());
     glUniform1f(u.fades, material.IsKeywordEnabled(HoleDarkness::NO_DEPTH_FADE_KEYWORD) ? 0.0f : 1.0f);
     const bool shaded = material.IsKeywordEnabled(SCREEN_GRADIENT_KEYWORD);
     glUniform2f(u.screenShade, shaded ? SCREEN_GRADIENT_BOTTOM : 1.0f, shaded ? SCREEN_GRADIENT_TOP : 1.0f);
+    if (const std::optional<VertexWave>& wave = material.Wave()) {
+        glUniform4f(u.wave, wave->frequency, wave->height, wave->sway, wave->swayDrift);
+        glUniform1f(u.wavePhase, wave->phase);
+    }
 }

@@ -13,6 +13,10 @@
 // blended draw of a quad instance per caster after everything opaque, so the cost lies in the shadows'
 // pixels alone.
 //
+// A material with a wave (Material::Wave) has the vertices of its meshes moved by that swell in the vertex
+// shader, exactly as WaveDisplaced defines it, and its triangles shaded in facets; the meshes stay as they
+// were uploaded.
+//
 // GL work starts at the first Draw, so the system may be created before the context exists; the context
 // must be current from then on. Every Draw sets the state it needs (depth test, back-face culling, no
 // blending, no scissor or stencil test) and leaves it so; vertex array and program are unbound afterwards.
@@ -73,18 +77,21 @@ private:
         const GlMesh* mesh;
         Matrix4x4 model;
     };
+    struct SceneShader;
     struct Program;
 
     bool EnsureGpu();
     void CollectDrawList();
-    void SetFrameUniforms(const Matrix4x4& viewProjection) const;
+    // Leaves the shader in use.
+    void SetFrameUniforms(const SceneShader& shader, const Matrix4x4& viewProjection) const;
     // The model matrices of the draw list, in its order, then those of the shadows, into the instance buffer;
     // returns the number of shadows.
     size_t UploadInstances();
     void DrawShadows(size_t first, size_t count);
     // One draw of `count` objects of one mesh, whose matrices start at `first` in the instance buffer.
     void DrawInstances(const GlMesh& mesh, size_t first, size_t count);
-    void SetMaterialUniforms(const Material& material) const;
+    // Into the shader in use.
+    void SetMaterialUniforms(const SceneShader& shader, const Material& material) const;
 
     SceneLighting _lighting;
     RenderStats _stats;

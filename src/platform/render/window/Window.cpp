@@ -12,6 +12,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/render/Screen.h"
+#include "platform/render/window/MultisampleTarget.h"
 #include "platform/render/window/RealDrawableSize.h"
 #include "platform/render/window/Screenshot.h"
 
@@ -28,7 +29,6 @@ bool OnSomeDisplay(int x, int y) {
     return false;
 }
 constexpr const char* TITLE = "Sinkhole";
-constexpr int MULTISAMPLES = 4;
 constexpr float FALLBACK_DPI = 96.0f;
 constexpr const char* OFFSCREEN_DRIVER = "offscreen";
 
@@ -40,7 +40,19 @@ bool DisplayServerNamed() {
     return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
 
-void SetContextAttributes(bool multisample) {
+// With no display server named, SDL's search through its drivers only fails noisily (Wayland's library
+// complains about the runtime folder): draw offscreen at once, unless SDL_VIDEODRIVER asks for a driver of
+// its own (a bare console's kmsdrm, say). True when that driver was asked for and the offscreen one may
+// have to stand in for it.
+bool ChooseVideoDriver() {
+    const bool driverChosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!DisplayServerNamed() && !driverChosen)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, OFFSCREEN_DRIVER, SDL_HINT_OVERRIDE);
+    return driverChosen && !DisplayServerNamed();
+}
+
+// The window's own framebuffer has one sample a pixel: the frames are multisampled in a target of ours.
+void SetContextAttributes() {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -50,8 +62,6 @@ void SetContextAttributes(bool multisample) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? MULTISAMPLES : 0);
 }
 
 // Adaptive vsync lets a late frame through at once instead of waiting a whole refresh.
@@ -81,6 +91,8 @@ std::string_view ToString(Window::CaptureState state) {
     return "None";
 }
 
+Window::Window() = default;
+
 Window::~Window() {
     Close();
 }
@@ -94,14 +106,9 @@ bool Window::Open(const WindowSettings& requested) {
         Debug::LogWarning("Window: ignoring the size " + std::to_string(requested.width) + "x" +
                           std::to_string(requested.height) + ", opening " + std::to_string(settings.width) +
                           "x" + std::to_string(settings.height));
-    // With no display server named, SDL's search through its drivers only fails noisily (Wayland's
-    // library complains about the runtime folder): draw offscreen at once, unless SDL_VIDEODRIVER asks for
-    // a driver of its own (a bare console's kmsdrm, say).
-    const bool driverChosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
-    if (!DisplayServerNamed() && !driverChosen)
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, OFFSCREEN_DRIVER, SDL_HINT_OVERRIDE);
+    const bool mayFallBack = ChooseVideoDriver();
     std::string failure = TryOpen(settings);
-    if (!failure.empty() && !DisplayServerNamed() && driverChosen) {
+    if (!failure.empty() && mayFallBack) {
         Debug::Log("Window: the video driver SDL_VIDEODRIVER names failed (" + failure +
                    "), using SDL's offscreen video driver");
         // Holds for the rest of the run.
@@ -114,17 +121,18 @@ bool Window::Open(const WindowSettings& requested) {
     }
 
     _windowId = SDL_GetWindowID(_window);
+    _multisample = std::make_unique<MultisampleTarget>();
     RecordWindowedPlacement();
     if (settings.fullscreen) ToggleFullscreen();
-    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &_samples);
     std::string vsync = EnableVsync();
     UpdateDrawableSize();
+    const int samples = _multisample != nullptr ? _multisample->Samples() : 0;
     const std::string dpi = UpdateDpi();
     Debug::Log("Window: " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
                " (drawable " + std::to_string(Screen::Width()) + "x" + std::to_string(Screen::Height()) +
                ", " + dpi + ") on SDL's " + SDL_GetCurrentVideoDriver() + " driver, OpenGL " +
                GlString(GL_VERSION) + " on " + GlString(GL_RENDERER) + ", " +
-               (_samples > 0 ? std::to_string(_samples) + "x multisampling" : "no multisampling") + ", " +
+               (samples > 0 ? std::to_string(samples) + "x multisampling" : "no multisampling") + ", " +
                vsync);
     return true;
 }
@@ -132,33 +140,29 @@ bool Window::Open(const WindowSettings& requested) {
 std::string Window::TryOpen(const WindowSettings& settings) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    std::string failure;
-    for (bool multisample : {true, false}) {
-        // The pixel format is chosen with the window, so a refused multisampled format needs a new window.
-        SetContextAttributes(multisample);
-        const bool placed = settings.x && settings.y && OnSomeDisplay(*settings.x, *settings.y);
-        _window = SDL_CreateWindow(TITLE, placed ? *settings.x : SDL_WINDOWPOS_CENTERED,
-                                   placed ? *settings.y : SDL_WINDOWPOS_CENTERED, settings.width,
-                                   settings.height, flags);
-        if (_window != nullptr) _context = SDL_GL_CreateContext(_window);
-        if (_context != nullptr) return {};
-        failure = SDL_GetError();
-        if (_window != nullptr) SDL_DestroyWindow(_window);
-        _window = nullptr;
-    }
+    SetContextAttributes();
+    const bool placed = settings.x && settings.y && OnSomeDisplay(*settings.x, *settings.y);
+    _window = SDL_CreateWindow(TITLE, placed ? *settings.x : SDL_WINDOWPOS_CENTERED,
+                               placed ? *settings.y : SDL_WINDOWPOS_CENTERED, settings.width, settings.height,
+                               flags);
+    if (_window != nullptr) _context = SDL_GL_CreateContext(_window);
+    if (_context != nullptr) return {};
+    std::string failure = SDL_GetError();
+    if (_window != nullptr) SDL_DestroyWindow(_window);
+    _window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return failure;
 }
 
 void Window::Close() {
     if (_window == nullptr) return;
+    _multisample.reset();
     SDL_GL_DeleteContext(_context);
     SDL_DestroyWindow(_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     _window = nullptr;
     _context = nullptr;
     _windowId = 0;
-    _samples = 0;
     _focused = true;
     _minimized = false;
     _paused = false;
@@ -236,6 +240,11 @@ void Window::UpdateDrawableSize() {
     if (width <= 0 || height <= 0) return;
     Screen::SetResolution(width, height);
     glViewport(0, 0, width, height);
+    if (_multisample == nullptr) return;
+    if (std::string failure = _multisample->Resize(width, height); !failure.empty()) {
+        Debug::LogWarning("Window: frames are drawn without multisampling: " + failure);
+        _multisample.reset();
+    }
 }
 
 std::string Window::UpdateDpi() {
@@ -250,9 +259,18 @@ std::string Window::UpdateDpi() {
 
 void Window::Present() {
     if (_window == nullptr) return;
+    if (_multisample != nullptr) _multisample->ResolveIntoWindow();
     if (_capture == CaptureState::Pending)
         _capture = SaveScreenshot(_captureFile) ? CaptureState::Saved : CaptureState::Failed;
     SDL_GL_SwapWindow(_window);
+    if (_multisample != nullptr) _multisample->Bind();
+}
+
+bool Window::ReadFrame(int& width, int& height, std::vector<unsigned char>& rgb) {
+    if (_multisample != nullptr) _multisample->ResolveIntoWindow();
+    const bool read = ::ReadFrame(width, height, rgb);
+    if (_multisample != nullptr) _multisample->Bind();
+    return read;
 }
 
 void Window::RequestCapture(std::filesystem::path file) {
@@ -287,6 +305,15 @@ WindowPlacement Window::Placement() const {
 
 bool Window::IsFullscreen() const {
     return _window != nullptr && (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+VideoStart::VideoStart() {
+    // The fallback to the offscreen driver needs SDL's video down after the asked-for driver failed.
+    if (!ChooseVideoDriver()) _started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+VideoStart::~VideoStart() {
+    if (_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void WindowSystem::PollEvents() {

@@ -15,12 +15,15 @@
 // When no display server is reachable the window is made with SDL's offscreen video driver (EGL), so frames
 // can still be drawn and captured.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Engine.h"
 
+class MultisampleTarget;
 struct SDL_Window;
 union SDL_Event;
 
@@ -48,7 +51,7 @@ class Window {
 public:
     enum class CaptureState { None, Pending, Saved, Failed };
 
-    Window() = default;
+    Window();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -67,6 +70,8 @@ public:
     void ProcessEvents(Engine& engine);
     // Saves the frame if a capture was asked for, then shows it.
     void Present();
+    // The frame drawn so far as top-down RGB rows, without showing it; false, logged, on failure.
+    bool ReadFrame(int& width, int& height, std::vector<unsigned char>& rgb);
 
     // The next Present writes the frame to a PNG file before showing it; Capture() then says how it went
     // (Failed at once when the window is not open).
@@ -77,7 +82,6 @@ public:
     bool IsFullscreen() const;
     WindowPlacement Placement() const;
     bool ApplicationPaused() const { return _paused; }
-    // 0 without multisampling.
 
 private:
     // Empty when the window opened; otherwise why it did not.
@@ -94,7 +98,8 @@ private:
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
     unsigned _windowId = 0;
-    int _samples = 0;
+    // What the frames are drawn into; none when the driver cannot multisample, and they go to the window.
+    std::unique_ptr<MultisampleTarget> _multisample;
     bool _focused = true;
     bool _minimized = false;
     bool _paused = false;
@@ -104,6 +109,21 @@ private:
 };
 
 std::string_view ToString(Window::CaptureState state);
+
+// SDL's video started ahead of the window, with the driver Window::Open would choose, and held up until
+// this goes: its start (the display's keyboard tables and input method) takes a while that other threads'
+// work can fill. While it starts, SDL switches the process's locale for a moment: work meanwhile must not
+// depend on the process's locale.
+class VideoStart {
+public:
+    VideoStart();
+    ~VideoStart();
+    VideoStart(const VideoStart&) = delete;
+    VideoStart& operator=(const VideoStart&) = delete;
+
+private:
+    bool _started = false;
+};
 
 // The window's part in the frame loop; create it after every other drawing system.
 class WindowSystem final : public EngineSystem {

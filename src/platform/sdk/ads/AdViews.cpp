@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/engine/GameObject.h"
+#include "platform/framework/Localization.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture2D.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -114,6 +116,7 @@ FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& 
     GameObject* card = CreateElement("Creative", *view.root, Fill());
     AddImage(*card, _plain, creative.background, true);
     view.creative = card->AddComponent<Button>();
+    view.creative->SetFocusable(false);
     GameObject* picture = CreateElement("Picture", *card, Span({0.08f, 0.40f}, {0.92f, 0.86f}));
     AddImage(*picture, creative.sprite ? creative.sprite : _rounded,
              creative.sprite ? Color::White() : creative.buttonColor, false);
@@ -123,12 +126,13 @@ FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& 
                              WrapWords(creative.text, 36), 42, creative.textColor);
     body->SetFontName(REGULAR_FONT);
     GameObject* action = CreateElement("Action", *card, Span({0.22f, 0.06f}, {0.78f, 0.13f}));
-    AddImage(*action, _rounded, creative.buttonColor, false);
-    CreateLabel("ActionLabel", *action, Fill(), "PLAY NOW", 52, creative.background);
+    AddImage(*action, _rounded, creative.buttonColor, true);
+    view.action = action->AddComponent<Button>();
+    CreateLabel("ActionLabel", *action, Fill(), Localization::Word("ads.play_now"), 52, creative.background);
 
-    GameObject* tag = CreateElement("AdTag", *view.root, At({0, 1}, {90, -80}, {110, 64}));
+    GameObject* tag = CreateElement("AdTag", *view.root, At({0, 1}, {125, -80}, {180, 64}));
     AddImage(*tag, _rounded, TAG_BACK, false);
-    CreateLabel("AdTagLabel", *tag, Fill(), "Ad", 36, TAG_INK);
+    CreateLabel("AdTagLabel", *tag, Fill(), Localization::Word("ads.tag"), 36, TAG_INK);
 
     if (format == AdFormat::Rewarded) {
         view.countdown = CreateLabel("Countdown", *view.root, At({0.5f, 1}, {0, -80}, {640, 80}), "", 44,
@@ -137,6 +141,8 @@ FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& 
 
     view.close = CloseButton(*view.root);
     view.close->gameObject().SetActive(false);
+    view.focus = view.root->AddComponent<FocusGroup>();
+    view.focus->firstSelected = view.action;
     return view;
 }
 
@@ -158,7 +164,7 @@ BannerView AdViews::MakeBanner(GameObject& parent, const HouseCreative& creative
     AddImage(*picture, creative.sprite ? creative.sprite : _plain,
              creative.sprite ? Color::White() : creative.buttonColor, false);
     float textLeft = pictureWidth + 3 * pad;
-    float tagWidth = height * 0.6f;
+    float tagWidth = height * 0.9f;
     CreateLabel("Title", *strip,
                 {{0, 0.5f}, {1, 1}, {textLeft / 2 - tagWidth / 2, -pad / 2}, {-textLeft - tagWidth, -pad}},
                 creative.title, static_cast<int>(height * 0.3f), creative.titleColor, TextAnchor::MiddleLeft);
@@ -170,7 +176,8 @@ BannerView AdViews::MakeBanner(GameObject& parent, const HouseCreative& creative
     GameObject* tag = CreateElement("AdTag", *strip,
                                     {{1, 1}, {1, 1}, {-pad, -pad}, {tagWidth * 0.8f, height * 0.3f}, {1, 1}});
     AddImage(*tag, _rounded, TAG_BACK, false);
-    CreateLabel("AdTagLabel", *tag, Fill(), "Ad", static_cast<int>(height * 0.2f), TAG_INK);
+    CreateLabel("AdTagLabel", *tag, Fill(), Localization::Word("ads.tag"), static_cast<int>(height * 0.2f),
+                TAG_INK);
     return view;
 }
 
@@ -179,11 +186,13 @@ DebuggerView AdViews::MakeDebugger(GameObject& parent) const {
     view.root = CanvasObject("HouseAdsDebugger", parent, DEBUGGER_SORTING_ORDER, false);
     GameObject* backdrop = CreateElement("Backdrop", *view.root, Fill());
     AddImage(*backdrop, _plain, SCRIM, true);
-    CreateLabel("Title", *backdrop, At({0.5f, 1}, {0, -80}, {860, 90}), "Mediation debugger", 56,
-                Color::White());
+    CreateLabel("Title", *backdrop, At({0.5f, 1}, {0, -80}, {860, 90}), Localization::Word("ads.debugger"),
+                56, Color::White());
     view.list = CreateLabel("Units", *backdrop, Span({0.05f, 0.04f}, {0.95f, 0.90f}), "", 30, Color::White(),
                             TextAnchor::UpperLeft);
     view.list->SetFontName(REGULAR_FONT);
     view.close = CloseButton(*view.root);
+    view.focus = view.root->AddComponent<FocusGroup>();
+    view.focus->firstSelected = view.close;
     return view;
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -12,11 +13,13 @@
 #include "platform/device/OperatorSettings.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
+#include "platform/framework/Localization.h"
 #include "platform/sdk/ads/AdViews.h"
 #include "platform/sdk/ads/HouseFeed.h"
 #include "platform/sdk/ads/HouseFeedSource.h"
 #include "platform/sdk/ads/HousePicture.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Text.h"
 
 namespace {
@@ -27,6 +30,8 @@ constexpr float COLLAPSE_SECONDS = 0.5f;
 // Decoded pictures kept for later loads; past this many they are all dropped and fetched again.
 constexpr size_t MAX_PICTURES = 32;
 constexpr size_t MAX_WARNINGS_KEPT = 256;
+// Room for any int the rewarded countdown may show.
+constexpr size_t MAX_COUNTDOWN_DIGITS = 12;
 
 void Log(std::string_view message) {
     Debug::Log(std::string(LOG_PREFIX) + std::string(message));
@@ -169,6 +174,8 @@ struct AdsSdk::Shown {
     std::shared_ptr<const HouseCreative> creative;
     float watched = 0;        // seconds on screen while the app was not paused
     int countdownShown = -1;  // the whole seconds the countdown says
+    std::string rewardIn;     // the countdown's word, "Reward in {0} s" in English
+    std::string countdownLine;
 };
 
 struct AdsSdk::Debugger {
@@ -594,11 +601,20 @@ void AdsSdk::ShowFullscreen(std::string_view adUnitId, std::string_view placemen
     shown.ad.creativeId = shown.creative->id;
     shown.ad.creative = shown.view.creative;
     shown.ad.secondsToReward = format == AdFormat::Rewarded ? shown.creative->seconds : 0;
-    shown.view.creative->onClick.Bind([this] {
-        if (!_shown) return;
-        if (Unit* clicked = FindUnit(_shown->ad.adUnitId)) ClickCreative(*clicked, *_shown->creative);
-    });
+    if (format == AdFormat::Rewarded) {
+        shown.rewardIn = Localization::Word("ads.reward_in");
+        shown.countdownLine.reserve(shown.rewardIn.size() + MAX_COUNTDOWN_DIGITS);
+    }
+    for (Button* creative : {shown.view.creative, shown.view.action})
+        creative->onClick.Bind([this] {
+            if (!_shown) return;
+            if (Unit* clicked = FindUnit(_shown->ad.adUnitId)) ClickCreative(*clicked, *_shown->creative);
+        });
     shown.view.close->onClick.Bind([this] { CloseFullscreen(); });
+    // Back is the close button, once there is one: before, it does nothing, as the screen takes every press.
+    shown.view.focus->onBack.Bind([this] {
+        if (_shown && _shown->ad.close != nullptr) CloseFullscreen();
+    });
     Report(*shown.creative, *unit, "impression");
     UpdateFullscreen();
     Later(0, [this, id = std::string(adUnitId), format] { EventsOf(format).onAdDisplayed.Invoke(id); });
@@ -643,7 +659,7 @@ void AdsSdk::UpdateFullscreen() {
     ad.secondsToReward = std::max(0.0f, shown.creative->seconds - elapsed);
     if (ad.secondsToReward <= 0) {
         ad.rewardGranted = true;
-        shown.view.countdown->SetText("Reward earned");
+        shown.view.countdown->SetText(Localization::Word("ads.reward_earned"));
         if (Unit* unit = FindUnit(ad.adUnitId)) ++unit->info.rewards;
         rewarded.onAdReceivedReward.Invoke(ad.adUnitId, HOUSE_REWARD);
         return;
@@ -651,9 +667,11 @@ void AdsSdk::UpdateFullscreen() {
     int whole = static_cast<int>(std::ceil(ad.secondsToReward));
     if (whole == shown.countdownShown) return;
     shown.countdownShown = whole;
-    char line[32];
-    int length = std::snprintf(line, sizeof line, "Reward in %d s", whole);
-    shown.view.countdown->SetText(std::string_view(line, static_cast<size_t>(length)));
+    char digits[MAX_COUNTDOWN_DIGITS];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, whole);
+    if (error != std::errc()) return;
+    Localization::FormatInto(shown.countdownLine, shown.rewardIn, {std::string_view(digits, end)});
+    shown.view.countdown->SetText(shown.countdownLine);
 }
 
 void AdsSdk::ClickCreative(Unit& unit, const HouseCreative& creative) {
@@ -681,6 +699,7 @@ void AdsSdk::ShowMediationDebugger() {
     _debugger->view = _views->MakeDebugger(Root());
     _debugger->root = _debugger->view.root;
     _debugger->view.close->onClick.Bind([this] { HideMediationDebugger(); });
+    _debugger->view.focus->onBack.Bind([this] { HideMediationDebugger(); });
     _debugger->view.list->SetText(DebuggerText());
     _debugger->digest = UnitsDigest();
 }

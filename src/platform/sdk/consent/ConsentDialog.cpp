@@ -4,6 +4,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
+#include "platform/framework/Localization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
@@ -23,22 +24,23 @@ ConsentDialog* ConsentDialog::Open(std::function<void(ConsentAnswers)> onConfirm
     auto* dialog = ui.root->AddComponent<ConsentDialog>();
     dialog->_onConfirm = std::move(onConfirm);
 
-    ui.Label(ui.card, "Title", {0, 430}, {800, 120}, "Your privacy", 72);
-    ui.Label(ui.card, "Line1", {0, 300}, {800, 70}, "Choose what we may use your data for.", 40);
-    ui.Label(ui.card, "Line2", {0, 230}, {800, 70}, "You can play either way.", 40);
+    ui.Label(ui.card, "Title", {0, 430}, {800, 120}, Localization::Word("consent.title"), 72);
+    ui.Label(ui.card, "Line1", {0, 300}, {800, 70}, Localization::Word("consent.purpose"), 40);
+    ui.Label(ui.card, "Line2", {0, 230}, {800, 70}, Localization::Word("consent.either_way"), 40);
 
     auto row = [&](const char* name, float y, std::string_view text, bool ConsentAnswers::*choice) {
         ui.Label(ui.card, std::string(name) + "Label", {-140, y}, {520, 120}, text, 48);
-        Button* button =
-            ui.AddButton(ui.card, std::string(name) + "Choice", {280, y}, {220, 120}, OFF, "OFF");
+        Button* button = ui.AddButton(ui.card, std::string(name) + "Choice", {280, y}, {220, 120}, OFF,
+                                      Localization::Word("consent.off"));
         button->onClick.Bind([dialog, choice, button] { dialog->Toggle(choice, *button); });
         return button;
     };
-    dialog->adsChoice = row("Ads", 60, "Personalised ads", &ConsentAnswers::ads);
-    dialog->analyticsChoice = row("Analytics", -110, "Analytics", &ConsentAnswers::analytics);
+    dialog->adsChoice = row("Ads", 60, Localization::Word("consent.ads"), &ConsentAnswers::ads);
+    dialog->analyticsChoice =
+        row("Analytics", -110, Localization::Word("consent.analytics"), &ConsentAnswers::analytics);
 
-    dialog->confirmButton =
-        ui.AddButton(ui.card, "ConfirmButton", {0, -380}, {560, 150}, CONFIRM, "CONFIRM", 56);
+    dialog->confirmButton = ui.AddButton(ui.card, "ConfirmButton", {0, -380}, {560, 150}, CONFIRM,
+                                         Localization::Word("consent.confirm"), 56);
     dialog->confirmButton->onClick.Bind(*dialog, &ConsentDialog::Confirm);
     ui.focus->firstSelected = dialog->confirmButton;
     Debug::Log("ConsentPlugin: asking for consent");
@@ -52,7 +54,7 @@ void ConsentDialog::Toggle(bool ConsentAnswers::*choice, Button& button) {
 
 void ConsentDialog::ShowChoice(Button& button, bool on) {
     button.gameObject().GetComponent<Image>()->SetColor(on ? ON : OFF);
-    ModalDialog::Caption(button)->SetText(on ? "ON" : "OFF");
+    ModalDialog::Caption(button)->SetText(Localization::Word(on ? "consent.on" : "consent.off"));
 }
 
 void ConsentDialog::Confirm() {

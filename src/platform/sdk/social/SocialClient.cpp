@@ -5,6 +5,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
+#include "platform/framework/Localization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusGroup.h"
 #include "platform/ui/ModalDialog.h"
@@ -26,8 +27,9 @@ std::string NewTokenString() {
     return token;
 }
 
+// The permissions' own names are the network's identifiers, shown as they are.
 std::string PermissionsText(const std::vector<std::string>& permissions) {
-    if (permissions.empty()) return "your public profile";
+    if (permissions.empty()) return Localization::Word("login.public_profile");
     std::string text;
     for (const std::string& p : permissions) text += (text.empty() ? "" : ", ") + p;
     return text;
@@ -74,12 +76,13 @@ void SocialClient::LogInWithReadPermissions(std::vector<std::string> permissions
 
     ModalDialog ui("SocialLoginDialog", {860, 760});
     client._dialog = ui.root;
-    ui.Label(ui.card, "Title", {0, 250}, {780, 110}, "Log in with Sinkhole Social", 56);
+    ui.Label(ui.card, "Title", {0, 250}, {780, 110}, Localization::Word("login.title"), 56);
     ui.Label(ui.card, "Permissions", {0, 120}, {780, 80},
-             "The game will receive " + PermissionsText(client._loginPermissions) + ".", 38);
-    client._continue =
-        ui.AddButton(ui.card, "ContinueButton", {0, -90}, {560, 140}, SOCIAL_BLUE, "CONTINUE", 52);
-    client._cancel = ui.AddButton(ui.card, "CancelButton", {0, -260}, {560, 120}, CANCEL_GREY, "CANCEL", 44);
+             Localization::Format("login.receives", {PermissionsText(client._loginPermissions)}), 38);
+    client._continue = ui.AddButton(ui.card, "ContinueButton", {0, -90}, {560, 140}, SOCIAL_BLUE,
+                                    Localization::Word("login.continue"), 52);
+    client._cancel = ui.AddButton(ui.card, "CancelButton", {0, -260}, {560, 120}, CANCEL_GREY,
+                                  Localization::Word("login.cancel"), 44);
     client._continue->onClick.Bind([&client] {
         client.Finish(LoginResult{AccessToken{NewTokenString(), client._loginPermissions}, false, {}});
     });

@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "platform/engine/Debug.h"
-#include "platform/render/gl/GlApi.h"
-#include "platform/ui/gl/UiTextures.h"
+#include "platform/ui/gl/UiAtlas.h"
 
 namespace {
 
@@ -26,14 +25,14 @@ size_t Index(FontFace face) {
 
 }  // namespace
 
-TextTextures::TextTextures(UiFontPaths fonts) : _paths(std::move(fonts)) {
+TextTextures::TextTextures(UiFontPaths fonts, UiAtlas& atlas) : _paths(std::move(fonts)), _atlas(atlas) {
     _ttfReady = TTF_Init() == 0;
     if (!_ttfReady)
         Debug::LogError(std::string("TextTextures: SDL_ttf does not start, no texts: ") + TTF_GetError());
 }
 
 TextTextures::~TextTextures() {
-    for (auto& [id, entry] : _entries) glDeleteTextures(1, &entry.picture.texture);
+    for (auto& [id, entry] : _entries) Forget(entry);
     for (TTF_Font* font : _fonts)
         if (font != nullptr) TTF_CloseFont(font);
     if (_ttfReady) TTF_Quit();
@@ -53,8 +52,8 @@ TTF_Font* TextTextures::Font(FontFace face) {
     return _fonts[i];
 }
 
-const TextTexture* TextTextures::Get(const Text& text, int pixelSize, int areaWidth, int areaHeight) {
-    if (!_ttfReady) return nullptr;
+std::optional<TexturePart> TextTextures::Get(const Text& text, int pixelSize, int areaWidth, int areaHeight) {
+    if (!_ttfReady) return std::nullopt;
     auto [it, added] = _entries.try_emplace(text.GetInstanceID());
     Entry& entry = it->second;
     if (added) entry.owner = &text;
@@ -76,11 +75,12 @@ const TextTexture* TextTextures::Get(const Text& text, int pixelSize, int areaWi
         entry.areaHeight = areaHeight;
         Render(entry);
     }
-    return entry.picture.width > 0 ? &entry.picture : nullptr;
+    if (!entry.picture) return std::nullopt;
+    return TexturePart{_atlas.Texture(), _atlas.Texels(*entry.picture)};
 }
 
 void TextTextures::Render(Entry& entry) {
-    entry.picture.width = entry.picture.height = 0;
+    Forget(entry);
     entry.naturalWidth = entry.naturalHeight = 0;
     if (entry.text.empty()) return;
     TTF_Font* font = Font(entry.face);
@@ -108,7 +108,7 @@ void TextTextures::Render(Entry& entry) {
         Debug::LogWarning("TextTextures: cannot draw the text '" + entry.text + "': " + TTF_GetError());
         return;
     }
-    Upload(entry.picture, surface);
+    Upload(entry, surface);
     SDL_FreeSurface(surface);
 }
 
@@ -119,32 +119,41 @@ SDL_Surface* TextTextures::RenderAt(TTF_Font* font, const Entry& entry, int pixe
     return TTF_RenderUTF8_Blended_Wrapped(font, entry.text.c_str(), SDL_Color{255, 255, 255, 255}, 0);
 }
 
-void TextTextures::Upload(TextTexture& picture, SDL_Surface* surface) {
+void TextTextures::Upload(Entry& entry, SDL_Surface* surface) {
     const SDL_PixelFormat& format = *surface->format;
     if (format.BytesPerPixel != 4 || format.Amask == 0) {
         Debug::LogWarning("TextTextures: unexpected text surface format " +
                           std::string(SDL_GetPixelFormatName(format.format)));
         return;
     }
-    _coverage.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
+    _rgba.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4);
     SDL_LockSurface(surface);
     for (int y = 0; y < surface->h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(
             static_cast<const std::uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch);
-        std::uint8_t* out = &_coverage[static_cast<size_t>(y) * static_cast<size_t>(surface->w)];
-        for (int x = 0; x < surface->w; ++x)
-            out[x] = static_cast<std::uint8_t>((row[x] & format.Amask) >> format.Ashift);
+        std::uint8_t* out = &_rgba[static_cast<size_t>(y) * static_cast<size_t>(surface->w) * 4];
+        for (int x = 0; x < surface->w; ++x, out += 4) {
+            out[0] = out[1] = out[2] = 255;
+            out[3] = static_cast<std::uint8_t>((row[x] & format.Amask) >> format.Ashift);
+        }
     }
     SDL_UnlockSurface(surface);
-    UploadTexture(picture.texture, surface->w, surface->h, 1, _coverage.data());
-    picture.width = surface->w;
-    picture.height = surface->h;
+    entry.picture = _atlas.Add(surface->w, surface->h, _rgba);
+    if (!entry.picture)
+        Debug::LogWarning("TextTextures: the interface atlas has no room for the text '" + entry.text + "'");
+}
+
+void TextTextures::Forget(Entry& entry) {
+    if (entry.picture) _atlas.Remove(*entry.picture);
+    entry.picture.reset();
 }
 
 void TextTextures::Sweep() {
-    std::erase_if(_entries, [](auto& item) {
-        if (item.second.owner != nullptr) return false;
-        glDeleteTextures(1, &item.second.picture.texture);
-        return true;
-    });
+    for (auto it = _entries.begin(); it != _entries.end();)
+        if (it->second.owner == nullptr) {
+            Forget(it->second);
+            it = _entries.erase(it);
+        } else {
+            ++it;
+        }
 }

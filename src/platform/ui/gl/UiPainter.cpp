@@ -1,6 +1,8 @@
 #include "platform/ui/gl/UiPainter.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,13 +19,36 @@ static_assert(static_cast<int>(UiShape::RoundedRectangle) == 1 && static_cast<in
 static_assert(static_cast<int>(FillMethod::Horizontal) == 1 && static_cast<int>(FillMethod::Vertical) == 2 &&
               static_cast<int>(FillMethod::Radial360) == 3);
 
+// Everything but the corner and the texel is the quad's own, so it is passed on flat, exactly as given.
 constexpr const char* VERTEX_SHADER = R"(
-layout(location = 0) in vec2 aCorner;
-uniform mat4 uToClip;
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in vec2 aTexel;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aShape;
+layout(location = 5) in uint aModes;
 out vec2 vUv;
+out vec2 vTexel;
+flat out vec4 vColor;
+flat out vec2 vSizePx;
+flat out float vShapeSize;
+flat out float vFillAmount;
+flat out int vShape;
+flat out int vFillMethod;
+flat out int vFillOrigin;
+flat out int vFillClockwise;
 void main() {
     vUv = aCorner;
-    gl_Position = uToClip * vec4(aCorner, 0.0, 1.0);
+    vTexel = aTexel;
+    vColor = aColor;
+    vSizePx = aShape.xy;
+    vShapeSize = aShape.z;
+    vFillAmount = aShape.w;
+    vShape = int(aModes & 255u);
+    vFillMethod = int((aModes >> 8) & 255u);
+    vFillOrigin = int((aModes >> 16) & 255u);
+    vFillClockwise = int(aModes >> 24);
+    gl_Position = vec4(aPosition, 0.0, 1.0);
 }
 )";
 
@@ -31,17 +56,17 @@ void main() {
 constexpr const char* FRAGMENT_SHADER = R"(
 precision highp float;
 in vec2 vUv;
+in vec2 vTexel;
+flat in vec4 vColor;
+flat in vec2 vSizePx;
+flat in float vShapeSize;
+flat in float vFillAmount;
+flat in int vShape;
+flat in int vFillMethod;
+flat in int vFillOrigin;
+flat in int vFillClockwise;
 out vec4 fragColor;
 uniform sampler2D uTexture;
-uniform vec4 uUvRect;
-uniform vec4 uColor;
-uniform vec2 uSizePx;
-uniform int uShape;
-uniform float uShapeSize;
-uniform int uFillMethod;
-uniform int uFillOrigin;
-uniform int uFillClockwise;
-uniform float uFillAmount;
 
 const float TAU = 6.28318530718;
 const float RAYS = 12.0;
@@ -97,22 +122,22 @@ float SettingsIcon(vec2 q) {
 }
 
 float ShapeCoverage(vec2 p) {
-    vec2 halfSize = 0.5 * uSizePx;
+    vec2 halfSize = 0.5 * vSizePx;
     float radius = min(halfSize.x, halfSize.y);
-    if (uShape == 1) {
-        vec2 q = abs(p) - halfSize + uShapeSize;
-        return Ramp(uShapeSize - length(max(q, 0.0)) - min(max(q.x, q.y), 0.0));
+    if (vShape == 1) {
+        vec2 q = abs(p) - halfSize + vShapeSize;
+        return Ramp(vShapeSize - length(max(q, 0.0)) - min(max(q.x, q.y), 0.0));
     }
-    if (uShape == 2) {
-        float band = 0.5 * uShapeSize;
+    if (vShape == 2) {
+        float band = 0.5 * vShapeSize;
         return Ramp(band - abs(length(p) - (radius - band)));
     }
-    if (uShape >= 4 && uShape <= 7) {
+    if (vShape >= 4 && vShape <= 7) {
         vec2 q = p / radius;
-        float d = uShape == 4 ? SoundIcon(q) : uShape == 5 ? MusicIcon(q) : uShape == 6 ? VibrationIcon(q) : SettingsIcon(q);
+        float d = vShape == 4 ? SoundIcon(q) : vShape == 5 ? MusicIcon(q) : vShape == 6 ? VibrationIcon(q) : SettingsIcon(q);
         return Ramp(-d * radius);
     }
-    if (uShape == 3) {
+    if (vShape == 3) {
         float rho = length(p);
         if (rho < 0.5) return 1.0;  // atan(0, 0) has no value
         float turn = fract(atan(p.y, p.x) / TAU * RAYS);
@@ -124,22 +149,22 @@ float ShapeCoverage(vec2 p) {
 }
 
 vec2 RadialStart() {
-    if (uFillOrigin == 0) return vec2(0.0, -1.0);
-    if (uFillOrigin == 1) return vec2(1.0, 0.0);
-    if (uFillOrigin == 2) return vec2(0.0, 1.0);
+    if (vFillOrigin == 0) return vec2(0.0, -1.0);
+    if (vFillOrigin == 1) return vec2(1.0, 0.0);
+    if (vFillOrigin == 2) return vec2(0.0, 1.0);
     return vec2(-1.0, 0.0);
 }
 
 float FillCoverage(vec2 p) {
-    if (uFillMethod == 0 || uFillAmount >= 1.0) return 1.0;
-    if (uFillAmount <= 0.0) return 0.0;
-    if (uFillMethod == 1) {
-        float x = uFillOrigin == 1 ? 1.0 - vUv.x : vUv.x;
-        return Ramp((uFillAmount - x) * uSizePx.x);
+    if (vFillMethod == 0 || vFillAmount >= 1.0) return 1.0;
+    if (vFillAmount <= 0.0) return 0.0;
+    if (vFillMethod == 1) {
+        float x = vFillOrigin == 1 ? 1.0 - vUv.x : vUv.x;
+        return Ramp((vFillAmount - x) * vSizePx.x);
     }
-    if (uFillMethod == 2) {
-        float y = uFillOrigin == 1 ? 1.0 - vUv.y : vUv.y;
-        return Ramp((uFillAmount - y) * uSizePx.y);
+    if (vFillMethod == 2) {
+        float y = vFillOrigin == 1 ? 1.0 - vUv.y : vUv.y;
+        return Ramp((vFillAmount - y) * vSizePx.y);
     }
     // The sweep's angle is measured on the element's own square, its edges' distances in pixels.
     float rho = length(p);
@@ -147,17 +172,17 @@ float FillCoverage(vec2 p) {
     vec2 u = vUv - 0.5;
     vec2 s = RadialStart();
     float angle = atan(s.x * u.y - s.y * u.x, dot(s, u));
-    if (uFillClockwise != 0) angle = -angle;
+    if (vFillClockwise != 0) angle = -angle;
     if (angle < 0.0) angle += TAU;
-    float filled = uFillAmount * TAU;
+    float filled = vFillAmount * TAU;
     if (angle <= filled) return Ramp(min(angle, filled - angle) * rho);
     return Ramp(-min(angle - filled, TAU - angle) * rho);
 }
 
 void main() {
-    vec2 p = (vUv - 0.5) * uSizePx;
-    vec4 texel = texture(uTexture, uUvRect.xy + vUv * uUvRect.zw);
-    fragColor = texel * uColor;
+    vec2 p = (vUv - 0.5) * vSizePx;
+    vec4 texel = texture(uTexture, vTexel / vec2(textureSize(uTexture, 0)));
+    fragColor = texel * vColor;
     fragColor.a *= ShapeCoverage(p) * FillCoverage(p);
 }
 )";
@@ -176,44 +201,116 @@ Matrix4x4 UnitToRect(const Rect& rect) {
     return m;
 }
 
+// The corner's place on the clip square, summed in the order GL's own matrix product would.
+Vector2 ToClip(const Matrix4x4& m, float u, float v) {
+    return {m.At(0, 0) * u + m.At(0, 1) * v + m.At(0, 3), m.At(1, 0) * u + m.At(1, 1) * v + m.At(1, 3)};
+}
+
+std::uint32_t Modes(const UiQuad& quad) {
+    return static_cast<std::uint32_t>(quad.shape) | static_cast<std::uint32_t>(quad.fillMethod) << 8 |
+           static_cast<std::uint32_t>(quad.fillOrigin & 255) << 16 | (quad.fillClockwise ? 1u : 0u) << 24;
+}
+
+void Attribute(GLuint index, GLint size, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<const void*>(offset));
+}
+
 }  // namespace
 
 UiPainter::UiPainter() {
     if (!_program.Build("the interface shader", VERTEX_SHADER, FRAGMENT_SHADER)) return;
-    _uniforms = {
-        _program.Uniform("uToClip"),     _program.Uniform("uUvRect"),     _program.Uniform("uColor"),
-        _program.Uniform("uSizePx"),     _program.Uniform("uShape"),      _program.Uniform("uShapeSize"),
-        _program.Uniform("uFillMethod"), _program.Uniform("uFillOrigin"), _program.Uniform("uFillClockwise"),
-        _program.Uniform("uFillAmount"), _program.Uniform("uTexture")};
-
-    const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    _textureUniform = _program.Uniform("uTexture");
     glGenVertexArrays(1, &_vertexArray);
     glGenBuffers(1, &_vertexBuffer);
+    glGenBuffers(1, &_indexBuffer);
     glBindVertexArray(_vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    Attribute(0, 2, offsetof(UiVertex, position));
+    Attribute(1, 2, offsetof(UiVertex, corner));
+    Attribute(2, 2, offsetof(UiVertex, texel));
+    Attribute(3, 4, offsetof(UiVertex, color));
+    Attribute(4, 4, offsetof(UiVertex, shape));
+    glEnableVertexAttribArray(5);
+    glVertexAttribIPointer(5, 1, GL_UNSIGNED_INT, sizeof(UiVertex),
+                           reinterpret_cast<const void*>(offsetof(UiVertex, modes)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);  // kept by the vertex array
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-
-    const unsigned char white[] = {255, 255, 255, 255};
-    glGenTextures(1, &_whiteTexture);
-    glBindTexture(GL_TEXTURE_2D, _whiteTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    Reserve(INITIAL_QUADS);
 }
 
 UiPainter::~UiPainter() {
-    glDeleteTextures(1, &_whiteTexture);
+    glDeleteBuffers(1, &_indexBuffer);
     glDeleteBuffers(1, &_vertexBuffer);
     glDeleteVertexArrays(1, &_vertexArray);
 }
 
+// Room for this many quads on both sides: the arrays here and GL's buffers, with their indices written once.
+void UiPainter::Reserve(size_t quads) {
+    _vertices.reserve(quads * 4);
+    _runs.reserve(quads);
+    std::vector<std::uint32_t> indices;
+    indices.reserve(quads * 6);
+    for (std::uint32_t q = 0; q < quads; ++q)
+        for (std::uint32_t corner : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(q * 4 + corner);
+    glBindVertexArray(_vertexArray);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * 4 * sizeof(UiVertex)), nullptr,
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    _capacity = quads;
+}
+
 void UiPainter::Begin(int width, int height) {
-    glViewport(0, 0, width, height);
+    _vertices.clear();
+    _runs.clear();
+    _drawCalls = 0;
+    _screenToClip = Matrix4x4::Identity();
+    _screenToClip.At(0, 0) = 2.0f / static_cast<float>(std::max(width, 1));
+    _screenToClip.At(1, 1) = 2.0f / static_cast<float>(std::max(height, 1));
+    _screenToClip.At(0, 3) = -1.0f;
+    _screenToClip.At(1, 3) = -1.0f;
+    _width = width;
+    _height = height;
+}
+
+void UiPainter::Draw(const UiQuad& quad) {
+    const Vector2 sizePx{quad.rect.width * AxisLength(quad.toScreen, 0),
+                         quad.rect.height * AxisLength(quad.toScreen, 1)};
+    const float pixelsPerUnit = std::min(AxisLength(quad.toScreen, 0), AxisLength(quad.toScreen, 1));
+    const Matrix4x4 toClip = _screenToClip * quad.toScreen * UnitToRect(quad.rect);
+
+    UiVertex vertex;
+    vertex.color = {quad.color.r, quad.color.g, quad.color.b, quad.color.a};
+    vertex.shape = {sizePx.x, sizePx.y, ShapeSizePx(quad.shape, sizePx, pixelsPerUnit), quad.fillAmount};
+    vertex.modes = Modes(quad);
+    // Corners in strip order: bottom left, bottom right, top left, top right.
+    for (int corner = 0; corner < 4; ++corner) {
+        const float u = static_cast<float>(corner & 1), v = static_cast<float>(corner >> 1);
+        const Vector2 at = ToClip(toClip, u, v);
+        vertex.position = {at.x, at.y};
+        vertex.corner = {u, v};
+        vertex.texel = {quad.texels.x + u * quad.texels.width, quad.texels.y + v * quad.texels.height};
+        _vertices.push_back(vertex);
+    }
+    if (_runs.empty() || _runs.back().texture != quad.texture)
+        _runs.push_back({quad.texture, 1});
+    else
+        ++_runs.back().quads;
+}
+
+void UiPainter::End() {
+    const size_t quads = _vertices.size() / 4;
+    if (quads == 0) return;
+    if (quads > _capacity) Reserve(std::max(quads, _capacity * 2));
+
+    glViewport(0, 0, _width, _height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
@@ -224,38 +321,21 @@ void UiPainter::Begin(int width, int height) {
     glUseProgram(_program.Id());
     glBindVertexArray(_vertexArray);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(_uniforms.texture, 0);
+    glUniform1i(_textureUniform, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_vertices.size() * sizeof(UiVertex)),
+                    _vertices.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    _screenToClip = Matrix4x4::Identity();
-    _screenToClip.At(0, 0) = 2.0f / static_cast<float>(std::max(width, 1));
-    _screenToClip.At(1, 1) = 2.0f / static_cast<float>(std::max(height, 1));
-    _screenToClip.At(0, 3) = -1.0f;
-    _screenToClip.At(1, 3) = -1.0f;
-}
+    size_t first = 0;
+    for (const Run& run : _runs) {
+        glBindTexture(GL_TEXTURE_2D, run.texture);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.quads * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(first * 6 * sizeof(std::uint32_t)));
+        first += run.quads;
+        ++_drawCalls;
+    }
 
-void UiPainter::Draw(const UiQuad& quad) {
-    const Vector2 sizePx{quad.rect.width * AxisLength(quad.toScreen, 0),
-                         quad.rect.height * AxisLength(quad.toScreen, 1)};
-    const float pixelsPerUnit = std::min(AxisLength(quad.toScreen, 0), AxisLength(quad.toScreen, 1));
-    const Matrix4x4 toClip = _screenToClip * quad.toScreen * UnitToRect(quad.rect);
-
-    glUniformMatrix4fv(_uniforms.toClip, 1, GL_FALSE, toClip.m);
-    glUniform4f(_uniforms.uvRect, quad.uv.x, quad.uv.y, quad.uv.width, quad.uv.height);
-    glUniform4f(_uniforms.color, quad.color.r, quad.color.g, quad.color.b, quad.color.a);
-    glUniform2f(_uniforms.sizePx, sizePx.x, sizePx.y);
-    glUniform1i(_uniforms.shape, static_cast<int>(quad.shape));
-    glUniform1f(_uniforms.shapeSize, ShapeSizePx(quad.shape, sizePx, pixelsPerUnit));
-    glUniform1i(_uniforms.fillMethod, static_cast<int>(quad.fillMethod));
-    glUniform1i(_uniforms.fillOrigin, quad.fillOrigin);
-    glUniform1i(_uniforms.fillClockwise, quad.fillClockwise ? 1 : 0);
-    glUniform1f(_uniforms.fillAmount, quad.fillAmount);
-
-    // Bound every time: text textures are uploaded between draws.
-    glBindTexture(GL_TEXTURE_2D, quad.texture != 0 ? quad.texture : _whiteTexture);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-}
-
-void UiPainter::End() {
     glBindVertexArray(0);
     glUseProgram(0);
     glBindTexture(GL_TEXTURE_2D, 0);

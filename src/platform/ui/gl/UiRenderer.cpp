@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "platform/engine/GameObject.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiEventSystem.h"
 #include "platform/ui/gl/TextTextures.h"
+#include "platform/ui/gl/UiAtlas.h"
 #include "platform/ui/gl/UiPainter.h"
 #include "platform/ui/gl/UiTextures.h"
 
@@ -69,11 +71,12 @@ bool UiRenderer::Prepare() {
             _broken = true;
             return false;
         }
-        _sprites = std::make_unique<SpriteTextures>();
+        _atlas = std::make_unique<UiAtlas>();
+        _sprites = std::make_unique<SpriteTextures>(*_atlas);
     }
     if (_texts == nullptr || _fontsChanged) {
         _texts.reset();
-        _texts = std::make_unique<TextTextures>(_fonts);
+        _texts = std::make_unique<TextTextures>(_fonts, *_atlas);
         _fontsChanged = false;
     }
     return true;
@@ -84,6 +87,7 @@ void UiRenderer::Draw() {
     UiEventSystem* events = Engine::Current().FindSystem<UiEventSystem>();
     if (events == nullptr || !Prepare()) return;
     const int rendersBefore = _texts->Renders();
+    _atlas->BeginFrame();
     _painter->Begin(Screen::Width(), Screen::Height());
     _focused = events->FocusedButton();
     for (Canvas* canvas : events->CanvasesInDrawOrder())
@@ -91,6 +95,8 @@ void UiRenderer::Draw() {
     _painter->End();
     _sprites->Sweep();
     _texts->Sweep();
+    _lastFrame.drawCalls = _painter->DrawCalls();
+    _lastFrame.quads = _painter->Quads();
     _lastFrame.textsRendered = _texts->Renders() - rendersBefore;
 }
 
@@ -129,10 +135,12 @@ void UiRenderer::DrawFocusFrame(const Button& button, float alpha) {
     quad.toScreen = rect->LocalToScreenMatrix();
     quad.color = FOCUS_COLOR;
     quad.color.a *= alpha;
+    const TexturePart white = _sprites->White();
+    quad.texture = white.texture;
+    quad.texels = white.texels;
     for (const Rect& bar : bars) {
         quad.rect = bar;
         _painter->Draw(quad);
-        ++_lastFrame.drawCalls;
     }
 }
 
@@ -153,15 +161,11 @@ void UiRenderer::DrawImage(const Image& image, float alpha) {
 
     const Sprite* sprite = image.GetSprite().get();
     quad.shape = ShapeOf(sprite);
-    if (sprite != nullptr && sprite->texture != nullptr) {
-        quad.texture = _sprites->Get(sprite->texture);
-        const float width = static_cast<float>(sprite->texture->Width());
-        const float height = static_cast<float>(sprite->texture->Height());
-        quad.uv = {sprite->rect.x / width, sprite->rect.y / height, sprite->rect.width / width,
-                   sprite->rect.height / height};
-    }
+    const TexturePart picture =
+        sprite != nullptr ? _sprites->Get(sprite->texture, sprite->rect) : _sprites->White();
+    quad.texture = picture.texture;
+    quad.texels = picture.texels;
     _painter->Draw(quad);
-    ++_lastFrame.drawCalls;
 }
 
 void UiRenderer::DrawText(const Text& text, float alpha, float canvasScale) {
@@ -176,25 +180,22 @@ void UiRenderer::DrawText(const Text& text, float alpha, float canvasScale) {
 
     // Rendered for the canvas's scale alone: an element's own scale stretches the picture instead, so that
     // an animated scale does not render the label again every frame.
-    const TextTexture* picture =
+    const std::optional<TexturePart> picture =
         _texts->Get(text, WholePixels(static_cast<float>(text.FontSize()) * canvasScale),
                     WholePixels(area.width * canvasScale), WholePixels(area.height * canvasScale));
-    if (picture == nullptr) return;
-    const Vector2 size{static_cast<float>(picture->width) / canvasScale,
-                       static_cast<float>(picture->height) / canvasScale};
-    quad.rect = AlignIn(area, size, text.Alignment());
+    if (!picture) return;
+    const Rect texels = picture->texels;
+    quad.rect = AlignIn(area, texels.Size() / canvasScale, text.Alignment());
     quad.toScreen = rect->LocalToScreenMatrix();
     SnapToPixels(quad.toScreen, quad.rect.Min());
     quad.texture = picture->texture;
-    quad.uv = {0, 1, 1, -1};  // the picture's rows run from the top down
+    quad.texels = {texels.x, texels.y + texels.height, texels.width, -texels.height};  // its top row first
 
     if (Luminance(quad.color) > LIGHT_LABEL) {
         UiQuad shadow = quad;
         shadow.color = {0, 0, 0, SHADOW_ALPHA * quad.color.a};
         shadow.toScreen.At(1, 3) -= std::max(1.0f, std::round(SHADOW_DROP * text.FontSize() * canvasScale));
         _painter->Draw(shadow);
-        ++_lastFrame.drawCalls;
     }
     _painter->Draw(quad);
-    ++_lastFrame.drawCalls;
 }

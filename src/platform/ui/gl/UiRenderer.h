@@ -15,6 +15,8 @@
 //   - A Button that is not interactable dims its object and everything below it to half their alpha.
 //   - Light labels cast a faint dark shadow straight down, so that white words read over light ground too.
 //   - The focused button of the top FocusGroup, the one keys and pads would press, gets a bright frame.
+// Labels' pictures and one-pixel placeholders share one texture (UiAtlas.h), and quads are drawn in runs that
+// share a texture (UiPainter.h), so a screen without artwork is one draw call.
 // In steady play a frame allocates nothing: no canvas, label or picture changes, nothing is made.
 #include <memory>
 
@@ -27,12 +29,14 @@ class Text;
 class Transform;
 class SpriteTextures;
 class TextTextures;
+class UiAtlas;
 class UiPainter;
 
 class UiRenderer final : public EngineSystem {
 public:
     struct FrameStats {
         int drawCalls = 0;
+        int quads = 0;          // drawn: labels and their shadows, images, the focus frame's bars
         int textsRendered = 0;  // labels whose picture was made again
     };
 
@@ -57,6 +61,7 @@ private:
     bool _fontsChanged = false;
     bool _broken = false;  // the shader did not build: nothing is drawn, and that was logged once
     std::unique_ptr<UiPainter> _painter;
+    std::unique_ptr<UiAtlas> _atlas;  // before the pictures in it, so that it goes after them
     std::unique_ptr<SpriteTextures> _sprites;
     std::unique_ptr<TextTextures> _texts;
     FrameStats _lastFrame;

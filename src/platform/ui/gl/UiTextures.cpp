@@ -1,43 +1,78 @@
 #include "platform/ui/gl/UiTextures.h"
 
+#include <array>
+#include <cstring>
+
+#include "platform/engine/Debug.h"
 #include "platform/render/Texture2D.h"
 #include "platform/render/gl/GlApi.h"
+#include "platform/ui/gl/UiAtlas.h"
 
-void UploadTexture(unsigned& texture, int width, int height, int bytesPerPixel, const std::uint8_t* pixels) {
+namespace {
+
+constexpr std::uint32_t WHITE = 0xffffffffu;
+
+// RGBA rows from the bottom up, without padding; linear filtering, clamped edges.
+void Upload(unsigned& texture, const Texture2D& picture) {
     if (texture == 0) glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    const bool coverage = bytesPerPixel == 1;
-    const GLint swizzle[] = {coverage ? GL_ONE : GL_RED, coverage ? GL_ONE : GL_GREEN,
-                             coverage ? GL_ONE : GL_BLUE, coverage ? GL_RED : GL_ALPHA};
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, coverage ? GL_R8 : GL_RGBA8, width, height, 0, coverage ? GL_RED : GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.Width(), picture.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 picture.Pixels().data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // GL's default, which other uploads may rely on
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+}  // namespace
+
+SpriteTextures::SpriteTextures(UiAtlas& atlas) : _atlas(atlas) {}
+
 SpriteTextures::~SpriteTextures() {
     for (auto& [key, entry] : _entries) glDeleteTextures(1, &entry.texture);
+    for (auto& [rgba, handle] : _colours) _atlas.Remove(handle);
 }
 
-unsigned SpriteTextures::Get(const std::shared_ptr<const Texture2D>& texture) {
-    if (texture == nullptr) return 0;
+TexturePart SpriteTextures::Get(const std::shared_ptr<const Texture2D>& texture, Rect part) {
+    if (texture == nullptr) return White();
     Entry& entry = _entries[texture.get()];
     // A texture made where a dead one lived has the same address but another owner.
     const bool sameOwner = !entry.source.owner_before(texture) && !texture.owner_before(entry.source);
-    if (entry.texture == 0 || !sameOwner) {
+    if (entry.source.expired() || !sameOwner) {
         entry.source = texture;
-        UploadTexture(entry.texture, texture->Width(), texture->Height(), 4, texture->Pixels().data());
+        if (texture->Width() * texture->Height() == 1) {
+            glDeleteTextures(1, &entry.texture);
+            entry.texture = 0;
+            std::memcpy(&entry.color, texture->Pixels().data(), sizeof entry.color);
+        } else {
+            Upload(entry.texture, *texture);
+        }
     }
-    return entry.texture;
+    if (entry.texture == 0) return Colour(entry.color);
+    return {entry.texture, part};
+}
+
+TexturePart SpriteTextures::White() {
+    return Colour(WHITE);
+}
+
+TexturePart SpriteTextures::Colour(std::uint32_t rgba) {
+    auto found = _colours.find(rgba);
+    if (found == _colours.end()) {
+        std::array<std::uint8_t, 4> pixel;
+        std::memcpy(pixel.data(), &rgba, sizeof rgba);
+        const std::optional<int> handle = _atlas.Add(1, 1, pixel);
+        if (!handle) {
+            Debug::LogWarning("SpriteTextures: the interface atlas has no room for a colour");
+            return {};
+        }
+        found = _colours.emplace(rgba, *handle).first;
+    }
+    const Rect texel = _atlas.Texels(found->second);
+    return {_atlas.Texture(), {texel.x + 0.5f, texel.y + 0.5f, 0, 0}};
 }
 
 void SpriteTextures::Sweep() {

@@ -7,6 +7,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "gtest/gtest.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Screen.h"
+#include "platform/render/gl/GlProgram.h"
 #include "platform/render/window/Screenshot.h"
 #include "platform/render/window/Window.h"
 #include "support/EngineTest.h"
@@ -44,6 +46,36 @@ public:
         glDisable(GL_SCISSOR_TEST);
     }
     static constexpr int BAND_ROWS = 5;
+};
+
+// A white triangle over black whose long side runs slantwise across the frame, through pixels it covers in
+// part.
+class SlantedEdge final : public EngineSystem {
+public:
+    void Draw() override {
+        if (_program.Id() == 0) {
+            _program.Build("the slanted edge", R"(
+void main() { gl_Position = vec4(gl_VertexID == 1 ? 1.0 : -1.0, gl_VertexID == 2 ? 1.0 : -1.0, 0.0, 1.0); }
+)",
+                           R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)");
+            glGenVertexArrays(1, &_vertexArray);
+        }
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(_program.Id());
+        glBindVertexArray(_vertexArray);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glUseProgram(0);
+    }
+    ~SlantedEdge() override { glDeleteVertexArrays(1, &_vertexArray); }
+
+private:
+    GlProgram _program;
+    GLuint _vertexArray = 0;
 };
 
 class PauseRecorder : public Copyable<PauseRecorder> {
@@ -140,6 +172,28 @@ TEST_F(WindowTest, CapturesTheDrawnFrameTopRowFirstBeforeTheSwap) {
 
     Frames(1);  // a capture is taken once
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(WindowTest, SmoothsTheEdgesOfWhatIsDrawn) {
+    engine.System<SlantedEdge>();
+    engine.System<WindowSystem>().Attach(&window);
+    const std::filesystem::path file = TempFile("edge.png");
+    window.RequestCapture(file);
+    Frames(1);
+    ASSERT_EQ(window.Capture(), Window::CaptureState::Saved);
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(file.c_str(), &width, &height, &channels, 1),
+                                                     stbi_image_free);
+    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+    // Along the edge, each row has a pixel that is partly covered and so comes out grey.
+    int smoothedRows = 0;
+    for (int row = 0; row < height; ++row) {
+        const stbi_uc* line = pixels.get() + static_cast<size_t>(row) * width;
+        smoothedRows += std::any_of(line, line + width, [](stbi_uc v) { return v > 40 && v < 215; });
+    }
+    EXPECT_TRUE(log.Contains("4x multisampling"));
+    EXPECT_GT(smoothedRows, height / 2) << "of " << height << " rows";
+    std::filesystem::remove(file);
 }
 
 TEST_F(WindowTest, ACaptureThatCannotBeWrittenFailsAndIsLogged) {

@@ -2,6 +2,8 @@
 
 #include "AdsSdkTestSupport.h"
 #include "platform/engine/GameObject.h"
+#include "platform/framework/Localization.h"
+#include "platform/input/ScriptedControls.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture2D.h"
@@ -9,6 +11,8 @@
 #include "platform/sdk/ads/HouseFeed.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiEventSystem.h"
+#include "support/ShippedContent.h"
 
 namespace {
 
@@ -119,6 +123,63 @@ TEST_F(AdsSdkTest, AnInterstitialCoversTheScreenAndClosesWithItsButtonOnceItAppe
     EXPECT_EQ(engine.FindObject("HouseAdFullscreen"), nullptr);
 }
 
+// Keys and pads reach the topmost view: the action and the close button, Esc (back) as the close button.
+class AdViewKeysTest : public AdsSdkTest {
+protected:
+    using Key = ScriptedControls::Key;
+
+    void Press(Key key) {
+        controls.Press(key);
+        while (!controls.Finished()) Frames(1);
+        Frames(1);
+    }
+    Button* Focused() { return keys.FocusedButton(); }
+
+    ScriptedControls& controls = ScriptedControls::Install();
+    UiEventSystem& keys = engine.System<UiEventSystem>();
+};
+
+TEST_F(AdViewKeysTest, AnInterstitialTakesTheKeysAndBackClosesItOnceItsCloseButtonIsThere) {
+    Initialize();
+    sdk.CreateBanner("ban", BannerPosition::BottomCenter);
+    sdk.ShowBanner("ban");
+    Seconds(settings.loadSeconds);
+    EXPECT_EQ(keys.TopFocusGroup(), nullptr) << "the banner takes no keys";
+    Press(Key::Confirm);
+    EXPECT_FALSE(Saw("banner clicked ban"));
+
+    Load(AdFormat::Interstitial, "inter");
+    sdk.ShowInterstitial("inter", "p");
+    Frames(1);
+    ASSERT_NE(sdk.FullscreenAd(), nullptr);
+    Button* action = Focused();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->gameObject().Name(), "Action");
+    Press(Key::Back);
+    EXPECT_NE(sdk.FullscreenAd(), nullptr) << "no close button yet";
+    Press(Key::Up);
+    EXPECT_EQ(Focused(), action) << "the screen-wide creative is not a stop";
+    Press(Key::Confirm);
+    EXPECT_EQ(opened, Strings{"https://example.com/inter-a"});
+    EXPECT_TRUE(Saw("interstitial clicked inter"));
+
+    Seconds(settings.closeButtonSeconds);
+    ASSERT_NE(sdk.FullscreenAd()->close, nullptr);
+    Press(Key::Up);
+    EXPECT_EQ(Focused(), sdk.FullscreenAd()->close);
+    // The debugger opens over the ad and answers first.
+    sdk.ShowMediationDebugger();
+    Frames(1);
+    EXPECT_EQ(Focused(), sdk.DebuggerCloseButton());
+    Press(Key::Back);
+    EXPECT_EQ(sdk.DebuggerCloseButton(), nullptr);
+    ASSERT_NE(sdk.FullscreenAd(), nullptr);
+    Press(Key::Back);
+    EXPECT_EQ(sdk.FullscreenAd(), nullptr);
+    EXPECT_TRUE(Saw("interstitial hidden inter"));
+    EXPECT_EQ(keys.TopFocusGroup(), nullptr);
+}
+
 TEST_F(AdsSdkTest, ShowsThatCannotBeServedFailToDisplay) {
     sdk.ShowInterstitial("inter", "p");
     Frames(1);
@@ -154,18 +215,23 @@ TEST_F(AdsSdkTest, AnAdKeptTooLongExpiresAndFailsToDisplay) {
     EXPECT_EQ(State("rew"), AdUnitState::Loaded);
 }
 
-TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
+TEST_F(AdViewKeysTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
     Initialize();
-    Load(AdFormat::Rewarded, "rew");
 
-    // Closed early: hidden, no reward.
-    sdk.ShowRewardedAd("rew", "revive");
-    Seconds(settings.rewardedCloseSeconds);
-    ASSERT_NE(sdk.FullscreenAd()->close, nullptr);
-    EXPECT_GT(sdk.FullscreenAd()->secondsToReward, 0.5f);
-    events.clear();
-    Tap(sdk.FullscreenAd()->close);
-    EXPECT_EQ(events, Strings{"rewarded hidden rew"});
+    // Closed early, by the close button or by back: hidden, no reward.
+    for (bool byKey : {false, true}) {
+        Load(AdFormat::Rewarded, "rew");
+        sdk.ShowRewardedAd("rew", "revive");
+        Seconds(settings.rewardedCloseSeconds);
+        ASSERT_NE(sdk.FullscreenAd()->close, nullptr);
+        EXPECT_GT(sdk.FullscreenAd()->secondsToReward, 0.5f);
+        events.clear();
+        if (byKey)
+            Press(Key::Back);
+        else
+            Tap(sdk.FullscreenAd()->close);
+        EXPECT_EQ(events, Strings{"rewarded hidden rew"}) << (byKey ? "back" : "tap");
+    }
 
     // Watched: the reward comes at the end of the creative's length, before the close.
     Load(AdFormat::Rewarded, "rew");
@@ -195,19 +261,39 @@ TEST_F(AdsSdkTest, ARewardedAdIsNotWatchedWhileTheAppIsPaused) {
     EXPECT_TRUE(sdk.FullscreenAd()->rewardGranted);
 }
 
-TEST_F(AdsSdkTest, TheRewardedCountdownSaysTheWholeSecondsLeft) {
+struct CountdownWords {
+    const char* language;
+    const char* threeLeft;
+    const char* twoLeft;
+    const char* earned;
+};
+
+class RewardCountdownTest : public AdsSdkTest, public ::testing::WithParamInterface<CountdownWords> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Localization::Load(ShippedContentDir() / Localization::FILE_NAME, GetParam().language), "");
+    }
+    void TearDown() override { Localization::Load(ShippedContentDir() / Localization::FILE_NAME); }
+};
+
+TEST_P(RewardCountdownTest, SaysTheWholeSecondsLeftInTheLanguage) {
     Initialize();
     Load(AdFormat::Rewarded, "rew");
     sdk.ShowRewardedAd("rew", "revive");
     GameObject* countdown = engine.FindObject("Countdown");
     ASSERT_NE(countdown, nullptr);
     auto text = [countdown] { return countdown->GetComponent<Text>()->GetText(); };
-    EXPECT_EQ(text(), "Reward in 3 s");
+    EXPECT_EQ(text(), GetParam().threeLeft);
     Seconds(1.0f);
-    EXPECT_EQ(text(), "Reward in 2 s");
+    EXPECT_EQ(text(), GetParam().twoLeft);
     Seconds(2.0f);
-    EXPECT_EQ(text(), "Reward earned");
+    EXPECT_EQ(text(), GetParam().earned);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, RewardCountdownTest,
+    ::testing::Values(CountdownWords{"en", "Reward in 3 s", "Reward in 2 s", "Reward earned"},
+                      CountdownWords{"de", "Belohnung in 3 s", "Belohnung in 2 s", "Belohnung erhalten"}));
 
 TEST_F(AdsSdkTest, ABannerSitsAtItsEdgeOnceShownAndLoaded) {
     Initialize();

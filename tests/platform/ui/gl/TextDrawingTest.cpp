@@ -53,6 +53,34 @@ INSTANTIATE_TEST_SUITE_P(Anchors, TextAlignmentTest,
                                            AlignmentCase{TextAnchor::MiddleLeft, {10, 80, 100, 80}},
                                            AlignmentCase{TextAnchor::UpperRight, {210, 150, 100, 70}}));
 
+struct AccentCase {
+    const char* plain;
+    const char* accented;
+    bool above;  // the accent sits over the letter, else under it
+};
+
+class AccentTest : public UiDrawTest, public ::testing::WithParamInterface<AccentCase> {};
+
+// The interface's languages need their accented capitals as one glyph each: as wide as the plain letter,
+// with the mark over or under it.
+TEST_P(AccentTest, AnAccentedLetterIsItsPlainLetterWithAMark) {
+    Text* text = AddText(*NewCanvas(), {10, 20, 300, 200}, GetParam().plain, 60);
+    const std::optional<Rect> plain = LitBounds(Render());
+    text->SetText(GetParam().accented);
+    const std::optional<Rect> accented = LitBounds(Render());
+    ASSERT_TRUE(plain.has_value() && accented.has_value());
+    EXPECT_NEAR(accented->width, plain->width, plain->width * 0.2f);
+    const float rise = accented->Max().y - plain->Max().y;
+    const float drop = plain->y - accented->y;
+    EXPECT_GT(GetParam().above ? rise : drop, 4.0f);
+    EXPECT_LT(GetParam().above ? drop : rise, 2.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AccentTest,
+                         ::testing::Values(AccentCase{"E", "É", true}, AccentCase{"U", "Ü", true},
+                                           AccentCase{"N", "Ñ", true}, AccentCase{"A", "À", true},
+                                           AccentCase{"C", "Ç", false}));
+
 TEST_F(UiDrawTest, ATextTooLongForItsRectangleShrinksIntoIt) {
     const Rect narrow{40, 100, 120, 40};
     AddText(*NewCanvas(), narrow, "A RATHER LONG LABEL", 40);
@@ -119,7 +147,7 @@ TEST_F(UiDrawTest, WithoutAnyFontTextsAreLeftOutAndEverythingElseIsDrawn) {
     EXPECT_EQ(pixels.Count({0, 0, WIDTH, 140}, Lit), 0);
     EXPECT_EQ(pixels.Count({10, 150, 50, 50}, Lit), 50 * 50);
     EXPECT_EQ(log.Count("cannot open the"), 2u);
-    EXPECT_EQ(renderer->LastFrame().drawCalls, 1);
+    EXPECT_EQ(renderer->LastFrame().quads, 1);
 }
 
 }  // namespace

@@ -68,7 +68,53 @@ TEST_F(UiDrawTest, ImagesFillsAndATextLandWhereTheirRectanglesAreOverWhatWasTher
     EXPECT_EQ(outsideLabel, 0);
     // Nothing drawn here, so what was in the framebuffer shows.
     EXPECT_EQ(CountNear(pixels, {0, 100, WIDTH, 40}, BACKGROUND), WIDTH * 40);
-    EXPECT_EQ(renderer->LastFrame().drawCalls, 5);  // the white label's shadow is one more
+    EXPECT_EQ(renderer->LastFrame().quads, 5);  // the white label's shadow is one more
+    EXPECT_EQ(renderer->LastFrame().drawCalls, 1);
+}
+
+// Placeholders, shapes, fills and labels of every language share one texture: one draw call.
+TEST_F(UiDrawTest, AScreenOfShapesAndLabelsInSeveralLanguagesIsOneDrawCall) {
+    GameObject* canvas = NewCanvas();
+    AddImage(*canvas, {0, 0, WIDTH, HEIGHT}, BLUE, "ui/panel_rounded");
+    const Rect labels[] = {{10, 10, 300, 50}, {10, 65, 300, 50}, {10, 120, 300, 50}, {10, 175, 300, 50}};
+    const char* texts[] = {"WEITERSPIELEN? ÄÖÜ", "RÉGLAGES ÉÈÇ", "¿JUGAR? ÑÁ", "LEVEL 1"};
+    for (int i = 0; i < 4; ++i) {
+        AddImage(*canvas, labels[i], GREEN, i % 2 == 0 ? "ui/button_rounded" : "ui/ring")
+            ->SetFillMethod(FillMethod::Radial360);
+        AddText(*canvas, labels[i], texts[i], 30);
+    }
+
+    const Pixels pixels = Render();
+
+    EXPECT_EQ(renderer->LastFrame().drawCalls, 1);
+    EXPECT_EQ(renderer->LastFrame().quads, 1 + 4 * 3);
+    for (const Rect& label : labels)
+        EXPECT_GT(pixels.Count(label, [](Color c) { return Near(c, WHITE, 0.1f); }), 100);
+}
+
+// A picture with its own texture breaks the batch; what was drawn before it stays below it and what comes
+// after it lies on top.
+TEST_F(UiDrawTest, ArtworkBetweenTwoLabelsIsDrawnInOrder) {
+    auto artwork = std::make_shared<Texture2D>(2, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) artwork->SetPixel(x, y, BLUE);
+    GameObject* canvas = NewCanvas();
+    const Rect below{10, 170, 300, 50};
+    const Rect above{10, 110, 300, 50};
+    AddImage(*canvas, {0, 0, WIDTH, 90}, RED);
+    AddText(*canvas, below, "BELOW", 40);
+    AddImage(*canvas, {0, 100, WIDTH, 140}, WHITE)
+        ->SetSprite(std::make_shared<const Sprite>(Sprite{"ads/creative", artwork, Rect(0, 0, 2, 2)}));
+    AddText(*canvas, above, "ABOVE", 40);
+
+    const Pixels pixels = Render();
+
+    EXPECT_EQ(renderer->LastFrame().drawCalls, 3);
+    EXPECT_EQ(CountNear(pixels, {0, 0, WIDTH, 90}, RED), WIDTH * 90);
+    EXPECT_EQ(CountNear(pixels, below, BLUE), Area(below));
+    const int glyphs = pixels.Count(above, [](Color c) { return Near(c, WHITE, 0.1f); });
+    EXPECT_GT(glyphs, 200);
+    EXPECT_LT(glyphs, Area(above) / 2);
 }
 
 struct FillCase {
@@ -305,12 +351,12 @@ TEST_F(UiDrawTest, LightLabelsCastADropShadowAndDarkOnesDoNot) {
     Text* label = AddText(*canvas, {10, 60, 300, 120}, "SHADE", 60);
 
     Pixels pixels = Render();
-    EXPECT_EQ(renderer->LastFrame().drawCalls, 3);
+    EXPECT_EQ(renderer->LastFrame().quads, 3);
     EXPECT_GT(pixels.Count({0, 0, WIDTH, HEIGHT}, [](Color c) { return c.r < 0.45f; }), 50);
 
     label->SetColor({0.1f, 0.1f, 0.3f, 1});
     pixels = Render();
-    EXPECT_EQ(renderer->LastFrame().drawCalls, 2);
+    EXPECT_EQ(renderer->LastFrame().quads, 2);
 }
 
 class UiDrawOnEsTest : public UiDrawTest {
