@@ -119,6 +119,7 @@ constexpr std::string_view PARTS[] = {"physics step",  "bullet step",    "collid
 // game costs on top of its physics.
 void BM_PlayFrame(benchmark::State& state) {
     PlayScene play(static_cast<LevelChoice>(state.range(0)));
+    FrameTimer::SetTiming(true);
     double before[std::size(PARTS)];
     for (size_t i = 0; i < std::size(PARTS); ++i) before[i] = TimerSeconds(PARTS[i]);
     const std::uint64_t stepsBefore = play.engine->Clock().stepsSimulated;

@@ -16,7 +16,9 @@
 #include "platform/engine/GameObject.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "support/CountingAllocator.h"
 
@@ -35,8 +37,9 @@ struct GroundScene {
         generator->firstGroundMeshFilter = Ground("FirstGround", generator->firstGroundMeshCollider);
         generator->secondGroundMeshFilter = Ground("SecondGround", generator->secondGroundMeshCollider);
         generator->connectingPathMeshFilter = Ground("ConnectingPath", generator->connectingPathMeshCollider);
-        generator->backSeaMeshFilter =
-            GameObject::Create("BackSea")->AddComponent<MeshFilter>(std::make_shared<Mesh>());
+        GameObject* sea = GameObject::Create("BackSea");
+        generator->backSeaMeshFilter = sea->AddComponent<MeshFilter>(std::make_shared<Mesh>());
+        sea->AddComponent<MeshRenderer>()->SetSharedMaterial(std::make_shared<Material>("BackSea"));
         generator->holeMesh = Primitives::HoleWall();
         generator->holeTransform = hole;
         object->SetActive(true);
@@ -88,6 +91,7 @@ double TimerSeconds(std::string_view name) {
 // Reports the ground's regeneration and the colliders' update apart from the rest of the step.
 void BM_RegenerateWithColliders(benchmark::State& state) {
     GroundScene scene(static_cast<GameController::LevelState>(state.range(0)));
+    FrameTimer::SetTiming(true);
     int i = 0;
     const double groundBefore = TimerSeconds("ground"), refitBefore = TimerSeconds("collider refit");
     const std::uint64_t before = bench::AllocationCount();
@@ -128,6 +132,7 @@ void BM_BulletRefitTree(benchmark::State& state) {
 
 void BM_RegenerateMeshOnly(benchmark::State& state) {
     GroundScene scene(static_cast<GameController::LevelState>(state.range(0)));
+    FrameTimer::SetTiming(true);
     int i = 0;
     const std::uint64_t before = bench::AllocationCount();
     for (auto _ : state) {

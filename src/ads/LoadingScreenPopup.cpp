@@ -14,6 +14,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiLayout.h"
@@ -47,6 +48,8 @@ LoadingScreenPopup* LoadingScreenPopup::Build(const Settings& settings) {
     scaler->SetMatchWidthOrHeight(0.5f);
     // The backdrop takes every press, so nothing below reacts while an ad is on its way.
     CreateElement("Backdrop", *panel, Fill())->AddComponent<Image>()->SetColor(look.backdrop);
+    // Nor do keys and pads: the panel's group, which has no buttons, answers them all.
+    panel->AddComponent<FocusGroup>();
     GameObject* card = CreateElement("Card", *panel, Centered({}, {820, 760}));
     auto* cardImage = card->AddComponent<Image>();
     cardImage->SetSprite(

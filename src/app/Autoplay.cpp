@@ -25,7 +25,6 @@ namespace {
 using State = GameController::LevelState;
 
 constexpr int REPLAN_FRAMES = 20;
-constexpr std::string_view CONSENT_DIALOG_OBJECT = "ConsentDialog";  // the name ConsentDialog::Open gives it
 constexpr int GAME_OVER_READING_FRAMES = 90;
 constexpr float LEAD = 0.35f;  // how far ahead of the hole the steering target runs
 constexpr float WAYPOINT_REACHED = 0.2f;
@@ -48,14 +47,6 @@ float Reach(const LevelItemBehaviour& item) {
 
 bool Shown(const GameObject* panel) {
     return panel != nullptr && panel->ActiveInHierarchy();
-}
-
-// The consent plugin's dialog while it is open. Found by its object's name: looking through every component
-// of the scene for its type, every frame, was a quarter of a headless run.
-const ConsentDialog* OpenConsentDialog() {
-    const GameObject* root = Engine::Current().FindObject(CONSENT_DIALOG_OBJECT);
-    const auto* dialog = root != nullptr ? root->GetComponent<ConsentDialog>() : nullptr;
-    return dialog != nullptr && dialog->IsActiveAndEnabled() ? dialog : nullptr;
 }
 
 Vector2 ScreenCentre() {
@@ -105,6 +96,13 @@ void Autoplay::Update() {
         return;
     }
     Steer();
+}
+
+// The consent plugin's dialog while it is open, and not closing.
+const ConsentDialog* Autoplay::OpenConsentDialog() {
+    for (const ConsentDialog* dialog : _consentDialogs.All())
+        if (dialog->IsActiveAndEnabled() && !dialog->gameObject().DestroyRequested()) return dialog;
+    return nullptr;
 }
 
 bool Autoplay::WatchAd() {
@@ -184,8 +182,8 @@ void Autoplay::Plan(Vector2 hole) {
     std::vector<LevelItemBehaviour*>& targets = _targets;
     keepOut.clear();
     targets.clear();
-    Engine::Current().FindObjectsOfType(_items);
-    for (LevelItemBehaviour* item : _items) {
+    for (LevelItemBehaviour* item : _items.All()) {
+        if (!item->IsActiveAndEnabled()) continue;
         Vector3 at = item->transform().Position();
         if (at.z < start - 0.5f || at.z > end + 0.5f || at.y < -0.3f) continue;
         if (item->type == ItemKind::Obstacle) {

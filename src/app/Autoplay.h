@@ -9,8 +9,10 @@
 #include "app/RoutePlanner.h"
 #include "core/GameScreens.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Math.h"
 
+class ConsentDialog;
 class GameController;
 class LevelItemBehaviour;
 class ScriptedPointer;
@@ -37,6 +39,7 @@ public:
 private:
     // Waits out the ad-break screen and full-screen ads, closing them as a player does; true while one is up.
     bool WatchAd();
+    const ConsentDialog* OpenConsentDialog();
     void AnswerRevive(const GameController& game);
     void Tap(const GameObject& target);
     void Steer();
@@ -59,7 +62,9 @@ private:
     // Kept from plan to plan, so that planning reuses its storage.
     std::optional<RoutePlanner> _planner;
     float _plannerStart = 0;
-    std::vector<LevelItemBehaviour*> _items, _targets;
+    ComponentsOfType<LevelItemBehaviour> _items;
+    ComponentsOfType<ConsentDialog> _consentDialogs;
+    std::vector<LevelItemBehaviour*> _targets;
     std::vector<Circle> _keepOut;
     Vector2 _pointerAt;
     bool _held = false;

@@ -29,19 +29,27 @@ private:
     };
     Cell CellOf(Vector2 p) const;
     Vector2 CentreOf(Cell c) const;
-    bool Blocked(Vector2 p, const std::vector<Circle>& keepOut) const;
+    // Cells are kept with a border of one cell all round, which the search never enters: it needs no bounds
+    // checks.
+    int IndexOf(Cell c) const { return (c.z + 1) * _stride + c.x + 1; }
+    Cell CellAt(int index) const { return {index % _stride - 1, index / _stride - 1}; }
     bool ClearLine(Vector2 a, Vector2 b, const std::vector<Circle>& keepOut) const;
     // Marks the cells whose centre lies inside a circle, unless these are the circles marked last.
     void MarkBlocked(const std::vector<Circle>& keepOut);
-    // Searches the whole grid from the start, unless the last search already did from there.
+    // Starts a breadth-first search from the start, unless the search under way began there.
     void Search(int startIndex);
+    // Carries the search on until it reaches the goal or has nothing left; true when the goal was reached.
+    bool Reach(int goalIndex);
 
     Vector2 _min, _max;
     float _cell;
     int _columns, _rows;
-    std::vector<int> _parent;  // reused between searches
+    int _stride;               // _columns and the border
+    std::vector<int> _parent;  // reused between searches; border cells hold BORDER
     std::vector<unsigned char> _blocked;
     std::vector<int> _queue;
+    size_t _head = 0;  // the next cell of _queue to search from
+    bool _startBlocked = false;
     std::vector<Circle> _marked;  // the circles _blocked was made for, once _hasMarks
     bool _hasMarks = false;
     int _searchedFrom = -1;       // the start cell of the search in _parent, or -1

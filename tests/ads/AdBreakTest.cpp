@@ -6,6 +6,7 @@
 #include "ads/BannerOverlay.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -162,11 +163,14 @@ TEST_F(AdBreakTest, ANewShowReplacesTheActionsOfTheOneUnderWay) {
     EXPECT_EQ(newer, 1);
 }
 
-TEST_F(AdBreakTest, WhileUpThePanelTakesEveryPress) {
+TEST_F(AdBreakTest, WhileUpThePanelTakesEveryPressAndKey) {
     LoadingScreenPopup& screen = Screen();
     UiEventSystem& presses = engine.System<UiEventSystem>();
     EXPECT_EQ(presses.RaycastTop({540, 960}), nullptr) << "switched off, it takes none";
+    EXPECT_EQ(presses.TopFocusGroup(), nullptr);
     Start(screen);
+    ASSERT_NE(presses.TopFocusGroup(), nullptr) << "keys and pads reach nothing below";
+    EXPECT_EQ(&presses.TopFocusGroup()->gameObject(), screen._panel);
     for (Vector2 at : {Vector2{540, 960}, Vector2{5, 5}, Vector2{1075, 1915}}) {
         const Graphic* hit = presses.RaycastTop(at);
         ASSERT_NE(hit, nullptr);

@@ -1,6 +1,7 @@
 #include "platform/device/Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <ctime>
 
 #include "platform/device/Device.h"
+#include "platform/engine/Debug.h"
 
 namespace {
 
@@ -17,9 +19,49 @@ const char* const CANCELLED = "cancelled: the program is exiting";
 const char* const REFUSED = "refused: HTTP is shutting down";
 const char* const OFFLINE = "the device is offline";
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, with the thirty-odd libraries it brings (TLS, Kerberos, LDAP, SSH), is loaded by the HTTP
+// thread once there is something to send, not with the program, which then starts and shows its first
+// frame that much sooner; a first use elsewhere waits for it.
+// Its functions, named as in libcurl without the curl_:
+// clang-format off
+#define SINKHOLE_CURL_FUNCTIONS(X)                                                                        \
+    X(global_init) X(easy_init) X(easy_cleanup) X(easy_setopt) X(easy_getinfo) X(easy_perform)            \
+    X(easy_strerror) X(slist_append) X(slist_free_all) X(multi_init) X(multi_cleanup) X(multi_add_handle) \
+    X(multi_remove_handle) X(multi_perform) X(multi_info_read) X(multi_poll) X(multi_wakeup) X(url)       \
+    X(url_set) X(url_get) X(url_cleanup) X(free) X(getdate)
+// clang-format on
+
+struct CurlLibrary {
+#define SINKHOLE_CURL_POINTER(name) decltype(&::curl_##name) name = nullptr;
+    SINKHOLE_CURL_FUNCTIONS(SINKHOLE_CURL_POINTER)
+#undef SINKHOLE_CURL_POINTER
+    std::string failure;  // why the functions are missing; empty when they are all there
+};
+
+constexpr const char* CURL_LIBRARY = "libcurl.so.4";
+
+// Loads and starts libcurl, once a run; it stays loaded for the rest of it.
+const CurlLibrary& Curl() {
+    static const CurlLibrary library = [] {
+        CurlLibrary loaded;
+        void* handle = dlopen(CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            loaded.failure = std::string("cannot load libcurl: ") + dlerror();
+            return loaded;
+        }
+        std::string missing;
+#define SINKHOLE_CURL_LOAD(name)                                                         \
+    loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(handle, "curl_" #name)); \
+    if (loaded.name == nullptr) missing += " curl_" #name;
+        SINKHOLE_CURL_FUNCTIONS(SINKHOLE_CURL_LOAD)
+#undef SINKHOLE_CURL_LOAD
+        if (!missing.empty())
+            loaded.failure = std::string(CURL_LIBRARY) + " lacks" + missing;
+        else
+            loaded.global_init(CURL_GLOBAL_DEFAULT);
+        return loaded;
+    }();
+    return library;
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -38,17 +80,19 @@ std::string_view Trim(std::string_view text) {
 }
 
 // "scheme://host:port" of an address, with the scheme's port when none is given; empty when unreadable.
+// Called only where libcurl is loaded.
 std::string Origin(const char* url) {
-    CURLU* parsed = curl_url();
+    const CurlLibrary& curl = Curl();
+    CURLU* parsed = curl.url();
     std::string origin;
     char* parts[3] = {};
-    if (curl_url_set(parsed, CURLUPART_URL, url, CURLU_GUESS_SCHEME) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_SCHEME, &parts[0], CURLU_DEFAULT_SCHEME) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &parts[1], 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_PORT, &parts[2], CURLU_DEFAULT_PORT) == CURLUE_OK)
+    if (curl.url_set(parsed, CURLUPART_URL, url, CURLU_GUESS_SCHEME) == CURLUE_OK &&
+        curl.url_get(parsed, CURLUPART_SCHEME, &parts[0], CURLU_DEFAULT_SCHEME) == CURLUE_OK &&
+        curl.url_get(parsed, CURLUPART_HOST, &parts[1], 0) == CURLUE_OK &&
+        curl.url_get(parsed, CURLUPART_PORT, &parts[2], CURLU_DEFAULT_PORT) == CURLUE_OK)
         origin = std::string(parts[0]) + "://" + parts[1] + ":" + parts[2];
-    for (char* part : parts) curl_free(part);
-    curl_url_cleanup(parsed);
+    for (char* part : parts) curl.free(part);
+    curl.url_cleanup(parsed);
     return origin;
 }
 
@@ -84,7 +128,9 @@ std::optional<double> HttpResponse::RetryAfterSeconds() const {
     std::string text(*value);
     if (text.find_first_not_of("0123456789") == std::string::npos)
         return text.size() > 9 ? 1e9 : std::stod(text);
-    time_t when = curl_getdate(text.c_str(), nullptr);
+    const CurlLibrary& curl = Curl();
+    if (!curl.failure.empty()) return std::nullopt;
+    time_t when = curl.getdate(text.c_str(), nullptr);
     if (when < 0) return std::nullopt;
     return std::max(0.0, std::difftime(when, std::time(nullptr)));
 }
@@ -105,8 +151,9 @@ struct HttpClient::Transfer {
     bool redirectRefused = false;
 
     ~Transfer() {
-        if (easy != nullptr) curl_easy_cleanup(easy);
-        if (headerList != nullptr) curl_slist_free_all(headerList);
+        // A handle or a list means libcurl is loaded.
+        if (easy != nullptr) Curl().easy_cleanup(easy);
+        if (headerList != nullptr) Curl().slist_free_all(headerList);
         CloseFile(false);
     }
 
@@ -148,7 +195,7 @@ struct HttpClient::Transfer {
     static int OnRequest(void* self, char*, char*, int, int) {
         auto* t = static_cast<Transfer*>(self);
         char* url = nullptr;
-        curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
+        Curl().easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
         if (url == nullptr || Origin(url) != t->origin) {
             t->redirectRefused = true;
             return CURL_PREREQFUNC_ABORT;
@@ -158,7 +205,9 @@ struct HttpClient::Transfer {
 
     // Sets the handle up; returns an error text when it cannot be.
     std::string Configure() {
-        easy = curl_easy_init();
+        const CurlLibrary& curl = Curl();
+        if (!curl.failure.empty()) return curl.failure;
+        easy = curl.easy_init();
         if (easy == nullptr) return "could not start a transfer";
         const bool post = request.method == "POST";
         if (!post && request.method != "GET") return "unsupported method " + request.method;
@@ -167,46 +216,46 @@ struct HttpClient::Transfer {
             file = std::fopen(tempFile.c_str(), "wb");
             if (file == nullptr) return "cannot write " + tempFile.string();
         }
-        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, request.maxRedirects)));
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+        curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        curl.easy_setopt(easy, CURLOPT_PRIVATE, this);
+        curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
+        curl.easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, request.maxRedirects)));
+        curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(request.connectTimeoutSeconds * 1000));
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+        curl.easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
+        curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+        curl.easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+        curl.easy_setopt(easy, CURLOPT_HEADERDATA, this);
         if (request.onProgress) {
-            curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-            curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+            curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+            curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+            curl.easy_setopt(easy, CURLOPT_XFERINFODATA, this);
         }
         if (post) {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl.easy_setopt(easy, CURLOPT_POST, 1L);
+            curl.easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+            curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         }
         for (const auto& [name, value] : request.headers) {
             std::string line = name + ": " + value;
             if (line.find_first_of("\r\n") != std::string::npos)
                 return "header " + name + " holds a line break";
-            headerList = curl_slist_append(headerList, line.c_str());
+            headerList = curl.slist_append(headerList, line.c_str());
         }
         if (headerList != nullptr) {
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+            curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
             origin = Origin(request.url.c_str());
-            curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::OnRequest);
-            curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+            curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::OnRequest);
+            curl.easy_setopt(easy, CURLOPT_PREREQDATA, this);
         }
         return {};
     }
@@ -214,7 +263,7 @@ struct HttpClient::Transfer {
     // Fills in the response once curl is done with the handle.
     void Complete(CURLcode result) {
         if (result != CURLE_OK) {
-            std::string text = curl_easy_strerror(result);
+            std::string text = Curl().easy_strerror(result);
             if (tooLarge)
                 text = "the answer is larger than " + std::to_string(request.maxBodyBytes) + " bytes";
             else if (redirectRefused)
@@ -225,7 +274,7 @@ struct HttpClient::Transfer {
             response.status = 0;
             response.body.clear();
         } else {
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+            Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
             if (response.status == 0 && StartsWithNoCase(request.url, "file:")) response.status = 200;
         }
         CloseFile(response.Succeeded());
@@ -252,15 +301,23 @@ struct HttpClient::Transfer {
     }
 };
 
-HttpClient::HttpClient() {
-    GlobalInit();
-    _multi = curl_multi_init();
-    _thread = std::thread([this] { Run(); });
-}
+HttpClient::HttpClient() : _thread([this] { Run(); }) {}
 
 HttpClient::~HttpClient() {
     Shutdown();
-    curl_multi_cleanup(static_cast<CURLM*>(_multi));
+    if (void* multi = _multi.load()) Curl().multi_cleanup(static_cast<CURLM*>(multi));
+}
+
+void HttpClient::WakeWorker() {
+    // Until the worker has made its multi handle it waits for the first transfer, or has not yet looked at
+    // the queue.
+    if (void* multi = _multi.load()) {
+        Curl().multi_wakeup(static_cast<CURLM*>(multi));
+        return;
+    }
+    // Through the mutex, so that a worker about to wait sees what changed before it.
+    { std::lock_guard lock(_mutex); }
+    _firstQueued.notify_one();
 }
 
 void HttpClient::Send(HttpRequest request, HttpCallback done, Delivery delivery) {
@@ -278,7 +335,7 @@ void HttpClient::Send(HttpRequest request, HttpCallback done, Delivery delivery)
         std::lock_guard lock(_mutex);
         _queued.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+    WakeWorker();
 }
 
 void HttpClient::Finish(std::unique_ptr<Transfer> transfer) {
@@ -304,7 +361,20 @@ void HttpClient::DeliverCompletions() {
 }
 
 void HttpClient::Run() {
-    auto* multi = static_cast<CURLM*>(_multi);
+    {
+        std::unique_lock lock(_mutex);
+        _firstQueued.wait(lock, [this] { return !_queued.empty() || _stop.load(); });
+        // Asked to stop before anything was sent: libcurl is never needed.
+        if (_queued.empty()) return;
+    }
+    const CurlLibrary& curl = Curl();
+    CURLM* multi = curl.failure.empty() ? curl.multi_init() : nullptr;
+    // Without it every transfer fails, with the reason.
+    const std::string unavailable = multi != nullptr       ? ""
+                                    : curl.failure.empty() ? "libcurl does not start"
+                                                           : curl.failure;
+    if (!unavailable.empty()) Debug::LogError("Http: no transfers can be made: " + unavailable);
+    _multi.store(multi);
     std::vector<std::unique_ptr<Transfer>> running;
     std::vector<std::unique_ptr<Transfer>> arrived;
     auto end = [&](std::unique_ptr<Transfer> transfer) {
@@ -317,18 +387,19 @@ void HttpClient::Run() {
             arrived.swap(_queued);
         }
         for (auto& transfer : arrived) {
-            if (std::string error = transfer->Configure(); !error.empty()) {
+            if (std::string error = unavailable.empty() ? transfer->Configure() : unavailable;
+                !error.empty()) {
                 transfer->Fail(std::move(error));
                 end(std::move(transfer));
                 continue;
             }
-            curl_multi_add_handle(multi, transfer->easy);
+            curl.multi_add_handle(multi, transfer->easy);
             running.push_back(std::move(transfer));
         }
         arrived.clear();
         if (_cancelAll.load()) {
             for (auto& transfer : running) {
-                curl_multi_remove_handle(multi, transfer->easy);
+                curl.multi_remove_handle(multi, transfer->easy);
                 transfer->Fail(CANCELLED);
                 transfer->response.cancelled = true;
                 end(std::move(transfer));
@@ -336,16 +407,16 @@ void HttpClient::Run() {
             running.clear();
         }
         int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
+        if (multi != nullptr) curl.multi_perform(multi, &stillRunning);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* message = multi != nullptr ? curl.multi_info_read(multi, &left) : nullptr) {
             if (message->msg != CURLMSG_DONE) continue;
             auto found = std::find_if(running.begin(), running.end(),
                                       [&](const auto& t) { return t->easy == message->easy_handle; });
             if (found == running.end()) continue;
             std::unique_ptr<Transfer> transfer = std::move(*found);
             running.erase(found);
-            curl_multi_remove_handle(multi, transfer->easy);
+            curl.multi_remove_handle(multi, transfer->easy);
             transfer->Complete(message->data.result);
             end(std::move(transfer));
         }
@@ -353,7 +424,10 @@ void HttpClient::Run() {
             std::lock_guard lock(_mutex);
             if (_queued.empty()) break;
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if (multi != nullptr)
+            curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
@@ -365,7 +439,7 @@ void HttpClient::Shutdown(double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     _cancelAll.store(true);
     _stop.store(true);
-    curl_multi_wakeup(static_cast<CURLM*>(_multi));
+    WakeWorker();
     _thread.join();
     _joined = true;
     // A transfer queued from another thread while the worker was stopping never started.
@@ -386,7 +460,6 @@ void HttpClient::Shutdown(double seconds) {
 }
 
 HttpResponse HttpClient::Perform(const HttpRequest& request) {
-    GlobalInit();
     Transfer transfer;
     transfer.request = request;
     if (Device::IsOffline()) {
@@ -397,7 +470,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
         transfer.Fail(std::move(error));
         return transfer.response;
     }
-    transfer.Complete(curl_easy_perform(transfer.easy));
+    transfer.Complete(Curl().easy_perform(transfer.easy));
     return transfer.response;
 }
 

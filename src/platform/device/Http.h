@@ -104,8 +104,10 @@ private:
     void Run();
     void Finish(std::unique_ptr<Transfer> transfer);
 
-    void* _multi = nullptr;  // CURLM*
-    std::thread _thread;
+    // Wakes the worker, whether it waits for its first transfer or for curl.
+    void WakeWorker();
+
+    std::atomic<void*> _multi{nullptr};  // CURLM*, made by the worker
     mutable std::mutex _mutex;
     std::vector<std::unique_ptr<Transfer>> _queued;                  // guarded by _mutex
     std::vector<std::pair<HttpCallback, HttpResponse>> _completed;   // guarded by _mutex
@@ -116,6 +118,9 @@ private:
     std::atomic<bool> _cancelAll{false};
     std::atomic<bool> _stop{false};
     bool _joined = false;
+    // The worker waits on it until there is something to send.
+    std::condition_variable _firstQueued;
+    std::thread _thread;  // last: it starts as the client is made and uses every member above
 };
 
 // The program's client, reached from game code on the main thread. With none set, requests fail with an

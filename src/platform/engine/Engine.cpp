@@ -9,6 +9,7 @@
 namespace {
 Engine* g_current = nullptr;
 std::uint64_t g_generations = 0;
+std::uint64_t g_componentRevisions = 0;
 FrameTimer g_fixedUpdates("fixed updates");
 FrameTimer g_frameCalls("frame calls");
 FrameTimer g_routines("routines");
@@ -16,11 +17,15 @@ FrameTimer g_afterRoutines("after routines");
 }  // namespace
 
 Engine::Engine(std::unique_ptr<FrameClock> clock)
-    : _clock(clock ? std::move(clock) : std::make_unique<VirtualFrameClock>()), _generation(++g_generations) {
+    : _clock(clock ? std::move(clock) : std::make_unique<VirtualFrameClock>()),
+      _generation(++g_generations),
+      _componentsRevision(++g_componentRevisions) {
     if (g_current != nullptr) Debug::LogWarning("A second engine replaces the current one");
     g_current = this;
     WallClock::SetFrameRealTime(0);
     _components.reserve(256);
+    _updaters.reserve(256);
+    _fixedUpdaters.reserve(256);
     _startQueue.reserve(256);
 }
 
@@ -47,6 +52,9 @@ GameObject* Engine::AddObject(std::unique_ptr<GameObject> object, bool isTemplat
 
 void Engine::RegisterComponent(Component* component) {
     _components.push_back(component);
+    _componentsRevision = ++g_componentRevisions;
+    if (component->_callsUpdate) _updaters.push_back(component);
+    if (component->_callsFixedUpdate) _fixedUpdaters.push_back(component);
 }
 
 void Engine::Awaken(Component* component) {
@@ -121,11 +129,10 @@ void Engine::RunPhysics() {
         _time.inPhysicsStep = true;
         {
             TimedScope timed(g_fixedUpdates);
-            size_t count = _components.size();
+            size_t count = _fixedUpdaters.size();
             for (size_t i = 0; i < count; ++i) {
-                Component* c = _components[i];
-                if (c != nullptr && c->_callsFixedUpdate && c->_started && c->IsActiveAndEnabled())
-                    c->FixedUpdate();
+                Component* c = _fixedUpdaters[i];
+                if (c != nullptr && c->_started && c->IsActiveAndEnabled()) c->FixedUpdate();
             }
         }
         _time.inPhysicsStep = false;
@@ -142,10 +149,10 @@ void Engine::RunPhysics() {
 
 void Engine::RunUpdates() {
     TimedScope timed(g_frameCalls);
-    size_t count = _components.size();
+    size_t count = _updaters.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = _components[i];
-        if (c != nullptr && c->_callsUpdate && c->_started && c->IsActiveAndEnabled()) c->Update();
+        Component* c = _updaters[i];
+        if (c != nullptr && c->_started && c->IsActiveAndEnabled()) c->Update();
     }
 }
 
@@ -191,10 +198,13 @@ void Engine::DestroyComponentNow(Component* component) {
     if (alive && component->_awoken) component->OnDestroy();
     if (!alive) return;
     _routines.StopAllOf(component);
-    auto it = std::find(_components.begin(), _components.end(), component);
-    if (it != _components.end()) {
-        *it = nullptr;
-        _componentsDirty = true;
+    _componentsRevision = ++g_componentRevisions;
+    for (auto* list : {&_components, &_updaters, &_fixedUpdaters}) {
+        auto it = std::find(list->begin(), list->end(), component);
+        if (it != list->end()) {
+            *it = nullptr;
+            _componentsDirty = true;
+        }
     }
     auto& owned = component->_gameObject->_components;
     auto at = std::find_if(owned.begin(), owned.end(), [&](const auto& p) { return p.get() == component; });
@@ -229,7 +239,7 @@ void Engine::FlushDestroys() {
 
 void Engine::CompactComponents() {
     if (!_componentsDirty) return;
-    std::erase(_components, nullptr);
+    for (auto* list : {&_components, &_updaters, &_fixedUpdaters}) std::erase(*list, nullptr);
     _componentsDirty = false;
 }
 

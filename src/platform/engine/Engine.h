@@ -121,6 +121,8 @@ public:
     }
     GameObject* FindObject(std::string_view name) const;
     size_t ObjectCount() const { return _objects.size(); }
+    // Changes whenever a component is added to or destroyed in this engine; never the same in two engines.
+    std::uint64_t ComponentsRevision() const { return _componentsRevision; }
 
 private:
     friend class GameObject;
@@ -160,11 +162,39 @@ private:
     std::vector<std::unique_ptr<GameObject>> _objects;
     std::vector<std::unique_ptr<GameObject>> _templates;
     std::vector<Component*> _components;  // creation order; null where destroyed until compaction
+    // The components whose type has its own Update, or FixedUpdate: the frame loops walk only these.
+    std::vector<Component*> _updaters, _fixedUpdaters;  // as _components
     std::vector<Ref<Component>> _startQueue;
     std::vector<Ref<GameObject>> _objectDestroys;
     std::vector<Ref<Component>> _componentDestroys;
     std::function<void()> _pendingScene;
     bool _inFrame = false;
     bool _componentsDirty = false;
+    std::uint64_t _componentsRevision;
     bool _quitRequested = false;
+};
+
+// Every scene component of type T, active or not, in creation order, for code that looks them up every
+// frame: the list is made again only after components were added or destroyed.
+template <class T>
+class ComponentsOfType {
+public:
+    const std::vector<T*>& All() {
+        const Engine& engine = Engine::Current();
+        if (engine.ComponentsRevision() != _revision) {
+            engine.FindObjectsOfType(_all, true);
+            _revision = engine.ComponentsRevision();
+        }
+        return _all;
+    }
+    // The first active and enabled one, as Engine::FindObjectOfType finds it.
+    T* FirstActive() {
+        for (T* component : All())
+            if (component->IsActiveAndEnabled()) return component;
+        return nullptr;
+    }
+
+private:
+    std::vector<T*> _all;
+    std::uint64_t _revision = 0;
 };

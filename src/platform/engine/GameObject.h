@@ -33,6 +33,8 @@ public:
     bool ActiveInHierarchy() const { return _activeInHierarchy; }
     void SetActive(bool active);
     bool IsTemplate() const { return _isTemplate; }
+    // Destroy was called on it; it goes at the end of the frame.
+    bool DestroyRequested() const { return _destroyRequested; }
 
     int Layer() const { return _layer; }
     void SetLayer(int layer) { _layer = layer; }

@@ -7,7 +7,8 @@
 #include "platform/render/Screen.h"
 
 Camera* Camera::main() {
-    return Engine::HasCurrent() ? Engine::Current().FindObjectOfType<Camera>() : nullptr;
+    static ComponentsOfType<Camera> cameras;
+    return Engine::HasCurrent() ? cameras.FirstActive() : nullptr;
 }
 
 void Camera::SetFieldOfView(float degrees) {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -24,6 +25,8 @@ namespace {
 constexpr int BUSY_TIMEOUT_MS = 1000;
 constexpr std::chrono::milliseconds RETRY_FOR{2000};
 constexpr std::chrono::milliseconds RETRY_PAUSE{20};
+
+std::atomic<std::uint64_t> g_changes = 0;
 
 constexpr const char* CREATE_SQL =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value)";
@@ -278,7 +281,13 @@ struct KeyValueStore::Connected {
     std::string reason;
 };
 
-KeyValueStore::KeyValueStore(sqlite3* db, std::filesystem::path path) : _db(db), _path(std::move(path)) {}
+KeyValueStore::KeyValueStore(sqlite3* db, std::filesystem::path path) : _db(db), _path(std::move(path)) {
+    ++g_changes;
+}
+
+std::uint64_t KeyValueStore::ChangeCount() {
+    return g_changes.load();
+}
 
 KeyValueStore::~KeyValueStore() {
     for (sqlite3_stmt* statement : {_select, _upsert, _delete, _list}) sqlite3_finalize(statement);
@@ -541,6 +550,7 @@ std::string KeyValueStore::GetString(std::string_view key, std::string_view defa
 
 bool KeyValueStore::Upsert(std::string_view key, PrefKind kind) {
     if (_upsert == nullptr) return false;
+    ++g_changes;
     StatementReset reset(_upsert);
     BindText(_upsert, 1, key);
     BindText(_upsert, 2, ToString(kind));
@@ -581,6 +591,7 @@ bool KeyValueStore::HasKey(std::string_view key) const {
 bool KeyValueStore::DeleteKey(std::string_view key) {
     std::lock_guard lock(_mutex);
     if (_delete == nullptr) return false;
+    ++g_changes;
     StatementReset reset(_delete);
     BindText(_delete, 1, key);
     if (sqlite3_step(_delete) == SQLITE_DONE) return sqlite3_changes(_db) > 0;

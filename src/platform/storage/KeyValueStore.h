@@ -7,6 +7,7 @@
 //
 // Main-thread oriented, but every call takes the store's lock, so other threads may use it too.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,10 @@ public:
     std::optional<PrefEntry> Find(std::string_view key) const;
     // Every entry, sorted by key.
     std::vector<PrefEntry> List() const;
+
+    // Counts the stores this process made and the writes and deletes they were asked for. A reader polling a
+    // value every frame may keep its answer while the count stands still (another process's writes aside).
+    static std::uint64_t ChangeCount();
 
     // The file behind the store; empty when it lives in memory.
     const std::filesystem::path& Path() const { return _path; }

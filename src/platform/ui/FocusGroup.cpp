@@ -35,7 +35,7 @@ const FocusGroup* GroupOf(const Button& button) {
 
 bool FocusGroup::Usable(const Button* button) const {
     return button != nullptr && button->IsActiveAndEnabled() && button->Interactable() &&
-           GroupOf(*button) == this;
+           button->Focusable() && GroupOf(*button) == this;
 }
 
 Button* FocusGroup::FirstUsable() const {
@@ -46,11 +46,16 @@ Button* FocusGroup::FirstUsable() const {
 }
 
 Button* FocusGroup::Focused() {
+    if (_opening) {
+        _opening = false;
+        if (!_focused) _focused = firstSelected;
+    }
     if (_focused && !Usable(_focused.Get())) _focused = FirstUsable();
     return _focused.Get();
 }
 
 void FocusGroup::Focus(Button* button) {
+    _opening = false;
     _focused = button;
 }
 
@@ -98,7 +103,8 @@ bool FocusGroup::IsAbove(const FocusGroup& other) const {
 
 void FocusGroup::OnEnable() {
     _shownAt = ++showings;
-    _focused = firstSelected;
+    _focused = nullptr;
+    _opening = true;
     Engine::Current().System<UiEventSystem>().AddFocusGroup(*this);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Opts a panel into answering keys and pads. While the group's object is active, the topmost group takes
 // the frame's navigation, confirm and back (see UiEventSystem): the group on the canvas of the highest
-// sorting order, and among those the one shown last. Its buttons are the active, enabled and interactable
-// Buttons at or below its object, outside nested groups.
+// sorting order, and among those the one shown last. Its buttons are the active, enabled, interactable and
+// focusable Buttons at or below its object, outside nested groups.
 //   - navigating focuses the nearest of its buttons in that direction on the screen (the first focus, when
 //     none is, goes to `firstSelected` or else the first button); the renderer outlines the focused one;
 //   - confirm clicks the focused button; with none focused it invokes onConfirm;
@@ -46,4 +46,7 @@ private:
 
     Ref<Button> _focused;
     unsigned long _shownAt = 0;
+    // Shown and the first focus not yet taken: it is taken when first asked for, so that an owner may name
+    // firstSelected after adding the group to an object already shown.
+    bool _opening = false;
 };

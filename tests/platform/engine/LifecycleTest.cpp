@@ -226,6 +226,26 @@ TEST_F(LifecycleTest, FindsObjectsByNameAndComponentsByType) {
     EXPECT_EQ(engine.FindObjectOfType<Recorder>(true), r);
 }
 
+// A kept list must follow every addition and destruction, and never hold a template.
+TEST_F(LifecycleTest, AKeptListOfATypeFollowsAdditionsAndDestructions) {
+    ComponentsOfType<Recorder> recorders;
+    EXPECT_TRUE(recorders.All().empty());
+    GameObject::CreateTemplate("Cube")->AddComponent<Recorder>("t");
+    auto* first = GameObject::Create("a")->AddComponent<Recorder>("a");
+    GameObject* second = GameObject::Create("b");
+    auto* last = second->AddComponent<Recorder>("b");
+    EXPECT_EQ(recorders.All(), (std::vector<Recorder*>{first, last}));
+    first->gameObject().SetActive(false);
+    EXPECT_EQ(recorders.FirstActive(), last);
+    EXPECT_EQ(recorders.FirstActive(), engine.FindObjectOfType<Recorder>());
+    DestroyImmediate(second);
+    EXPECT_EQ(recorders.All(), (std::vector<Recorder*>{first}));
+    EXPECT_EQ(recorders.FirstActive(), nullptr);
+    Destroy(first);
+    Frames(1);
+    EXPECT_TRUE(recorders.All().empty());
+}
+
 TEST_F(LifecycleTest, SceneLoadKeepsOnlySurvivors) {
     GameObject* kept = GameObject::Create("kept");
     kept->AddComponent<Recorder>("k");

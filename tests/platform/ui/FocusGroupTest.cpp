@@ -115,6 +115,18 @@ TEST_F(FocusGroupTest, TheGroupDrawnOnTopAnswersAndBackClosesItBeforeTheOneBelow
     EXPECT_EQ(events->TopFocusGroup(), panel);
 }
 
+TEST_F(FocusGroupTest, AGroupAddedToAShownPanelFocusesTheFirstSelectionNamedAfterwards) {
+    auto* late =
+        MakeRect("Late", MakeCanvas("late", 20)->transform())->gameObject().AddComponent<FocusGroup>();
+    Button* only = MakeRect("Only", late->transform())->gameObject().AddComponent<Button>();
+    only->onClick.Bind([this] { said.push_back("Only"); });
+    late->firstSelected = only;
+    EXPECT_EQ(events->FocusedButton(), only);
+    controls->Press(Key::Confirm);
+    Play(*controls);
+    EXPECT_EQ(said, std::vector<std::string>{"Only"}) << "the first confirm clicks it";
+}
+
 TEST_F(FocusGroupTest, OnTheSameCanvasTheGroupShownLastIsOnTop) {
     auto* second = MakeRect("Second", panel->transform().Parent()->gameObject().transform())
                        ->gameObject()

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cmath>
@@ -40,6 +41,41 @@ void LogSilent(std::string_view reason) {
 // ALSA writes every step of a failed device search to stderr; the one line above says all a player needs.
 void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
 
+// SDL_mixer, with the thirty-odd libraries it brings (synthesisers, decoders, sound servers), is loaded by
+// the opening thread, not with the program, which then starts that much sooner. Its functions are called
+// through these, named as in SDL_mixer without the Mix_.
+// clang-format off
+#define SINKHOLE_MIXER_FUNCTIONS(X)                                                                      \
+    X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(LoadWAV_RW) X(LoadMUS_RW) X(FreeChunk) X(FreeMusic) \
+    X(PlayChannel) X(FadeInMusic) X(HaltChannel) X(HaltMusic) X(Volume) X(VolumeMusic) X(Pause) X(Resume) \
+    X(PauseMusic) X(ResumeMusic) X(GroupAvailable) X(GroupOldest)
+// clang-format on
+
+namespace mix {
+#define SINKHOLE_MIXER_POINTER(name) decltype(&::Mix_##name) name = nullptr;
+SINKHOLE_MIXER_FUNCTIONS(SINKHOLE_MIXER_POINTER)
+#undef SINKHOLE_MIXER_POINTER
+}  // namespace mix
+
+constexpr const char* MIXER_LIBRARY = "libSDL2_mixer-2.0.so.0";
+
+// Fills the pointers above, once a run; empty when they are all there, else why not. The library stays
+// loaded for the rest of the run: its sound servers' threads may outlive the mixer.
+const std::string& LoadMixer() {
+    static const std::string failure = [] {
+        void* library = dlopen(MIXER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return std::string("cannot load SDL_mixer: ") + dlerror();
+        std::string missing;
+#define SINKHOLE_MIXER_LOAD(name)                                                    \
+    mix::name = reinterpret_cast<decltype(mix::name)>(dlsym(library, "Mix_" #name)); \
+    if (mix::name == nullptr) missing += " Mix_" #name;
+        SINKHOLE_MIXER_FUNCTIONS(SINKHOLE_MIXER_LOAD)
+#undef SINKHOLE_MIXER_LOAD
+        return missing.empty() ? missing : std::string(MIXER_LIBRARY) + " lacks" + missing;
+    }();
+    return failure;
+}
+
 }  // namespace
 
 // Exists while the mixer is open; destroying it frees the sounds and closes the device.
@@ -53,11 +89,11 @@ struct SdlMixerBackend::Device {
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
     ~Device() {
-        Mix_HaltMusic();
-        Mix_HaltChannel(-1);
-        for (auto& [name, track] : tracks) Mix_FreeMusic(track.music);
-        for (auto& [name, chunk] : clips) Mix_FreeChunk(chunk);
-        Mix_CloseAudio();
+        mix::HaltMusic();
+        mix::HaltChannel(-1);
+        for (auto& [name, track] : tracks) mix::FreeMusic(track.music);
+        for (auto& [name, chunk] : clips) mix::FreeChunk(chunk);
+        mix::CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
@@ -65,15 +101,15 @@ struct SdlMixerBackend::Device {
         std::vector<uint8_t> wav = EncodeWav(sound);
         SDL_RWops* bytes = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
         if (sound.loops) {
-            if (Mix_Music* music = Mix_LoadMUS_RW(bytes, 1)) {
+            if (Mix_Music* music = mix::LoadMUS_RW(bytes, 1)) {
                 tracks.emplace(name, Track{std::move(wav), music});
                 return;
             }
-        } else if (Mix_Chunk* chunk = Mix_LoadWAV_RW(bytes, 1)) {  // a copy in the device's format
+        } else if (Mix_Chunk* chunk = mix::LoadWAV_RW(bytes, 1)) {  // a copy in the device's format
             clips.emplace(name, chunk);
             return;
         }
-        Debug::LogWarning("Audio: could not load " + Quoted(name) + " (" + Mix_GetError() + ")");
+        Debug::LogWarning("Audio: could not load " + Quoted(name) + " (" + SDL_GetError() + ")");
     }
 
     std::map<std::string, Mix_Chunk*, std::less<>> clips;
@@ -85,18 +121,22 @@ SdlMixerBackend::SdlMixerBackend() : _opening(std::async(std::launch::async, &Sd
 // On the opening thread; the main thread calls SDL's audio only once this has returned.
 std::unique_ptr<SdlMixerBackend::Device> SdlMixerBackend::OpenDevice() {
     snd_lib_error_set_handler(&IgnoreAlsa);
+    if (const std::string& failure = LoadMixer(); !failure.empty()) {
+        LogSilent(failure);
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         LogSilent(SDL_GetError());
         return nullptr;
     }
-    if (Mix_OpenAudio(DEVICE_RATE, AUDIO_S16SYS, Synth::CHANNELS, DEVICE_CHUNK_FRAMES) != 0) {
-        const std::string error = Mix_GetError();
+    if (mix::OpenAudio(DEVICE_RATE, AUDIO_S16SYS, Synth::CHANNELS, DEVICE_CHUNK_FRAMES) != 0) {
+        const std::string error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         LogSilent(error);
         return nullptr;
     }
     auto device = std::make_unique<Device>();
-    Mix_AllocateChannels(SOUND_CHANNELS);
+    mix::AllocateChannels(SOUND_CHANNELS);
 
     // The sounds are plain computation, each made on a thread of its own where one can be had (std::async
     // falls back to making it here); SDL is called from this thread only while it opens.
@@ -136,8 +176,8 @@ bool SdlMixerBackend::Settle(bool wait) {
     _pendingTrack.reset();
     _pendingMusicVolume.reset();
     if (_paused) {
-        Mix_Pause(-1);
-        Mix_PauseMusic();
+        mix::Pause(-1);
+        mix::PauseMusic();
     }
     return true;
 }
@@ -151,14 +191,14 @@ void SdlMixerBackend::PlayMusic(std::string_view track, float volume) {
     if (_device == nullptr) return;
     const auto found = _device->tracks.find(track);
     if (found == _device->tracks.end()) {
-        Mix_HaltMusic();
+        mix::HaltMusic();
         WarnUnknown(track);
         return;
     }
-    Mix_VolumeMusic(ToMixVolume(volume));
+    mix::VolumeMusic(ToMixVolume(volume));
     // SDL_mixer fades relative to the music volume, so a volume set during the fade still holds.
-    if (Mix_FadeInMusic(found->second.music, -1, MUSIC_FADE_IN_MS) != 0)
-        Debug::LogWarning("Audio: could not play " + Quoted(track) + " (" + Mix_GetError() + ")");
+    if (mix::FadeInMusic(found->second.music, -1, MUSIC_FADE_IN_MS) != 0)
+        Debug::LogWarning("Audio: could not play " + Quoted(track) + " (" + SDL_GetError() + ")");
 }
 
 void SdlMixerBackend::PlaySound(std::string_view clip, float volume) {
@@ -170,11 +210,11 @@ void SdlMixerBackend::PlaySound(std::string_view clip, float volume) {
     }
     // The channel's volume is set before the clip starts on it, so no part of it plays at another's.
     // With every channel busy, the oldest sound gives way.
-    int channel = Mix_GroupAvailable(-1);
-    if (channel == -1) channel = Mix_GroupOldest(-1);
+    int channel = mix::GroupAvailable(-1);
+    if (channel == -1) channel = mix::GroupOldest(-1);
     if (channel == -1) return;
-    Mix_Volume(channel, ToMixVolume(volume));
-    Mix_PlayChannel(channel, found->second, 0);
+    mix::Volume(channel, ToMixVolume(volume));
+    mix::PlayChannel(channel, found->second, 0);
 }
 
 void SdlMixerBackend::SetMusicVolume(float volume) {
@@ -182,7 +222,7 @@ void SdlMixerBackend::SetMusicVolume(float volume) {
         _pendingMusicVolume = volume;
         return;
     }
-    if (_device != nullptr) Mix_VolumeMusic(ToMixVolume(volume));
+    if (_device != nullptr) mix::VolumeMusic(ToMixVolume(volume));
 }
 
 void SdlMixerBackend::SetPaused(bool paused) {
@@ -191,11 +231,11 @@ void SdlMixerBackend::SetPaused(bool paused) {
     _paused = paused;
     if (!settled || _device == nullptr) return;
     if (paused) {
-        Mix_Pause(-1);
-        Mix_PauseMusic();
+        mix::Pause(-1);
+        mix::PauseMusic();
     } else {
-        Mix_Resume(-1);
-        Mix_ResumeMusic();
+        mix::Resume(-1);
+        mix::ResumeMusic();
     }
 }
 

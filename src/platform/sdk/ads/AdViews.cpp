@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -115,6 +116,7 @@ FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& 
     GameObject* card = CreateElement("Creative", *view.root, Fill());
     AddImage(*card, _plain, creative.background, true);
     view.creative = card->AddComponent<Button>();
+    view.creative->SetFocusable(false);
     GameObject* picture = CreateElement("Picture", *card, Span({0.08f, 0.40f}, {0.92f, 0.86f}));
     AddImage(*picture, creative.sprite ? creative.sprite : _rounded,
              creative.sprite ? Color::White() : creative.buttonColor, false);
@@ -124,7 +126,8 @@ FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& 
                              WrapWords(creative.text, 36), 42, creative.textColor);
     body->SetFontName(REGULAR_FONT);
     GameObject* action = CreateElement("Action", *card, Span({0.22f, 0.06f}, {0.78f, 0.13f}));
-    AddImage(*action, _rounded, creative.buttonColor, false);
+    AddImage(*action, _rounded, creative.buttonColor, true);
+    view.action = action->AddComponent<Button>();
     CreateLabel("ActionLabel", *action, Fill(), Localization::Word("ads.play_now"), 52, creative.background);
 
     GameObject* tag = CreateElement("AdTag", *view.root, At({0, 1}, {125, -80}, {180, 64}));
@@ -138,6 +141,8 @@ FullscreenView AdViews::MakeFullscreen(GameObject& parent, const HouseCreative& 
 
     view.close = CloseButton(*view.root);
     view.close->gameObject().SetActive(false);
+    view.focus = view.root->AddComponent<FocusGroup>();
+    view.focus->firstSelected = view.action;
     return view;
 }
 
@@ -187,5 +192,7 @@ DebuggerView AdViews::MakeDebugger(GameObject& parent) const {
                             TextAnchor::UpperLeft);
     view.list->SetFontName(REGULAR_FONT);
     view.close = CloseButton(*view.root);
+    view.focus = view.root->AddComponent<FocusGroup>();
+    view.focus->firstSelected = view.close;
     return view;
 }

@@ -3,9 +3,11 @@
 // the pointer presses them, with or without a window:
 //   - a full-screen ad: the creative over the whole screen (pressing it clicks), an "Ad" tag, a close button
 //     that is shown when the network says so, and for a rewarded ad a line saying how long until the reward;
+//     keys and pads move between the creative's action and the close button;
 //   - a banner: a full-width strip at the top, middle or bottom of the screen, as tall as a standard banner
 //     (50 density-independent pixels);
-//   - the mediation debugger: a list of every unit with its state and counters, and a close button.
+//   - the mediation debugger: a list of every unit with its state and counters, and a close button, which
+//     keys and pads focus.
 // They sit above every game canvas. The views only draw and take presses; the network decides the rest.
 #include <memory>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "platform/sdk/ads/AdsSdk.h"
 
 class Button;
+class FocusGroup;
 class GameObject;
 class Text;
 struct HouseCreative;
@@ -20,9 +23,11 @@ struct Sprite;
 
 struct FullscreenView {
     GameObject* root = nullptr;
-    Button* creative = nullptr;
-    Button* close = nullptr;    // inactive until shown
-    Text* countdown = nullptr;  // rewarded only
+    Button* creative = nullptr;   // the whole screen, for the pointer
+    Button* action = nullptr;     // the creative's button, clicking like the rest of it
+    Button* close = nullptr;      // inactive until shown
+    Text* countdown = nullptr;    // rewarded only
+    FocusGroup* focus = nullptr;  // first on the action; the owner binds back
 };
 
 struct BannerView {
@@ -34,6 +39,7 @@ struct DebuggerView {
     GameObject* root = nullptr;
     Text* list = nullptr;
     Button* close = nullptr;
+    FocusGroup* focus = nullptr;  // on the close button; the owner binds back
 };
 
 class AdViews {

@@ -19,6 +19,7 @@
 #include "platform/sdk/ads/HouseFeedSource.h"
 #include "platform/sdk/ads/HousePicture.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Text.h"
 
 namespace {
@@ -604,11 +605,16 @@ void AdsSdk::ShowFullscreen(std::string_view adUnitId, std::string_view placemen
         shown.rewardIn = Localization::Word("ads.reward_in");
         shown.countdownLine.reserve(shown.rewardIn.size() + MAX_COUNTDOWN_DIGITS);
     }
-    shown.view.creative->onClick.Bind([this] {
-        if (!_shown) return;
-        if (Unit* clicked = FindUnit(_shown->ad.adUnitId)) ClickCreative(*clicked, *_shown->creative);
-    });
+    for (Button* creative : {shown.view.creative, shown.view.action})
+        creative->onClick.Bind([this] {
+            if (!_shown) return;
+            if (Unit* clicked = FindUnit(_shown->ad.adUnitId)) ClickCreative(*clicked, *_shown->creative);
+        });
     shown.view.close->onClick.Bind([this] { CloseFullscreen(); });
+    // Back is the close button, once there is one: before, it does nothing, as the screen takes every press.
+    shown.view.focus->onBack.Bind([this] {
+        if (_shown && _shown->ad.close != nullptr) CloseFullscreen();
+    });
     Report(*shown.creative, *unit, "impression");
     UpdateFullscreen();
     Later(0, [this, id = std::string(adUnitId), format] { EventsOf(format).onAdDisplayed.Invoke(id); });
@@ -693,6 +699,7 @@ void AdsSdk::ShowMediationDebugger() {
     _debugger->view = _views->MakeDebugger(Root());
     _debugger->root = _debugger->view.root;
     _debugger->view.close->onClick.Bind([this] { HideMediationDebugger(); });
+    _debugger->view.focus->onBack.Bind([this] { HideMediationDebugger(); });
     _debugger->view.list->SetText(DebuggerText());
     _debugger->digest = UnitsDigest();
 }

@@ -7,6 +7,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/sdk/analytics/AnalyticsClient.h"
+#include "platform/storage/Prefs.h"
 
 namespace {
 
@@ -24,7 +25,14 @@ EngineSessionStats* EngineSessionStats::Install() {
 }
 
 bool EngineSessionStats::Collecting() {
-    return EngineAnalytics::DeviceStatsEnabled() && EngineAnalytics::Enabled();
+    const KeyValueStore* store = Prefs::Store();
+    const std::uint64_t changes = KeyValueStore::ChangeCount();
+    if (store == nullptr || store != _switchesStore || changes != _switchesChanges) {
+        _collecting = EngineAnalytics::DeviceStatsEnabled() && EngineAnalytics::Enabled();
+        _switchesStore = store;
+        _switchesChanges = changes;
+    }
+    return _collecting;
 }
 
 void EngineSessionStats::Update() {

@@ -4,9 +4,12 @@
 // on. It lives on an object of its own, kept through scene loads.
 //
 //   EngineSessionStats::Install();   // once, after the engine is made
+#include <cstdint>
 #include <string_view>
 
 #include "platform/engine/Component.h"
+
+class KeyValueStore;
 
 class EngineSessionStats : public Copyable<EngineSessionStats> {
 public:
@@ -23,9 +26,13 @@ public:
     void OnApplicationQuit() override { ReportLength(); }
 
 private:
-    static bool Collecting();
+    // Both switches, read from the store again only after it may have changed: this is asked every frame.
+    bool Collecting();
     void ReportLength();
 
+    const KeyValueStore* _switchesStore = nullptr;
+    std::uint64_t _switchesChanges = 0;
+    bool _collecting = false;
     bool _startReported = false;
     double _periodStart = 0;
     int _framesInPeriod = 0;

@@ -79,12 +79,14 @@ bool Refused(sqlite3* db, std::string_view what) {
 
 }  // namespace
 
-std::unique_ptr<EventOutbox> EventOutbox::Open(const std::filesystem::path& dataDir, std::string& error) {
+std::unique_ptr<EventOutbox> EventOutbox::Open(const std::filesystem::path& dataDir, std::string& error,
+                                               std::int64_t capacity) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     const std::filesystem::path file = dataDir / FILE_NAME;
     bool broken = false;
-    if (sqlite3* db = Connect(file, true, &broken)) return std::unique_ptr<EventOutbox>(new EventOutbox(db));
+    if (sqlite3* db = Connect(file, true, &broken))
+        return std::unique_ptr<EventOutbox>(new EventOutbox(db, capacity));
     if (broken && std::filesystem::exists(file, ec)) {
         auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())
@@ -97,7 +99,8 @@ std::unique_ptr<EventOutbox> EventOutbox::Open(const std::filesystem::path& data
         }
         Debug::LogWarning("[Analytics]: " + file.string() + " was not a usable outbox; moved aside as " +
                           file.filename().string() + suffix);
-        if (sqlite3* db = Connect(file, true)) return std::unique_ptr<EventOutbox>(new EventOutbox(db));
+        if (sqlite3* db = Connect(file, true))
+            return std::unique_ptr<EventOutbox>(new EventOutbox(db, capacity));
     }
     error = "the outbox " + file.string() + " cannot be opened";
     return nullptr;
@@ -108,7 +111,8 @@ std::unique_ptr<EventOutbox> EventOutbox::OpenForReading(const std::filesystem::
     const std::filesystem::path file = dataDir / FILE_NAME;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return nullptr;
-    if (sqlite3* db = Connect(file, false)) return std::unique_ptr<EventOutbox>(new EventOutbox(db));
+    if (sqlite3* db = Connect(file, false))
+        return std::unique_ptr<EventOutbox>(new EventOutbox(db, CAPACITY));
     error = file.string() + " is not a readable outbox";
     return nullptr;
 }
@@ -123,7 +127,18 @@ bool EventOutbox::Add(std::int64_t timeUnixNano, std::string_view name, std::str
     sqlite3_bind_int64(insert.get(), 1, timeUnixNano);
     sqlite3_bind_text64(insert.get(), 2, name.data(), name.size(), SQLITE_STATIC, SQLITE_UTF8);
     sqlite3_bind_text64(insert.get(), 3, attributes.data(), attributes.size(), SQLITE_STATIC, SQLITE_UTF8);
-    return sqlite3_step(insert.get()) == SQLITE_DONE || Refused(_db, "store an event");
+    if (sqlite3_step(insert.get()) != SQLITE_DONE) return Refused(_db, "store an event");
+    // Ids only grow, so at most a capacity of them lie within a capacity of the newest: any older is overflow.
+    Statement trim(_db, "DELETE FROM events WHERE id <= ?");
+    if (!trim) return Refused(_db, "make room for an event");
+    sqlite3_bind_int64(trim.get(), 1, sqlite3_last_insert_rowid(_db) - _capacity);
+    if (sqlite3_step(trim.get()) != SQLITE_DONE) return Refused(_db, "make room for an event");
+    if (sqlite3_changes(_db) > 0 && !_overflowed) {
+        _overflowed = true;
+        Debug::LogWarning("[Analytics]: the outbox holds " + std::to_string(_capacity) +
+                          " events, its most; the oldest now make room for new ones");
+    }
+    return true;
 }
 
 std::vector<StoredEvent> EventOutbox::Oldest(size_t limit) const {

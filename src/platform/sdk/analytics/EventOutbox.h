@@ -15,11 +15,15 @@ struct sqlite3;
 class EventOutbox {
 public:
     static constexpr std::string_view FILE_NAME = "analytics.sqlite3";
+    // The most events kept: with no collector, or one that stays away, the oldest make room for new ones
+    // rather than the file growing for as long as the game is played.
+    static constexpr std::int64_t CAPACITY = 10'000;
 
     // Opens or creates the outbox in dataDir. A file that is not a usable outbox is moved aside as
     // analytics.sqlite3.broken-<seconds since 1970> and a fresh one started. Null, with `error` set, when
     // no outbox can be had there.
-    static std::unique_ptr<EventOutbox> Open(const std::filesystem::path& dataDir, std::string& error);
+    static std::unique_ptr<EventOutbox> Open(const std::filesystem::path& dataDir, std::string& error,
+                                             std::int64_t capacity = CAPACITY);
     // Opens an existing outbox to look at, changing nothing. Null without an error when there is none yet.
     static std::unique_ptr<EventOutbox> OpenForReading(const std::filesystem::path& dataDir,
                                                        std::string& error);
@@ -27,7 +31,8 @@ public:
     EventOutbox(const EventOutbox&) = delete;
     EventOutbox& operator=(const EventOutbox&) = delete;
 
-    // Each returns false (and logs why) when the database refused.
+    // Each returns false (and logs why) when the database refused. Adding to a full outbox drops the oldest
+    // event (with one warning per outbox opened).
     bool Add(std::int64_t timeUnixNano, std::string_view name, std::string_view attributes);
     // The oldest events first, at most `limit`.
     std::vector<StoredEvent> Oldest(size_t limit) const;
@@ -35,6 +40,8 @@ public:
     std::int64_t Count() const;
 
 private:
-    explicit EventOutbox(sqlite3* db) : _db(db) {}
+    EventOutbox(sqlite3* db, std::int64_t capacity) : _db(db), _capacity(capacity) {}
     sqlite3* _db;
+    std::int64_t _capacity;
+    bool _overflowed = false;
 };

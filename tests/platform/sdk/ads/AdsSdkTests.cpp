@@ -3,6 +3,7 @@
 #include "AdsSdkTestSupport.h"
 #include "platform/engine/GameObject.h"
 #include "platform/framework/Localization.h"
+#include "platform/input/ScriptedControls.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture2D.h"
@@ -10,6 +11,7 @@
 #include "platform/sdk/ads/HouseFeed.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiEventSystem.h"
 #include "support/ShippedContent.h"
 
 namespace {
@@ -121,6 +123,63 @@ TEST_F(AdsSdkTest, AnInterstitialCoversTheScreenAndClosesWithItsButtonOnceItAppe
     EXPECT_EQ(engine.FindObject("HouseAdFullscreen"), nullptr);
 }
 
+// Keys and pads reach the topmost view: the action and the close button, Esc (back) as the close button.
+class AdViewKeysTest : public AdsSdkTest {
+protected:
+    using Key = ScriptedControls::Key;
+
+    void Press(Key key) {
+        controls.Press(key);
+        while (!controls.Finished()) Frames(1);
+        Frames(1);
+    }
+    Button* Focused() { return keys.FocusedButton(); }
+
+    ScriptedControls& controls = ScriptedControls::Install();
+    UiEventSystem& keys = engine.System<UiEventSystem>();
+};
+
+TEST_F(AdViewKeysTest, AnInterstitialTakesTheKeysAndBackClosesItOnceItsCloseButtonIsThere) {
+    Initialize();
+    sdk.CreateBanner("ban", BannerPosition::BottomCenter);
+    sdk.ShowBanner("ban");
+    Seconds(settings.loadSeconds);
+    EXPECT_EQ(keys.TopFocusGroup(), nullptr) << "the banner takes no keys";
+    Press(Key::Confirm);
+    EXPECT_FALSE(Saw("banner clicked ban"));
+
+    Load(AdFormat::Interstitial, "inter");
+    sdk.ShowInterstitial("inter", "p");
+    Frames(1);
+    ASSERT_NE(sdk.FullscreenAd(), nullptr);
+    Button* action = Focused();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->gameObject().Name(), "Action");
+    Press(Key::Back);
+    EXPECT_NE(sdk.FullscreenAd(), nullptr) << "no close button yet";
+    Press(Key::Up);
+    EXPECT_EQ(Focused(), action) << "the screen-wide creative is not a stop";
+    Press(Key::Confirm);
+    EXPECT_EQ(opened, Strings{"https://example.com/inter-a"});
+    EXPECT_TRUE(Saw("interstitial clicked inter"));
+
+    Seconds(settings.closeButtonSeconds);
+    ASSERT_NE(sdk.FullscreenAd()->close, nullptr);
+    Press(Key::Up);
+    EXPECT_EQ(Focused(), sdk.FullscreenAd()->close);
+    // The debugger opens over the ad and answers first.
+    sdk.ShowMediationDebugger();
+    Frames(1);
+    EXPECT_EQ(Focused(), sdk.DebuggerCloseButton());
+    Press(Key::Back);
+    EXPECT_EQ(sdk.DebuggerCloseButton(), nullptr);
+    ASSERT_NE(sdk.FullscreenAd(), nullptr);
+    Press(Key::Back);
+    EXPECT_EQ(sdk.FullscreenAd(), nullptr);
+    EXPECT_TRUE(Saw("interstitial hidden inter"));
+    EXPECT_EQ(keys.TopFocusGroup(), nullptr);
+}
+
 TEST_F(AdsSdkTest, ShowsThatCannotBeServedFailToDisplay) {
     sdk.ShowInterstitial("inter", "p");
     Frames(1);
@@ -156,18 +215,23 @@ TEST_F(AdsSdkTest, AnAdKeptTooLongExpiresAndFailsToDisplay) {
     EXPECT_EQ(State("rew"), AdUnitState::Loaded);
 }
 
-TEST_F(AdsSdkTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
+TEST_F(AdViewKeysTest, ARewardedAdRewardsOnlyWhenWatchedToItsEnd) {
     Initialize();
-    Load(AdFormat::Rewarded, "rew");
 
-    // Closed early: hidden, no reward.
-    sdk.ShowRewardedAd("rew", "revive");
-    Seconds(settings.rewardedCloseSeconds);
-    ASSERT_NE(sdk.FullscreenAd()->close, nullptr);
-    EXPECT_GT(sdk.FullscreenAd()->secondsToReward, 0.5f);
-    events.clear();
-    Tap(sdk.FullscreenAd()->close);
-    EXPECT_EQ(events, Strings{"rewarded hidden rew"});
+    // Closed early, by the close button or by back: hidden, no reward.
+    for (bool byKey : {false, true}) {
+        Load(AdFormat::Rewarded, "rew");
+        sdk.ShowRewardedAd("rew", "revive");
+        Seconds(settings.rewardedCloseSeconds);
+        ASSERT_NE(sdk.FullscreenAd()->close, nullptr);
+        EXPECT_GT(sdk.FullscreenAd()->secondsToReward, 0.5f);
+        events.clear();
+        if (byKey)
+            Press(Key::Back);
+        else
+            Tap(sdk.FullscreenAd()->close);
+        EXPECT_EQ(events, Strings{"rewarded hidden rew"}) << (byKey ? "back" : "tap");
+    }
 
     // Watched: the reward comes at the end of the creative's length, before the close.
     Load(AdFormat::Rewarded, "rew");

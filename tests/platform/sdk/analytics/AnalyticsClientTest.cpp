@@ -272,6 +272,25 @@ TEST_F(AnalyticsClientTest, UnreadableStoredEventsAreDroppedAndTheRestGoesOut) {
     EXPECT_TRUE(log.Contains("dropped 1 unreadable events from the outbox"));
 }
 
+TEST_F(AnalyticsClientTest, AFullOutboxDropsItsOldestEventsWithOneWarning) {
+    std::string error;
+    LogCapture log;
+    {
+        auto outbox = EventOutbox::Open(dir.path / "data", error, 3);
+        ASSERT_NE(outbox, nullptr) << error;
+        for (int i = 1; i <= 5; ++i) ASSERT_TRUE(outbox->Add(i, "e" + std::to_string(i), "[]"));
+        std::vector<std::string> kept;
+        for (const StoredEvent& event : outbox->Oldest(10)) kept.push_back(event.name);
+        EXPECT_EQ(kept, (std::vector<std::string>{"e3", "e4", "e5"}));
+        // Room made by an upload is used before anything more is dropped.
+        ASSERT_TRUE(outbox->Remove({outbox->Oldest(1)[0].id}));
+        ASSERT_TRUE(outbox->Add(6, "e6", "[]"));
+        EXPECT_EQ(outbox->Count(), 3);
+        EXPECT_EQ(outbox->Oldest(1)[0].name, "e4");
+    }
+    EXPECT_EQ(log.Count("the outbox holds 3 events, its most"), 1u);
+}
+
 TEST_F(AnalyticsClientTest, RemoteValuesComeFromTheServerAfterActivation) {
     server.Answer("/config",
                   Reply::Text(200, R"({"inter_delay": "45", "first_inter_delay": 12.5, "flag": true})"));

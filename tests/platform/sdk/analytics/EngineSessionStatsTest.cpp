@@ -71,4 +71,25 @@ TEST_F(EngineSessionStatsTest, SwitchedOnLaterTheSessionStartsThenAndTheOffStret
               (std::vector<std::string>{"engine_session_start frame=1801", "engine_frame_rate fps=60"}));
 }
 
+// The switches are read again only once something was written, so every way of writing must be seen: a
+// write to the store itself, a delete, and another store taking over.
+TEST_F(EngineSessionStatsTest, EveryChangeOfTheSwitchesIsSeenAtTheNextFrame) {
+    Switches(true, false);
+    EngineSessionStats::Install();
+    Frames(10);
+    settings.store->SetInt(EngineAnalytics::ENABLED_KEY, 1);
+    Frames(1);
+    settings.store->DeleteKey(EngineAnalytics::DEVICE_STATS_KEY);
+    Frames(60 * 60);
+    std::unique_ptr<KeyValueStore> other = KeyValueStore::InMemory();
+    other->SetInt(EngineAnalytics::DEVICE_STATS_KEY, 1);
+    other->SetInt(EngineAnalytics::ENABLED_KEY, 1);
+    Prefs::SetStore(other.get());
+    Frames(60 * 60 + 1);
+    Prefs::SetStore(settings.store.get());
+    // Only the minute under the other store is collected: its frame rate, no second start.
+    EXPECT_EQ(Stored(),
+              (std::vector<std::string>{"engine_session_start frame=11", "engine_frame_rate fps=60"}));
+}
+
 }  // namespace
