@@ -81,26 +81,31 @@ void RoutePlanner::Search(int startIndex) {
             BORDER;
     _queue.clear();
     _queue.push_back(startIndex);
+    _head = 0;
     _parent[static_cast<size_t>(startIndex)] = startIndex;
-    const bool startBlocked = _blocked[static_cast<size_t>(startIndex)];
-    // Run to the end: each cell keeps the parent it was first reached from, so every goal's path is the one
-    // a search stopping at that goal would have found.
+    _startBlocked = _blocked[static_cast<size_t>(startIndex)];
+}
+
+bool RoutePlanner::Reach(int goalIndex) {
+    // Each cell keeps the parent it was first reached from, so a search carried on for a later goal leaves
+    // the paths to the goals reached before as they were.
     static constexpr int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1}, DZ[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     int steps[8];
     for (int k = 0; k < 8; ++k) steps[k] = DZ[k] * _stride + DX[k];
-    for (size_t head = 0; head < _queue.size(); ++head) {
-        int index = _queue[head];
+    while (_parent[static_cast<size_t>(goalIndex)] < 0 && _head < _queue.size()) {
+        int index = _queue[_head++];
         bool inside = _blocked[static_cast<size_t>(index)];
         for (int step : steps) {
             int next = index + step;
             // Inside a keep-out circle (only where the start was) any move is allowed, to get out.
             if (_parent[static_cast<size_t>(next)] >= 0 ||
-                (_blocked[static_cast<size_t>(next)] && !(startBlocked && inside)))
+                (_blocked[static_cast<size_t>(next)] && !(_startBlocked && inside)))
                 continue;
             _parent[static_cast<size_t>(next)] = index;
             _queue.push_back(next);
         }
     }
+    return _parent[static_cast<size_t>(goalIndex)] >= 0;
 }
 
 std::vector<Vector2> RoutePlanner::Route(Vector2 from, Vector2 to, const std::vector<Circle>& keepOut) {
@@ -110,7 +115,7 @@ std::vector<Vector2> RoutePlanner::Route(Vector2 from, Vector2 to, const std::ve
     const int startIndex = IndexOf(start), goalIndex = IndexOf(goal);
     if (_blocked[static_cast<size_t>(goalIndex)]) return {};
     Search(startIndex);
-    if (_parent[static_cast<size_t>(goalIndex)] < 0) return {};
+    if (!Reach(goalIndex)) return {};
 
     std::vector<Vector2>& cells = _cells;
     cells.clear();

@@ -36,8 +36,10 @@ private:
     bool ClearLine(Vector2 a, Vector2 b, const std::vector<Circle>& keepOut) const;
     // Marks the cells whose centre lies inside a circle, unless these are the circles marked last.
     void MarkBlocked(const std::vector<Circle>& keepOut);
-    // Searches the whole grid from the start, unless the last search already did from there.
+    // Starts a breadth-first search from the start, unless the search under way began there.
     void Search(int startIndex);
+    // Carries the search on until it reaches the goal or has nothing left; true when the goal was reached.
+    bool Reach(int goalIndex);
 
     Vector2 _min, _max;
     float _cell;
@@ -46,6 +48,8 @@ private:
     std::vector<int> _parent;  // reused between searches; border cells hold BORDER
     std::vector<unsigned char> _blocked;
     std::vector<int> _queue;
+    size_t _head = 0;  // the next cell of _queue to search from
+    bool _startBlocked = false;
     std::vector<Circle> _marked;  // the circles _blocked was made for, once _hasMarks
     bool _hasMarks = false;
     int _searchedFrom = -1;       // the start cell of the search in _parent, or -1

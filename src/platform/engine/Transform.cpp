@@ -5,29 +5,55 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 
+std::uint64_t Transform::WorldVersion() const {
+    std::uint64_t version = _version;
+    for (const Transform* t = _parent; t != nullptr; t = t->_parent) version = std::max(version, t->_version);
+    return version;
+}
+
+namespace {
+// The cached value, worked out again with `make` when the chain changed since.
+template <class T, class Make>
+T Refreshed(T& cached, std::uint64_t& cachedVersion, std::uint64_t version, Make make) {
+    if (cachedVersion != version) {
+        cached = make();
+        cachedVersion = version;
+    }
+    return cached;
+}
+}  // namespace
+
 Matrix4x4 Transform::LocalToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(_localPosition, _localRotation, _localScale);
-    return _parent != nullptr ? _parent->LocalToWorldMatrix() * local : local;
+    return Refreshed(_worldMatrix.value, _worldMatrix.version, WorldVersion(), [this] {
+        Matrix4x4 local = Matrix4x4::TRS(_localPosition, _localRotation, _localScale);
+        return _parent != nullptr ? _parent->LocalToWorldMatrix() * local : local;
+    });
 }
 
 Vector3 Transform::Position() const {
-    return _parent != nullptr ? _parent->TransformPoint(_localPosition) : _localPosition;
+    if (_parent == nullptr) return _localPosition;
+    return Refreshed(_position.value, _position.version, WorldVersion(),
+                     [this] { return _parent->TransformPoint(_localPosition); });
 }
 
 void Transform::SetPosition(Vector3 world) {
-    _localPosition = _parent != nullptr ? _parent->InverseTransformPoint(world) : world;
+    SetLocalPosition(_parent != nullptr ? _parent->InverseTransformPoint(world) : world);
 }
 
 Quaternion Transform::Rotation() const {
-    return _parent != nullptr ? _parent->Rotation() * _localRotation : _localRotation;
+    if (_parent == nullptr) return _localRotation;
+    return Refreshed(_rotation.value, _rotation.version, WorldVersion(),
+                     [this] { return _parent->Rotation() * _localRotation; });
 }
 
 void Transform::SetRotation(Quaternion world) {
-    _localRotation = _parent != nullptr ? (_parent->Rotation().Inverse() * world).Normalized() : world;
+    SetLocalRotation(_parent != nullptr ? (_parent->Rotation().Inverse() * world).Normalized() : world);
 }
 
 Vector3 Transform::LossyScale() const {
-    return _parent != nullptr ? Vector3::Scale(_parent->LossyScale(), _localScale) : _localScale;
+    if (_parent == nullptr) return _localScale;
+    return Refreshed(_lossyScale.value, _lossyScale.version, WorldVersion(),
+                     [this] { return Vector3::Scale(_parent->LossyScale(), _localScale); });
 }
 
 bool Transform::IsChildOf(const Transform& ancestor) const {
@@ -40,6 +66,7 @@ void Transform::DetachFromParent() {
     if (_parent == nullptr) return;
     std::erase(_parent->_children, this);
     _parent = nullptr;
+    Changed();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -57,14 +84,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent != nullptr) {
         _parent = parent;
         parent->_children.push_back(this);
+        Changed();
     }
     if (worldPositionStays) {
         SetPosition(position);
         SetRotation(rotation);
         Vector3 parentScale = _parent != nullptr ? _parent->LossyScale() : Vector3::One();
         auto safeDiv = [](float a, float b) { return std::fabs(b) > Mathf::EPSILON ? a / b : a; };
-        _localScale = {safeDiv(scale.x, parentScale.x), safeDiv(scale.y, parentScale.y),
-                       safeDiv(scale.z, parentScale.z)};
+        SetLocalScale({safeDiv(scale.x, parentScale.x), safeDiv(scale.y, parentScale.y),
+                       safeDiv(scale.z, parentScale.z)});
     }
     _owner.RefreshActiveInHierarchy();
 }

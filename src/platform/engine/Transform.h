@@ -1,5 +1,7 @@
 #pragma once
-// Position, rotation and scale of a scene object, relative to its parent, with world queries.
+// Position, rotation and scale of a scene object, relative to its parent, with world queries. The world
+// pose is worked out again only after something along the chain to the root changed (main thread only).
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -9,20 +11,29 @@ class GameObject;
 
 class Transform {
 public:
-    explicit Transform(GameObject& owner) : _owner(owner) {}
+    explicit Transform(GameObject& owner) : _owner(owner) { Changed(); }
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
     GameObject& gameObject() const { return _owner; }
 
     Vector3 LocalPosition() const { return _localPosition; }
-    void SetLocalPosition(Vector3 p) { _localPosition = p; }
+    void SetLocalPosition(Vector3 p) {
+        _localPosition = p;
+        Changed();
+    }
     Quaternion LocalRotation() const { return _localRotation; }
-    void SetLocalRotation(Quaternion q) { _localRotation = q; }
+    void SetLocalRotation(Quaternion q) {
+        _localRotation = q;
+        Changed();
+    }
     Vector3 LocalScale() const { return _localScale; }
-    void SetLocalScale(Vector3 s) { _localScale = s; }
+    void SetLocalScale(Vector3 s) {
+        _localScale = s;
+        Changed();
+    }
     Vector3 LocalEulerAngles() const { return _localRotation.EulerAngles(); }
-    void SetLocalEulerAngles(Vector3 degrees) { _localRotation = Quaternion::Euler(degrees); }
+    void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
 
     Vector3 Position() const;
     void SetPosition(Vector3 world);
@@ -58,11 +69,27 @@ private:
     friend class GameObject;
     friend class Engine;
     void DetachFromParent();
+    // Every change of the local pose or of the parent takes a new number from one count for all transforms,
+    // so the largest number along the chain to the root grows whenever the world pose may have changed.
+    void Changed() { _version = ++s_versions; }
+    std::uint64_t WorldVersion() const;
 
+    template <class T>
+    struct Cached {
+        std::uint64_t version = 0;  // the WorldVersion it was worked out at; none is 0
+        T value;
+    };
+
+    static inline std::uint64_t s_versions = 0;
     GameObject& _owner;
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
     Vector3 _localPosition;
     Quaternion _localRotation;
     Vector3 _localScale = Vector3::One();
+    std::uint64_t _version = 0;
+    mutable Cached<Matrix4x4> _worldMatrix;
+    mutable Cached<Vector3> _position;
+    mutable Cached<Quaternion> _rotation;
+    mutable Cached<Vector3> _lossyScale;
 };

@@ -30,6 +30,7 @@ struct RigidbodyRecord {
     float dampingStep = 0;  // the step length the damping was converted for
     Vector3 pendingForce;
     Vector3 pendingVelocityChange;
+    // The pose last handed to or taken from Bullet: a transform elsewhere was moved by the game.
     Vector3 writtenPosition;
     Quaternion writtenRotation;
 };

@@ -556,12 +556,19 @@ void PhysicsWorld::State::PrepareBodies(float step) {
         btRigidBody& rigid = *body->body;
         const Rigidbody& owner = body->owner;
         const Transform& transform = owner.transform();
+        const bool moved =
+            transform.Position() != body->writtenPosition || transform.Rotation() != body->writtenRotation;
         if (owner.IsKinematic()) {
-            // Bullet derives the kinematic velocity from the move, so that the body pushes what it meets.
-            rigid.setWorldTransform(WorldPose(transform));
+            // Bullet derives the kinematic velocity from the move, so that the body pushes what it meets; one
+            // that stands still keeps the pose it has.
+            if (moved) {
+                rigid.setWorldTransform(WorldPose(transform));
+                body->writtenPosition = transform.Position();
+                body->writtenRotation = transform.Rotation();
+            }
             continue;
         }
-        if (transform.Position() != body->writtenPosition || transform.Rotation() != body->writtenRotation) {
+        if (moved) {
             // Moved by the game since the last step: a teleport.
             rigid.setWorldTransform(WorldPose(transform));
             rigid.setInterpolationWorldTransform(rigid.getWorldTransform());

@@ -23,6 +23,32 @@ TEST_F(TransformTest, WorldPoseComposesThroughParents) {
     EXPECT_TRUE(Near(child->transform().LossyScale(), {2, 2, 2}, 1e-4f));
 }
 
+// The world pose is kept between reads: every change up the chain, and a change of parent, must show.
+TEST_F(TransformTest, WorldQueriesFollowEveryChangeAboveThem) {
+    GameObject* root = GameObject::Create("root");
+    GameObject* middle = GameObject::Create("middle", &root->transform());
+    GameObject* leaf = GameObject::Create("leaf", &middle->transform());
+    Transform& t = leaf->transform();
+    t.SetLocalPosition({0, 0, 1});
+    EXPECT_TRUE(Near(t.Position(), {0, 0, 1}, 1e-5f));
+    root->transform().SetLocalPosition({3, 0, 0});
+    EXPECT_TRUE(Near(t.Position(), {3, 0, 1}, 1e-5f));
+    middle->transform().SetLocalEulerAngles({0, 90, 0});
+    EXPECT_TRUE(Near(t.Position(), {4, 0, 0}, 1e-4f));
+    EXPECT_TRUE(Near(t.Forward(), {1, 0, 0}, 1e-4f));
+    root->transform().SetLocalScale({2, 2, 2});
+    EXPECT_TRUE(Near(t.LossyScale(), {2, 2, 2}, 1e-5f));
+    EXPECT_TRUE(Near(t.LocalToWorldMatrix().MultiplyPoint({0, 0, 0}), {5, 0, 0}, 1e-4f));
+
+    GameObject* other = GameObject::Create("other");
+    other->transform().SetLocalPosition({0, 7, 0});
+    t.SetParent(&other->transform(), false);
+    EXPECT_TRUE(Near(t.Position(), {0, 7, 1}, 1e-5f));
+    EXPECT_TRUE(Near(t.LossyScale(), {1, 1, 1}, 1e-5f));
+    t.SetParent(nullptr, false);
+    EXPECT_TRUE(Near(t.Position(), {0, 0, 1}, 1e-5f));
+}
+
 TEST_F(TransformTest, ReparentingKeepsWorldPoseOrLocalPose) {
     GameObject* parent = GameObject::Create("p");
     parent->transform().SetPosition({5, 0, 0});
