@@ -1,14 +1,11 @@
 #include "app/Game.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -204,19 +201,6 @@ std::string LoadContent(const Options& options, const std::filesystem::path& fol
     return {};
 }
 
-// The same, in a C locale of this thread's own, whatever the process's locale does meanwhile (SDL's video
-// start switches it for a moment): numbers in the content read alike in every language. The C locale is
-// built into the C library, so asking for it does not fail.
-std::string LoadContentInCLocale(const Options& options, const std::filesystem::path& folder,
-                                 GameScene& scene) {
-    const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
-    const locale_t before = uselocale(c);
-    std::string fault = LoadContent(options, folder, scene);
-    uselocale(before);
-    freelocale(c);
-    return fault;
-}
-
 // Where a player's window was left, kept in the store between runs.
 constexpr std::string_view WINDOW_X_KEY = "window_x";
 constexpr std::string_view WINDOW_Y_KEY = "window_y";
@@ -403,13 +387,7 @@ int RunGame(const Options& given) {
     }
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
-    // The content is read on a thread of its own while SDL's video starts for the window; both come before
-    // anything is stored or shown.
-    std::future<std::string> contentRead =
-        std::async(std::launch::async, [&] { return LoadContentInCLocale(options, folder, scene); });
-    std::optional<VideoStart> video;
-    if (!options.headless) video.emplace();
-    if (std::string fault = contentRead.get(); !fault.empty()) return ContentFault(fault);
+    if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
     scene.developerRow = options.dev;
     if (options.seed) Random::InitState(*options.seed);
 
