@@ -1,7 +1,10 @@
 // The interface pass of the game's screens at the window's size, drawn into an offscreen GL target: its
-// draw calls, quads and the CPU time of the pass itself (the GL driver's work waits for glFinish, counted
-// apart). The goal: at most 3 interface draw calls a frame.
+// draw calls, quads, and the time of the pass itself, on the clock and on its own thread's CPU (a software
+// GL driver rasterises on threads of its own, which glFinish waits for outside the pass). The goal: at most
+// 3 interface draw calls a frame.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <memory>
@@ -24,6 +27,12 @@
 #include "support/gl/GlTestContext.h"
 
 namespace {
+
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 constexpr int WIDTH = 540;
 constexpr int HEIGHT = 960;
@@ -76,16 +85,19 @@ void BM_InterfacePass(benchmark::State& state) {
         return;
     }
     InterfaceScene screen(static_cast<ScreenChoice>(state.range(0)));
-    double passSeconds = 0;
+    double passSeconds = 0, passCpuSeconds = 0;
     const std::uint64_t allocationsBefore = bench::AllocationCount();
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
+        const double cpuStarted = ThreadSeconds();
         screen.renderer->Draw();
+        passCpuSeconds += ThreadSeconds() - cpuStarted;
         passSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         glFinish();
     }
     const auto iterations = static_cast<double>(state.iterations());
-    state.counters["pass_cpu_us"] = passSeconds / iterations * 1e6;
+    state.counters["pass_us"] = passSeconds / iterations * 1e6;
+    state.counters["pass_cpu_us"] = passCpuSeconds / iterations * 1e6;
     // llvmpipe allocates inside some GL calls; the pass's own share is 0.
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench::AllocationCount() - allocationsBefore) / iterations;

@@ -99,6 +99,28 @@ TEST_F(UiDrawTest, AScreenOfShapesArtworkAndLabelsInSeveralLanguagesIsOneDrawCal
         EXPECT_GT(pixels.Count(label, [](Color c) { return Near(c, WHITE, 0.1f); }), 100);
 }
 
+// A picture that makes the atlas grow in the middle of a frame leaves the labels collected before it
+// reading the same texels: the frame looks like the next one, drawn with the atlas already grown.
+TEST_F(UiDrawTest, TheAtlasGrowingInTheMiddleOfAFrameMovesNoLabel) {
+    GameObject* canvas = NewCanvas();
+    const Rect label{10, 120, 300, 100};
+    AddText(*canvas, label, "FIRST", 60);
+    const int wide = SpriteTextures::ATLAS_LIMIT;
+    auto artwork = std::make_shared<Texture2D>(wide, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < wide; ++x) artwork->SetPixel(x, y, GREEN);
+    AddImage(*canvas, {0, 0, WIDTH, 100}, WHITE)
+        ->SetSprite(std::make_shared<const Sprite>(Sprite{"wide", artwork, Rect(0, 0, wide, 2)}));
+
+    const Pixels growing = Render();
+    const Pixels grown = Render();
+
+    EXPECT_EQ(renderer->LastFrame().drawCalls, 1);
+    EXPECT_GT(growing.Count(label, [](Color c) { return Near(c, WHITE, 0.1f); }), 300);
+    EXPECT_EQ(growing.rgba, grown.rgba);
+    EXPECT_EQ(CountNear(growing, {0, 0, WIDTH, 100}, GREEN), WIDTH * 100);
+}
+
 // A picture too large for the atlas has a texture of its own and breaks the batch; what was drawn before it
 // stays below it and what comes after it lies on top.
 TEST_F(UiDrawTest, LargeArtworkBetweenTwoLabelsIsDrawnInOrder) {
