@@ -169,6 +169,7 @@ int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Windo
             options.screenshot && static_cast<std::int64_t>(t.frameCount) + 1 == options.screenshotFrame;
         if (capturing) window->RequestCapture(*options.screenshot);
         engine.Step();
+        if (sound != nullptr && t.frameCount == 1) sound->Open();
         if (capturing) {
             if (window->Capture() != Window::CaptureState::Saved) return 1;
             Debug::Log("Saved frame " + std::to_string(t.frameCount) + " to " + options.screenshot->string());
@@ -267,7 +268,7 @@ void SetUpScreen(const Options& options, bool windowed) {
 }
 
 // Sound only where a person listens: a window, not a screenshot.
-std::unique_ptr<SdlMixerBackend> OpenSound(const Options& options, bool windowed) {
+std::unique_ptr<SdlMixerBackend> MakeSound(const Options& options, bool windowed) {
     if (!windowed || options.screenshot || options.contactSheet) return nullptr;
     return std::make_unique<SdlMixerBackend>();
 }
@@ -352,9 +353,10 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     }
     ScriptedPointer* script =
         recording.ConnectPointer() ? nullptr : ConnectPointer(options, window != nullptr);
-    // The sound device opens on a thread of its own, and SDL's set-up calls are not safe from two threads
-    // at once: it starts only once the window and the input have set SDL up.
-    sound = OpenSound(options, window != nullptr);
+    // The sound device opens on a thread of its own once the first frame is shown: SDL's set-up calls are
+    // not safe from two threads at once, and the opening and the making of the sounds would share the
+    // processor with the first frame. Music asked for meanwhile starts once the device is open.
+    sound = MakeSound(options, window != nullptr);
     if (sound != nullptr) Audio::SetBackend(sound.get());
     Audio::SetMusicTracks(scene.content.musicTracks);
     engine.System<NativeDialogSystem>().SetPresenter(MakeDialogPresenter(options, window != nullptr));
