@@ -1,14 +1,11 @@
 #include "app/Game.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -172,6 +169,7 @@ int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Windo
             options.screenshot && static_cast<std::int64_t>(t.frameCount) + 1 == options.screenshotFrame;
         if (capturing) window->RequestCapture(*options.screenshot);
         engine.Step();
+        if (sound != nullptr && t.frameCount == 1) sound->Open();
         if (capturing) {
             if (window->Capture() != Window::CaptureState::Saved) return 1;
             Debug::Log("Saved frame " + std::to_string(t.frameCount) + " to " + options.screenshot->string());
@@ -202,19 +200,6 @@ std::string LoadContent(const Options& options, const std::filesystem::path& fol
     if (!loaded.error.empty()) return loaded.error;
     scene.content = std::move(loaded.content);
     return {};
-}
-
-// The same, in a C locale of this thread's own, whatever the process's locale does meanwhile (SDL's video
-// start switches it for a moment): numbers in the content read alike in every language. The C locale is
-// built into the C library, so asking for it does not fail.
-std::string LoadContentInCLocale(const Options& options, const std::filesystem::path& folder,
-                                 GameScene& scene) {
-    const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
-    const locale_t before = uselocale(c);
-    std::string fault = LoadContent(options, folder, scene);
-    uselocale(before);
-    freelocale(c);
-    return fault;
 }
 
 // Where a player's window was left, kept in the store between runs.
@@ -283,7 +268,7 @@ void SetUpScreen(const Options& options, bool windowed) {
 }
 
 // Sound only where a person listens: a window, not a screenshot.
-std::unique_ptr<SdlMixerBackend> OpenSound(const Options& options, bool windowed) {
+std::unique_ptr<SdlMixerBackend> MakeSound(const Options& options, bool windowed) {
     if (!windowed || options.screenshot || options.contactSheet) return nullptr;
     return std::make_unique<SdlMixerBackend>();
 }
@@ -368,9 +353,10 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     }
     ScriptedPointer* script =
         recording.ConnectPointer() ? nullptr : ConnectPointer(options, window != nullptr);
-    // The sound device opens on a thread of its own, and SDL's set-up calls are not safe from two threads
-    // at once: it starts only once the window and the input have set SDL up.
-    sound = OpenSound(options, window != nullptr);
+    // The sound device opens on a thread of its own once the first frame is shown: SDL's set-up calls are
+    // not safe from two threads at once, and the opening and the making of the sounds would share the
+    // processor with the first frame. Music asked for meanwhile starts once the device is open.
+    sound = MakeSound(options, window != nullptr);
     if (sound != nullptr) Audio::SetBackend(sound.get());
     Audio::SetMusicTracks(scene.content.musicTracks);
     engine.System<NativeDialogSystem>().SetPresenter(MakeDialogPresenter(options, window != nullptr));
@@ -403,13 +389,7 @@ int RunGame(const Options& given) {
     }
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;
-    // The content is read on a thread of its own while SDL's video starts for the window; both come before
-    // anything is stored or shown.
-    std::future<std::string> contentRead =
-        std::async(std::launch::async, [&] { return LoadContentInCLocale(options, folder, scene); });
-    std::optional<VideoStart> video;
-    if (!options.headless) video.emplace();
-    if (std::string fault = contentRead.get(); !fault.empty()) return ContentFault(fault);
+    if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
     scene.developerRow = options.dev;
     if (options.seed) Random::InitState(*options.seed);
 

@@ -116,7 +116,13 @@ struct SdlMixerBackend::Device {
     std::map<std::string, Track, std::less<>> tracks;
 };
 
-SdlMixerBackend::SdlMixerBackend() : _opening(std::async(std::launch::async, &SdlMixerBackend::OpenDevice)) {}
+SdlMixerBackend::SdlMixerBackend() = default;
+
+void SdlMixerBackend::Open() {
+    if (_openingStarted) return;
+    _openingStarted = true;
+    _opening = std::async(std::launch::async, &SdlMixerBackend::OpenDevice);
+}
 
 // On the opening thread; the main thread calls SDL's audio only once this has returned.
 std::unique_ptr<SdlMixerBackend::Device> SdlMixerBackend::OpenDevice() {
@@ -160,11 +166,13 @@ SdlMixerBackend::~SdlMixerBackend() {
 }
 
 bool SdlMixerBackend::IsOpen() {
+    Open();
     Settle(true);
     return _device != nullptr;
 }
 
 bool SdlMixerBackend::Settle(bool wait) {
+    if (!_openingStarted) return false;
     if (!_opening.valid()) return true;
     if (!wait && _opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
     _device = _opening.get();

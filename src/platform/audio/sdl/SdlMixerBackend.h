@@ -1,13 +1,15 @@
 #pragma once
-// Sound through SDL2_mixer. Constructing it starts opening the sound device and making every sound Synth
-// knows, on a thread of its own, so that the first frame need not wait for them; without a device, or when
-// SDL's audio does not start, it stays silent and says so once in the log. Until the device is open, the
-// music asked for is kept and starts once it is, and sounds are not heard. Any call finishes the opening
-// on the calling thread when the device is ready; IsOpen waits for it.
+// Sound through SDL2_mixer. Open starts opening the sound device and making every sound Synth knows, on a
+// thread of its own; the game calls it once its first frame is shown, which then need not share the
+// processor with them. Without a device, or when SDL's audio does not start, it stays silent and says so
+// once in the log. Until the device is open, the music asked for is kept and starts once it is, and sounds
+// are not heard. Any call finishes the opening on the calling thread when the device is ready; IsOpen
+// opens the device if need be and waits for it.
 // SDL_mixer is global: one backend at a time, made, called and destroyed on the main thread.
 //
 //   SdlMixerBackend sound;
 //   Audio::SetBackend(&sound);
+//   sound.Open();
 //   ...                           // the game plays through Audio
 //   Audio::SetBackend(nullptr);   // before `sound` goes
 #include <functional>
@@ -27,6 +29,8 @@ public:
     SdlMixerBackend(const SdlMixerBackend&) = delete;
     SdlMixerBackend& operator=(const SdlMixerBackend&) = delete;
 
+    // Starts opening the device, unless it is opening or open already.
+    void Open();
     // False without a sound device: every call is then silent. Waits until the device has opened or failed.
     bool IsOpen();
 
@@ -43,10 +47,11 @@ private:
 
     static std::unique_ptr<Device> OpenDevice();
     // Takes the device over once the opening has finished (with `wait`, once it finishes), and plays what
-    // was asked for meanwhile; false while it is still opening.
+    // was asked for meanwhile; false while it is still opening or has not started to.
     bool Settle(bool wait);
     void WarnUnknown(std::string_view name);
 
+    bool _openingStarted = false;
     std::future<std::unique_ptr<Device>> _opening;
     std::unique_ptr<Device> _device;
     // Asked for while the device opened.

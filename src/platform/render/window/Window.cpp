@@ -40,17 +40,6 @@ bool DisplayServerNamed() {
     return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
 
-// With no display server named, SDL's search through its drivers only fails noisily (Wayland's library
-// complains about the runtime folder): draw offscreen at once, unless SDL_VIDEODRIVER asks for a driver of
-// its own (a bare console's kmsdrm, say). True when that driver was asked for and the offscreen one may
-// have to stand in for it.
-bool ChooseVideoDriver() {
-    const bool driverChosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
-    if (!DisplayServerNamed() && !driverChosen)
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, OFFSCREEN_DRIVER, SDL_HINT_OVERRIDE);
-    return driverChosen && !DisplayServerNamed();
-}
-
 // The window's own framebuffer has one sample a pixel: the frames are multisampled in a target of ours.
 void SetContextAttributes() {
     SDL_GL_ResetAttributes();
@@ -106,9 +95,14 @@ bool Window::Open(const WindowSettings& requested) {
         Debug::LogWarning("Window: ignoring the size " + std::to_string(requested.width) + "x" +
                           std::to_string(requested.height) + ", opening " + std::to_string(settings.width) +
                           "x" + std::to_string(settings.height));
-    const bool mayFallBack = ChooseVideoDriver();
+    // With no display server named, SDL's search through its drivers only fails noisily (Wayland's
+    // library complains about the runtime folder): draw offscreen at once, unless SDL_VIDEODRIVER asks for
+    // a driver of its own (a bare console's kmsdrm, say).
+    const bool driverChosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!DisplayServerNamed() && !driverChosen)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, OFFSCREEN_DRIVER, SDL_HINT_OVERRIDE);
     std::string failure = TryOpen(settings);
-    if (!failure.empty() && mayFallBack) {
+    if (!failure.empty() && !DisplayServerNamed() && driverChosen) {
         Debug::Log("Window: the video driver SDL_VIDEODRIVER names failed (" + failure +
                    "), using SDL's offscreen video driver");
         // Holds for the rest of the run.
@@ -305,15 +299,6 @@ WindowPlacement Window::Placement() const {
 
 bool Window::IsFullscreen() const {
     return _window != nullptr && (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-}
-
-VideoStart::VideoStart() {
-    // The fallback to the offscreen driver needs SDL's video down after the asked-for driver failed.
-    if (!ChooseVideoDriver()) _started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-}
-
-VideoStart::~VideoStart() {
-    if (_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void WindowSystem::PollEvents() {

@@ -110,21 +110,6 @@ private:
 
 std::string_view ToString(Window::CaptureState state);
 
-// SDL's video started ahead of the window, with the driver Window::Open would choose, and held up until
-// this goes: its start (the display's keyboard tables and input method) takes a while that other threads'
-// work can fill. While it starts, SDL switches the process's locale for a moment: work meanwhile must not
-// depend on the process's locale.
-class VideoStart {
-public:
-    VideoStart();
-    ~VideoStart();
-    VideoStart(const VideoStart&) = delete;
-    VideoStart& operator=(const VideoStart&) = delete;
-
-private:
-    bool _started = false;
-};
-
 // The window's part in the frame loop; create it after every other drawing system.
 class WindowSystem final : public EngineSystem {
 public:

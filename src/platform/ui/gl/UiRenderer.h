@@ -15,8 +15,9 @@
 //   - A Button that is not interactable dims its object and everything below it to half their alpha.
 //   - Light labels cast a faint dark shadow straight down, so that white words read over light ground too.
 //   - The focused button of the top FocusGroup, the one keys and pads would press, gets a bright frame.
-// Labels' pictures and one-pixel placeholders share one texture (UiAtlas.h), and quads are drawn in runs that
-// share a texture (UiPainter.h), so a screen without artwork is one draw call.
+// Labels' pictures and pictures up to 1024 texels a side share one texture (UiAtlas.h, UiTextures.h), and
+// quads are drawn in runs that share a texture (UiPainter.h): a screen is one draw call, plus two for each
+// larger picture drawn between other quads.
 // In steady play a frame allocates nothing: no canvas, label or picture changes, nothing is made.
 #include <memory>
 

@@ -32,7 +32,7 @@ void Upload(unsigned& texture, const Texture2D& picture) {
 SpriteTextures::SpriteTextures(UiAtlas& atlas) : _atlas(atlas) {}
 
 SpriteTextures::~SpriteTextures() {
-    for (auto& [key, entry] : _entries) glDeleteTextures(1, &entry.texture);
+    for (auto& [key, entry] : _entries) Release(entry);
     for (auto& [rgba, handle] : _colours) _atlas.Remove(handle);
 }
 
@@ -42,17 +42,38 @@ TexturePart SpriteTextures::Get(const std::shared_ptr<const Texture2D>& texture,
     // A texture made where a dead one lived has the same address but another owner.
     const bool sameOwner = !entry.source.owner_before(texture) && !texture.owner_before(entry.source);
     if (entry.source.expired() || !sameOwner) {
+        Release(entry);
         entry.source = texture;
-        if (texture->Width() * texture->Height() == 1) {
-            glDeleteTextures(1, &entry.texture);
-            entry.texture = 0;
-            std::memcpy(&entry.color, texture->Pixels().data(), sizeof entry.color);
-        } else {
-            Upload(entry.texture, *texture);
-        }
+        Make(entry, *texture);
     }
-    if (entry.texture == 0) return Colour(entry.color);
+    if (entry.color) return Colour(*entry.color);
+    if (entry.inAtlas) {
+        const Rect at = _atlas.Texels(*entry.inAtlas);
+        return {_atlas.Texture(), {at.x + part.x, at.y + part.y, part.width, part.height}};
+    }
     return {entry.texture, part};
+}
+
+void SpriteTextures::Make(Entry& entry, const Texture2D& texture) {
+    if (texture.Width() * texture.Height() == 1) {
+        std::uint32_t rgba;
+        std::memcpy(&rgba, texture.Pixels().data(), sizeof rgba);
+        entry.color = rgba;
+        return;
+    }
+    if (texture.Width() <= ATLAS_LIMIT && texture.Height() <= ATLAS_LIMIT) {
+        entry.inAtlas = _atlas.Add(texture.Width(), texture.Height(), texture.Pixels());
+        if (entry.inAtlas) return;
+    }
+    Upload(entry.texture, texture);
+}
+
+void SpriteTextures::Release(Entry& entry) {
+    glDeleteTextures(1, &entry.texture);
+    entry.texture = 0;
+    if (entry.inAtlas) _atlas.Remove(*entry.inAtlas);
+    entry.inAtlas.reset();
+    entry.color.reset();
 }
 
 TexturePart SpriteTextures::White() {
@@ -76,9 +97,11 @@ TexturePart SpriteTextures::Colour(std::uint32_t rgba) {
 }
 
 void SpriteTextures::Sweep() {
-    std::erase_if(_entries, [](auto& item) {
-        if (!item.second.source.expired()) return false;
-        glDeleteTextures(1, &item.second.texture);
-        return true;
-    });
+    for (auto it = _entries.begin(); it != _entries.end();)
+        if (it->second.source.expired()) {
+            Release(it->second);
+            it = _entries.erase(it);
+        } else {
+            ++it;
+        }
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The pictures' GL textures. A one-pixel picture (every placeholder) is a block of its colour in the
-// interface's atlas, so that it draws in the same batch as the labels; a larger picture, such as an ad's
-// artwork, gets a texture of its own, uploaded on first use and deleted once the picture is gone.
+// The pictures' GL textures. Pictures up to ATLAS_LIMIT texels a side (every placeholder and an ad's artwork)
+// are copied into the interface's atlas on first use, so that they draw in the same batch as the labels, and
+// one-pixel ones share a block of their colour there; a larger picture gets a texture of its own. Either is
+// given up once the picture is gone.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/render/Rect.h"
@@ -19,6 +21,8 @@ struct TexturePart {
 
 class SpriteTextures {
 public:
+    static constexpr int ATLAS_LIMIT = 1024;
+
     explicit SpriteTextures(UiAtlas& atlas);
     ~SpriteTextures();
     SpriteTextures(const SpriteTextures&) = delete;
@@ -35,9 +39,12 @@ public:
 private:
     struct Entry {
         std::weak_ptr<const Texture2D> source;
-        unsigned texture = 0;  // 0: a colour in the atlas
-        std::uint32_t color = 0;
+        unsigned texture = 0;                // of its own
+        std::optional<int> inAtlas;          // or a copy in the atlas
+        std::optional<std::uint32_t> color;  // or a one-pixel colour
     };
+    void Make(Entry& entry, const Texture2D& texture);
+    void Release(Entry& entry);
     // The middle of the colour's block, where linear sampling reads only that colour.
     TexturePart Colour(std::uint32_t rgba);
 

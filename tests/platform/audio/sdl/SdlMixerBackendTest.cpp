@@ -68,6 +68,24 @@ TEST(SdlMixerBackendTest, MusicAskedForWhileTheDeviceOpensPlaysOnceItIsOpen) {
     EXPECT_EQ(Mix_PausedMusic(), 1);
 }
 
+// The game opens the device only after its first frame: until then nothing of the device is touched, and
+// a backend that goes unopened goes without a word.
+TEST(SdlMixerBackendTest, OpensOnlyWhenAsked) {
+    UseAudioDriver("dummy");
+    LogCapture log;
+    {
+        SdlMixerBackend backend;
+        backend.PlayMusic("theme_morning", 1.0f);
+        backend.PlaySound("game_win", 1.0f);
+    }
+    EXPECT_TRUE(log.Lines().empty());
+    SdlMixerBackend backend;
+    backend.PlayMusic("theme_morning", 1.0f);
+    backend.Open();
+    ASSERT_TRUE(backend.IsOpen());
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
 TEST(SdlMixerBackendTest, PausingHoldsTheSoundsAndTheMusicWhereTheyAre) {
     UseAudioDriver("dummy");
     SdlMixerBackend backend;

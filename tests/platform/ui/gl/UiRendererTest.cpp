@@ -10,6 +10,7 @@
 #include "platform/render/gl/GlApi.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/gl/UiTextures.h"
 
 namespace {
 
@@ -72,10 +73,15 @@ TEST_F(UiDrawTest, ImagesFillsAndATextLandWhereTheirRectanglesAreOverWhatWasTher
     EXPECT_EQ(renderer->LastFrame().drawCalls, 1);
 }
 
-// Placeholders, shapes, fills and labels of every language share one texture: one draw call.
-TEST_F(UiDrawTest, AScreenOfShapesAndLabelsInSeveralLanguagesIsOneDrawCall) {
+// Placeholders, shapes, fills, artwork and labels of every language share one texture: one draw call.
+TEST_F(UiDrawTest, AScreenOfShapesArtworkAndLabelsInSeveralLanguagesIsOneDrawCall) {
     GameObject* canvas = NewCanvas();
     AddImage(*canvas, {0, 0, WIDTH, HEIGHT}, BLUE, "ui/panel_rounded");
+    auto artwork = std::make_shared<Texture2D>(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) artwork->SetPixel(x, y, RED);
+    AddImage(*canvas, {300, 220, 20, 20}, WHITE)
+        ->SetSprite(Sprite::Create(artwork, {0, 0, 4, 4}, {0.5f, 0.5f}, 100));
     const Rect labels[] = {{10, 10, 300, 50}, {10, 65, 300, 50}, {10, 120, 300, 50}, {10, 175, 300, 50}};
     const char* texts[] = {"WEITERSPIELEN? ÄÖÜ", "RÉGLAGES ÉÈÇ", "¿JUGAR? ÑÁ", "LEVEL 1"};
     for (int i = 0; i < 4; ++i) {
@@ -87,24 +93,48 @@ TEST_F(UiDrawTest, AScreenOfShapesAndLabelsInSeveralLanguagesIsOneDrawCall) {
     const Pixels pixels = Render();
 
     EXPECT_EQ(renderer->LastFrame().drawCalls, 1);
-    EXPECT_EQ(renderer->LastFrame().quads, 1 + 4 * 3);
+    EXPECT_EQ(renderer->LastFrame().quads, 2 + 4 * 3);
+    EXPECT_EQ(CountNear(pixels, {300, 220, 20, 20}, RED), 20 * 20);
     for (const Rect& label : labels)
         EXPECT_GT(pixels.Count(label, [](Color c) { return Near(c, WHITE, 0.1f); }), 100);
 }
 
-// A picture with its own texture breaks the batch; what was drawn before it stays below it and what comes
-// after it lies on top.
-TEST_F(UiDrawTest, ArtworkBetweenTwoLabelsIsDrawnInOrder) {
-    auto artwork = std::make_shared<Texture2D>(2, 2);
+// A picture that makes the atlas grow in the middle of a frame leaves the labels collected before it
+// reading the same texels: the frame looks like the next one, drawn with the atlas already grown.
+TEST_F(UiDrawTest, TheAtlasGrowingInTheMiddleOfAFrameMovesNoLabel) {
+    GameObject* canvas = NewCanvas();
+    const Rect label{10, 120, 300, 100};
+    AddText(*canvas, label, "FIRST", 60);
+    const int wide = SpriteTextures::ATLAS_LIMIT;
+    auto artwork = std::make_shared<Texture2D>(wide, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) artwork->SetPixel(x, y, BLUE);
+        for (int x = 0; x < wide; ++x) artwork->SetPixel(x, y, GREEN);
+    AddImage(*canvas, {0, 0, WIDTH, 100}, WHITE)
+        ->SetSprite(std::make_shared<const Sprite>(Sprite{"wide", artwork, Rect(0, 0, wide, 2)}));
+
+    const Pixels growing = Render();
+    const Pixels grown = Render();
+
+    EXPECT_EQ(renderer->LastFrame().drawCalls, 1);
+    EXPECT_GT(growing.Count(label, [](Color c) { return Near(c, WHITE, 0.1f); }), 300);
+    EXPECT_EQ(growing.rgba, grown.rgba);
+    EXPECT_EQ(CountNear(growing, {0, 0, WIDTH, 100}, GREEN), WIDTH * 100);
+}
+
+// A picture too large for the atlas has a texture of its own and breaks the batch; what was drawn before it
+// stays below it and what comes after it lies on top.
+TEST_F(UiDrawTest, LargeArtworkBetweenTwoLabelsIsDrawnInOrder) {
+    const int wide = SpriteTextures::ATLAS_LIMIT + 1;
+    auto artwork = std::make_shared<Texture2D>(wide, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < wide; ++x) artwork->SetPixel(x, y, BLUE);
     GameObject* canvas = NewCanvas();
     const Rect below{10, 170, 300, 50};
     const Rect above{10, 110, 300, 50};
     AddImage(*canvas, {0, 0, WIDTH, 90}, RED);
     AddText(*canvas, below, "BELOW", 40);
     AddImage(*canvas, {0, 100, WIDTH, 140}, WHITE)
-        ->SetSprite(std::make_shared<const Sprite>(Sprite{"ads/creative", artwork, Rect(0, 0, 2, 2)}));
+        ->SetSprite(std::make_shared<const Sprite>(Sprite{"ads/creative", artwork, Rect(0, 0, wide, 2)}));
     AddText(*canvas, above, "ABOVE", 40);
 
     const Pixels pixels = Render();
