@@ -8,6 +8,7 @@ namespace {
 // Before each block, keeping what follows aligned as malloc's blocks are.
 struct alignas(std::max_align_t) Header {
     int sizeClass;
+    std::size_t bytes;  // header included
 };
 constexpr int DIRECT = -1;  // the size class of a block taken from malloc directly
 
@@ -46,7 +47,9 @@ void* BlockPool::Allocate(std::size_t size) {
         }
     }
     if (raw == nullptr) return nullptr;
-    auto* header = new (raw) Header{sizeClass >= CLASS_COUNT ? DIRECT : sizeClass};
+    auto* header = sizeClass >= CLASS_COUNT
+                       ? new (raw) Header{DIRECT, bytes}
+                       : new (raw) Header{sizeClass, std::size_t{1} << (sizeClass + MIN_SHIFT)};
     return header + 1;
 }
 
@@ -61,4 +64,8 @@ void BlockPool::Release(void* memory) {
     std::lock_guard guard(_lock);
     FreeBlock*& head = _free[static_cast<std::size_t>(sizeClass)];
     head = new (header) FreeBlock{head};
+}
+
+std::size_t BlockPool::UsableSize(const void* memory) {
+    return (static_cast<const Header*>(memory) - 1)->bytes - sizeof(Header);
 }

@@ -22,6 +22,8 @@ public:
     void* Allocate(std::size_t size);
     // A block of this pool, or null.
     void Release(void* memory);
+    // How many bytes a block of this pool holds: at least what was asked for.
+    static std::size_t UsableSize(const void* memory);
 
 private:
     static constexpr int CLASS_COUNT = MAX_SHIFT - MIN_SHIFT + 1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/engine/Debug.h"
+#include "platform/storage/SqliteMemory.h"
 #include "platform/storage/ValueText.h"
 
 namespace {
@@ -283,6 +284,7 @@ struct KeyValueStore::Connected {
 
 KeyValueStore::KeyValueStore(sqlite3* db, std::filesystem::path path) : _db(db), _path(std::move(path)) {
     ++g_changes;
+    if (!SqliteMemoryInstalled()) Debug::LogWarning("[Prefs]: SQLite allocates from the C heap");
 }
 
 std::uint64_t KeyValueStore::ChangeCount() {

@@ -22,6 +22,7 @@ TEST(BlockPoolTest, FreedBlocksServeTheNextRequestOfTheirSizeClass) {
     std::memset(small, 0xab, 40);
     pool.Release(small);
     EXPECT_EQ(pool.Allocate(33), small);  // the same class
+    EXPECT_GE(BlockPool::UsableSize(small), 40u);
     void* larger = pool.Allocate(200);
     EXPECT_NE(larger, small);
     pool.Release(larger);
@@ -36,6 +37,7 @@ TEST(BlockPoolTest, BlocksBeyondTheLargestClassAndBeyondAChunkStillWork) {
     ASSERT_NE(direct, nullptr);
     EXPECT_TRUE(Aligned(direct));
     std::memset(direct, 1, huge);
+    EXPECT_EQ(BlockPool::UsableSize(direct), huge);
     pool.Release(direct);
     // More than one chunk's worth: new chunks are taken and no two live blocks overlap.
     std::vector<char*> blocks;
