@@ -1,11 +1,32 @@
 #include "platform/engine/Routine.h"
 
 #include <exception>
+#include <new>
 #include <string>
 
+#include "platform/engine/BlockPool.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
+
+namespace {
+// Enough for every routine a level runs at once, taken when the first starts.
+constexpr std::size_t FRAME_CHUNK_BYTES = std::size_t{1} << 20;
+
+BlockPool& Frames() {
+    static BlockPool* pool = new BlockPool(FRAME_CHUNK_BYTES);  // never destroyed: frames may outlive statics
+    return *pool;
+}
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    if (void* frame = Frames().Allocate(size)) return frame;
+    throw std::bad_alloc();
+}
+
+void Routine::promise_type::operator delete(void* frame) {
+    Frames().Release(frame);
+}
 
 void Routine::promise_type::unhandled_exception() {
     try {

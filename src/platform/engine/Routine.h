@@ -8,6 +8,7 @@
 //   }
 //   StartRoutine(Blink());
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -39,6 +40,9 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Frames come from a pool of their own: starting a routine in steady play allocates nothing.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame);
     };
     using Handle = std::coroutine_handle<promise_type>;
 

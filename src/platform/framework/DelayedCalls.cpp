@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+DelayedCalls::DelayedCalls() {
+    // Room for the calls a level schedules at once, so that the first of them does not allocate mid-level.
+    constexpr size_t CALLS = 64;
+    _calls.reserve(CALLS);
+}
+
 DelayedCallHandle DelayedCalls::Schedule(float seconds, std::function<void()> callback, Object* owner) {
     DelayedCalls& self = Current();
     const TimeState& clock = Engine::Current().Clock();

@@ -25,6 +25,7 @@ public:
     static bool Cancel(DelayedCallHandle handle);
     static bool IsPending(DelayedCallHandle handle);
 
+    DelayedCalls();
     void AfterRoutines() override;
 
 private:

@@ -52,7 +52,7 @@ std::optional<int> UiAtlas::Add(int width, int height, std::span<const std::uint
     slot.height = height;
     while (!Place(slot)) {
         if (_freedArea > 0) _compactWanted = true;
-        if (!Grow()) return std::nullopt;
+        if (!Grow(width)) return std::nullopt;
     }
     Write(slot, rgba);
     int handle;
@@ -116,10 +116,11 @@ bool UiAtlas::Place(Slot& slot) {
     return true;
 }
 
-// Twice as tall, or twice as wide once square again; only the size changes here.
-bool UiAtlas::Enlarge() {
+// Twice as wide when the picture is wider than the atlas, else twice as tall, or twice as wide once square
+// again; only the size changes here.
+bool UiAtlas::Enlarge(int pictureWidth) {
     if (_width >= _maxSize && _height >= _maxSize) return false;
-    if (_height > _width || _height >= _maxSize)
+    if ((Padded(pictureWidth) > _width || _height > _width || _height >= _maxSize) && _width < _maxSize)
         _width *= 2;
     else
         _height *= 2;
@@ -127,9 +128,9 @@ bool UiAtlas::Enlarge() {
 }
 
 // What it holds stays where it is.
-bool UiAtlas::Grow() {
+bool UiAtlas::Grow(int pictureWidth) {
     const int oldWidth = _width, oldHeight = _height;
-    if (!Enlarge()) return false;
+    if (!Enlarge(pictureWidth)) return false;
     std::vector<std::uint8_t> pixels(Offset(0, _height, _width), 0);
     for (int y = 0; y < oldHeight; ++y)
         std::memcpy(&pixels[Offset(0, y, _width)], &_pixels[Offset(0, y, oldWidth)],
@@ -156,7 +157,7 @@ void UiAtlas::Compact() {
     for (int handle : order) {
         Slot& slot = _slots[static_cast<size_t>(handle)];
         while (!Place(slot))
-            if (!Enlarge()) {  // packed another way it may not fit: keep the old packing
+            if (!Enlarge(slot.width)) {  // packed another way it may not fit: keep the old packing
                 _slots = was;
                 _shelves = wasShelves;
                 _width = oldWidth;

@@ -56,8 +56,8 @@ private:
     };
 
     bool Place(Slot& slot);
-    bool Enlarge();
-    bool Grow();
+    bool Enlarge(int pictureWidth);
+    bool Grow(int pictureWidth);
     void Compact();
     void Write(const Slot& slot, std::span<const std::uint8_t> rgba);
     void UploadAll();

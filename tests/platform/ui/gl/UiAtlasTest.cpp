@@ -117,6 +117,14 @@ TEST_F(UiAtlasTest, ALabelThatChangesReusesTheRoomAtTheEndOfItsShelf) {
     ExpectHeld({first, changed});
 }
 
+TEST_F(UiAtlasTest, AWidePictureWidensTheAtlasOnly) {
+    const Picture first = Add(40, 20);
+    const Picture wide = Add(1000, 20);
+    EXPECT_EQ(atlas->Width(), 2 * UiAtlas::INITIAL_SIZE);
+    EXPECT_EQ(atlas->Height(), UiAtlas::INITIAL_SIZE);
+    ExpectHeld({first, wide});
+}
+
 TEST_F(UiAtlasTest, APictureLargerThanTheLargestAtlasIsRefusedWithoutGrowing) {
     const std::vector<std::uint8_t> wide(static_cast<size_t>(20000) * 2 * 4, 255);
     EXPECT_FALSE(atlas->Add(20000, 2, wide).has_value());
