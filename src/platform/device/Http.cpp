@@ -19,7 +19,7 @@ const char* const CANCELLED = "cancelled: the program is exiting";
 const char* const REFUSED = "refused: HTTP is shutting down";
 const char* const OFFLINE = "the device is offline";
 
-// libcurl, with the thirty-odd libraries it brings (TLS, Kerberos, LDAP, SSH), is loaded by the HTTP
+// libcurl, with the two dozen libraries it brings (TLS, Kerberos, LDAP, SSH), is loaded by the HTTP
 // thread once there is something to send, not with the program, which then starts and shows its first
 // frame that much sooner; a first use elsewhere waits for it.
 // Its functions, named as in libcurl without the curl_:

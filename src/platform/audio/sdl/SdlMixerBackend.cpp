@@ -41,7 +41,7 @@ void LogSilent(std::string_view reason) {
 // ALSA writes every step of a failed device search to stderr; the one line above says all a player needs.
 void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-// SDL_mixer, with the thirty-odd libraries it brings (synthesisers, decoders, sound servers), is loaded by
+// SDL_mixer, with the dozen-odd libraries it brings (synthesisers, decoders, sound servers), is loaded by
 // the opening thread, not with the program, which then starts that much sooner. Its functions are called
 // through these, named as in SDL_mixer without the Mix_.
 // clang-format off
