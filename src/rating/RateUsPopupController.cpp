@@ -1,5 +1,9 @@
 #include "rating/RateUsPopupController.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -16,21 +20,23 @@ namespace {
 
 constexpr float IMMEDIATE_DELAY = 0.0001f;
 
-std::string TimeText(std::chrono::system_clock::time_point time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-    return text;
-}
+// "YYYY-MM-DD hh:mm:ss" in UTC, held in the object itself.
+struct TimeText {
+    explicit TimeText(std::chrono::system_clock::time_point time) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+    }
+    char text[32] = {};
+};
 
-std::string_view BoolText(bool value) {
+const char* BoolText(bool value) {
     return value ? "True" : "False";
 }
 
 int RemoteInt(std::string_view key) {
-    return FirebaseRemoteConfigController::instance()->GetValue<int>(std::string(key), 0);
+    return FirebaseRemoteConfigController::instance()->GetValue<int>(key, 0);
 }
 
 void SendEvent(std::string_view name) {
@@ -39,8 +45,19 @@ void SendEvent(std::string_view name) {
 
 }  // namespace
 
-void RateUsPopupController::Log(std::string_view message) const {
-    if (_settings.isLog) Debug::Log("### [RateUsPopup]: " + std::string(message));
+void RateUsPopupController::Log(const char* format, ...) const {
+    if (!_settings.isLog) return;
+    // Formatted in place: the lines written when a level ends must not allocate.
+    constexpr std::string_view PREFIX = "### [RateUsPopup]: ";
+    char line[512];
+    std::memcpy(line, PREFIX.data(), PREFIX.size());
+    const size_t room = sizeof line - PREFIX.size();
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = std::vsnprintf(line + PREFIX.size(), room, format, arguments);
+    va_end(arguments);
+    if (written < 0) return;
+    Debug::Log(std::string_view(line, PREFIX.size() + std::min(static_cast<size_t>(written), room - 1)));
 }
 
 void RateUsPopupController::Start() {
@@ -67,11 +84,11 @@ void RateUsPopupController::OnRemoteUpdated() {
     FirebaseRemoteConfigController::instance()->onUpdated -= _remoteListener;
     const int delay = RemoteInt(FB_SHOW_AFTER_TIME_SECONDS);
     nextTimeShow = _timeStart + std::chrono::seconds(delay);
-    Log("Set NextTimeShow " + TimeText(nextTimeShow) + " |  delay " + std::to_string(delay));
+    Log("Set NextTimeShow %s |  delay %d", TimeText(nextTimeShow).text, delay);
 }
 
 Routine RateUsPopupController::StartTrigger() {
-    Log("Trigger OnStart after " + std::to_string(static_cast<int>(START_TRIGGER_SECONDS)) + "s...");
+    Log("Trigger OnStart after %ds...", static_cast<int>(START_TRIGGER_SECONDS));
     co_await WaitRealSeconds{START_TRIGGER_SECONDS};
     Log("Trigger OnStart now.");
     OpinionDialogShow(true, 0);
@@ -79,14 +96,14 @@ Routine RateUsPopupController::StartTrigger() {
 
 void RateUsPopupController::AddEventCounter() {
     SetCounter(Counter() + 1);
-    Log("you got " + std::to_string(Counter()) + " wins");
+    Log("you got %d wins", Counter());
 }
 
 void RateUsPopupController::OpinionDialogShow(bool isAddEvent, float delay) {
     if (isAddEvent) AddEventCounter();
     const bool enabled = IsEnabledByExperiment();
     const bool ready = IsDialogReady();
-    Log(std::string(BoolText(enabled)) + " " + std::string(BoolText(ready)));
+    Log("%s %s", BoolText(enabled), BoolText(ready));
     if (!IsEnabledByExperiment() || !IsDialogReady() || UserSaidNo() || AlreadyRated()) return;
     if (delay > IMMEDIATE_DELAY)
         StartRoutine(ShowOpinionAfter(delay));
@@ -149,13 +166,13 @@ int RateUsPopupController::UserShare() {
     if (_settings.isDebug) return 0;
     const int share = Random::Range(1, 100);
     Prefs::SetInt(USER_RATEUS_POPUP_PERCENT_KEY, share);
-    Log("User RateUs percent is " + std::to_string(share));
+    Log("User RateUs percent is %d", share);
     return share;
 }
 
 bool RateUsPopupController::IsEnabledByExperiment() {
     const int percent = RemoteInt(FB_USER_SHOW_PERCENTAGE);
-    Log("firebase percent is " + std::to_string(percent));
+    Log("firebase percent is %d", percent);
     return percent >= UserShare();
 }
 
@@ -168,13 +185,12 @@ bool RateUsPopupController::IsDialogReady() {
     const int required = RemoteInt(FB_SHOW_AFTER_EVENTS_COUNTED);
     const int counter = Counter();
     if (byTime && counter >= required) {
-        Log("Dialog ready! (" + std::to_string(counter) + "/" + std::to_string(required));
+        Log("Dialog ready! (%d/%d", counter, required);
         return true;
     }
-    Log("Dialog not ready. Time: " + std::string(BoolText(byTime)) + " (now: " + TimeText(WallClock::Now()) +
-        " next show: " + TimeText(nextTimeShow) + "delay " +
-        std::to_string(RemoteInt(FB_SHOW_AFTER_TIME_SECONDS)) + "  events: " + std::to_string(counter) + "/" +
-        std::to_string(_settings.showAfterEventCounted));
+    Log("Dialog not ready. Time: %s (now: %s next show: %sdelay %d  events: %d/%d", BoolText(byTime),
+        TimeText(WallClock::Now()).text, TimeText(nextTimeShow).text, RemoteInt(FB_SHOW_AFTER_TIME_SECONDS),
+        counter, _settings.showAfterEventCounted);
     return false;
 }
 
@@ -201,5 +217,5 @@ bool RateUsPopupController::AlreadyRated() const {
 
 void RateUsPopupController::ResetNextShowTime() {
     nextTimeShow = WallClock::Now() + std::chrono::seconds(RemoteInt(FB_SHOW_AFTER_TIME_SECONDS));
-    Log("Next show allowed at: " + TimeText(nextTimeShow));
+    Log("Next show allowed at: %s", TimeText(nextTimeShow).text);
 }

@@ -68,7 +68,8 @@ private:
     void ShowOpinionDialog();
     Routine StartTrigger();
     Routine ShowOpinionAfter(float delay);
-    void Log(std::string_view message) const;
+    // A printf format and its values.
+    void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
     Settings _settings;
     int _eventsCounter = 0;

@@ -179,6 +179,8 @@ private:
 template <class T>
 class ComponentsOfType {
 public:
+    // Room for that many before the list first grows.
+    explicit ComponentsOfType(size_t room = 16) { _all.reserve(room); }
     const std::vector<T*>& All() {
         const Engine& engine = Engine::Current();
         if (engine.ComponentsRevision() != _revision) {

@@ -6,9 +6,13 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/Screen.h"
 
+namespace {
+// Made before main, so that the first look-up in the middle of play allocates nothing.
+ComponentsOfType<Camera> g_cameras;
+}  // namespace
+
 Camera* Camera::main() {
-    static ComponentsOfType<Camera> cameras;
-    return Engine::HasCurrent() ? cameras.FirstActive() : nullptr;
+    return Engine::HasCurrent() ? g_cameras.FirstActive() : nullptr;
 }
 
 void Camera::SetFieldOfView(float degrees) {
