@@ -12,16 +12,31 @@ struct alignas(std::max_align_t) Header {
 };
 constexpr int DIRECT = -1;  // the size class of a block taken from malloc directly
 
+// The start of each chunk, which links it to the chunk taken before.
+struct alignas(std::max_align_t) ChunkLink {
+    void* previous;
+};
+
 int ClassOf(std::size_t bytes) {
     const int shift = static_cast<int>(std::bit_width(bytes - 1));
     return shift <= BlockPool::MIN_SHIFT ? 0 : shift - BlockPool::MIN_SHIFT;
 }
 }  // namespace
 
+BlockPool::~BlockPool() {
+    while (_chunks != nullptr) {
+        void* previous = static_cast<ChunkLink*>(_chunks)->previous;
+        std::free(_chunks);
+        _chunks = previous;
+    }
+}
+
 void* BlockPool::Carve(std::size_t bytes) {
     if (_left < bytes) {
-        _chunk = static_cast<char*>(std::malloc(_chunkBytes));
-        if (_chunk == nullptr) return nullptr;
+        void* chunk = std::malloc(sizeof(ChunkLink) + _chunkBytes);
+        if (chunk == nullptr) return nullptr;
+        _chunks = new (chunk) ChunkLink{_chunks};
+        _chunk = static_cast<char*>(chunk) + sizeof(ChunkLink);
         _left = _chunkBytes;
     }
     void* block = _chunk;

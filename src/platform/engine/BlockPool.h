@@ -2,7 +2,8 @@
 // Memory kept for reuse by one kind of user that allocates and frees blocks again and again (Bullet, the
 // routines' frames). Every freed block goes to a free list of its power-of-two size class and serves the
 // next request of that class; new blocks are carved from large chunks, so once a chunk is taken steady use
-// never reaches the C heap. Chunks are kept until the process ends. Safe to use from any thread.
+// never reaches the C heap. Chunks are kept until the pool goes (the program's own pools never go, as
+// their users may free blocks while statics are destroyed). Safe to use from any thread.
 #include <array>
 #include <cstddef>
 #include <mutex>
@@ -15,6 +16,7 @@ public:
 
     // chunkBytes: how much is taken from the C heap at a time (at least 2^MAX_SHIFT).
     explicit BlockPool(std::size_t chunkBytes) : _chunkBytes(chunkBytes) {}
+    ~BlockPool();
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
 
@@ -35,6 +37,7 @@ private:
     std::size_t _chunkBytes;
     std::mutex _lock;
     std::array<FreeBlock*, CLASS_COUNT> _free{};
-    char* _chunk = nullptr;
+    char* _chunk = nullptr;  // where the next block is carved
     std::size_t _left = 0;
+    void* _chunks = nullptr;  // the last chunk taken; each begins with a pointer to the one before
 };
