@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the README's screenshots with the game's own --screenshot command, under Xvfb when there is no
-# display. Run from anywhere after a build: tools/screenshots.sh [path/to/sinkhole]
+# Makes the README's screenshots and the levels' contact sheet with the game's own --screenshot and
+# --contact-sheet commands, under Xvfb when there is no display. Run from anywhere after a build:
+# tools/screenshots.sh [path/to/sinkhole]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 game="${1:-$root/build/release/src/app/sinkhole}"
@@ -32,3 +33,7 @@ shot level-completed 960 --autoplay
 cp -r "$root/content" "$work/content"
 cp "$root/tools/screenshots/gameover/levels.json" "$work/content/levels.json"
 shot game-over 150 --content "$work/content"
+
+# Every level's two playgrounds from above, for the levels section.
+"${display[@]}" "$game" --data-dir "$work/data" --contact-sheet "$out/levels.png" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+echo "$out/levels.png"
