@@ -13,6 +13,12 @@ if(SINKHOLE_SANITIZE)
   endif()
 endif()
 
+# GCC 12 inlines across the whole program with LTO and then reports a copy of a short string's inline buffer
+# as reading past it (-Wstringop-overread), a known false alarm; the warning still runs without LTO.
+if(CMAKE_INTERPROCEDURAL_OPTIMIZATION AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-Wno-stringop-overread)
+endif()
+
 # Every program calls this: in the AddressSanitizer build it keeps run-time libraries loaded until exit.
 function(sinkhole_program target)
   if(SINKHOLE_SANITIZE MATCHES "address")
