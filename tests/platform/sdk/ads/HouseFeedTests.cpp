@@ -19,7 +19,7 @@ std::string Wrap(const std::string& creative) {
 
 const std::string GOOD =
     R"({"id": "a", "format": "rewarded", "title": "Level 4", "text": "Go", "picture": "p/a.png",
-        "clickUrl": "https://example.com/a", "seconds": 7.5,
+        "clickUrl": "https://example.invalid/a", "seconds": 7.5,
         "colors": {"background": "#102030", "button": "#ffffff80"}})";
 
 TEST(HouseFeed, ReadsEveryFieldOfACreative) {
@@ -32,7 +32,7 @@ TEST(HouseFeed, ReadsEveryFieldOfACreative) {
     EXPECT_EQ(c.title, "Level 4");
     EXPECT_EQ(c.text, "Go");
     EXPECT_EQ(c.picture, "p/a.png");
-    EXPECT_EQ(c.clickUrl, "https://example.com/a");
+    EXPECT_EQ(c.clickUrl, "https://example.invalid/a");
     EXPECT_FLOAT_EQ(c.seconds, 7.5f);
     EXPECT_EQ(c.background, Color::FromHex(0x102030));
     EXPECT_NEAR(c.buttonColor.a, 128 / 255.0f, 1e-6);
@@ -59,9 +59,9 @@ TEST(HouseFeed, SkipsBrokenCreativesWithAWarningAndKeepsTheRest) {
         {without("picture"), "creative \"a\" skipped: \"picture\" is missing"},
         {with(R"("p/a.png")", R"("")"), "creative \"a\" skipped: \"picture\" is missing"},
         {without("clickUrl"), "creative \"a\" skipped: \"clickUrl\" is missing"},
-        {with("https://example.com/a", "javascript:alert(1)"),
+        {with("https://example.invalid/a", "javascript:alert(1)"),
          "\"clickUrl\" must be an http or https address"},
-        {with("https://example.com/a", "file:///etc/passwd"),
+        {with("https://example.invalid/a", "file:///etc/passwd"),
          "\"clickUrl\" must be an http or https address"},
         {with("p/a.png", "../../secret.png"), "\"picture\" must not climb out of its folder"},
         {without("id"), "creative #0 skipped: \"id\" is missing"},
@@ -167,11 +167,11 @@ TEST(HouseFeedSource, ResolvesAddressesAgainstTheFeeds) {
         const char* resolved;
     };
     const Case cases[] = {
-        {"https://ads.example/v1/feed.json", "pictures/a.png", "https://ads.example/v1/pictures/a.png"},
-        {"https://ads.example/v1/feed?app=x#top", "impression", "https://ads.example/v1/impression"},
-        {"https://ads.example/v1/feed", "/img/a.png", "https://ads.example/img/a.png"},
-        {"https://ads.example", "click", "https://ads.example/click"},
-        {"https://ads.example/feed", "https://cdn.example/a.png", "https://cdn.example/a.png"},
+        {"https://ads.invalid/v1/feed.json", "pictures/a.png", "https://ads.invalid/v1/pictures/a.png"},
+        {"https://ads.invalid/v1/feed?app=x#top", "impression", "https://ads.invalid/v1/impression"},
+        {"https://ads.invalid/v1/feed", "/img/a.png", "https://ads.invalid/img/a.png"},
+        {"https://ads.invalid", "click", "https://ads.invalid/click"},
+        {"https://ads.invalid/feed", "https://cdn.invalid/a.png", "https://cdn.invalid/a.png"},
         {"file:///opt/game/ads/house.json", "pictures/a.png", "file:///opt/game/ads/pictures/a.png"},
         {"file:///opt/#1 game?/ads/house.json", "a.png", "file:///opt/#1 game?/ads/a.png"},
         {"file:///house.json", "a.png", "file:///a.png"},
@@ -185,12 +185,12 @@ TEST(HouseFeedSource, ResolvesAddressesAgainstTheFeeds) {
 namespace {
 
 TEST(HouseFeedSource, TheKeyGoesOnlyOverHttpsOrToThisMachine) {
-    for (const char* url : {"https://ads.example/feed", "http://127.0.0.1:8080/feed", "http://localhost/feed",
+    for (const char* url : {"https://ads.invalid/feed", "http://127.0.0.1:8080/feed", "http://localhost/feed",
                             "http://[::1]:99/feed", "http://user@localhost/feed"})
         EXPECT_TRUE(HouseFeedSource::MayCarryKey(url)) << url;
     for (const char* url :
-         {"http://ads.example/feed", "http://localhost.evil.example/feed", "http://127.0.0.1.evil.example/",
-          "http://localhost@evil.example/", "http://", "file:///tmp/feed.json", "ftp://localhost/feed"})
+         {"http://ads.invalid/feed", "http://localhost.evil.invalid/feed", "http://127.0.0.1.evil.invalid/",
+          "http://localhost@evil.invalid/", "http://", "file:///tmp/feed.json", "ftp://localhost/feed"})
         EXPECT_FALSE(HouseFeedSource::MayCarryKey(url)) << url;
 }
 
