@@ -15,6 +15,7 @@ namespace {
 constexpr float FIRST_END = GroundGenerator::PLAYGROUND_HEIGHT;                                       // 9.5
 constexpr float SECOND_START = GroundGenerator::PLAYGROUND_HEIGHT + GroundGenerator::GROUNDS_OFFSET;  // 15.5
 constexpr float LEVEL_END = SECOND_START + GroundGenerator::PLAYGROUND_HEIGHT;                        // 25
+constexpr float MAX_STATS_COOLDOWN = 24 * 3600;
 
 template <class T>
 T ParseOr(const ContentRecord& r, std::string_view field, std::optional<T> (*parse)(std::string_view),
@@ -296,6 +297,32 @@ RemoteConfigContent ReadRemoteConfig(const std::filesystem::path& folder) {
     return remote;
 }
 
+ServicesContent ReadServices(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "services.json";
+    nlohmann::json json = ContentRecord::ReadFile(file);
+    ContentRecord root(json, file.string());
+    ServicesContent services;
+
+    const ContentRecord consent = root.Child("consent");
+    services.consent.isLog = consent.Bool("isLog", services.consent.isLog);
+    services.consent.publisherID = consent.Text("publisherID", "");
+    // The identifier goes into the plugin's call and into log lines as it stands.
+    if (std::ranges::any_of(services.consent.publisherID,
+                            [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        consent.Fail("publisherID", "must hold no control characters");
+
+    const ContentRecord analytics = root.Child("analytics");
+    services.analytics._isLog = analytics.Bool("isLog", services.analytics._isLog);
+    services.analytics.isDependencyResolve =
+        analytics.Bool("isDependencyResolve", services.analytics.isDependencyResolve);
+
+    const ContentRecord stats = root.Child("stats");
+    services.stats._isLog = stats.Bool("isLog", services.stats._isLog);
+    services.stats._cooldown = stats.FloatIn("cooldown", 0, MAX_STATS_COOLDOWN, services.stats._cooldown);
+    services.stats._isIgnoreOnCooldown = stats.Bool("isIgnoreOnCooldown", services.stats._isIgnoreOnCooldown);
+    return services;
+}
+
 }  // namespace
 
 LoadedContent LoadGameContent(const std::filesystem::path& folder) {
@@ -310,6 +337,7 @@ LoadedContent LoadGameContent(const std::filesystem::path& folder) {
         ReadRating(folder, loaded.content.rateUs);
         loaded.content.remoteConfig = ReadRemoteConfig(folder);
         loaded.content.ads = ReadAdsContent(folder);
+        loaded.content.services = ReadServices(folder);
     } catch (const ContentError& e) {
         loaded.error = e.what();
     } catch (const nlohmann::json::exception& e) {

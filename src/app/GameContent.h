@@ -14,6 +14,9 @@
 #include "ground/GroundGenerator.h"
 #include "platform/ui/gl/TextRules.h"
 #include "rating/RateUsPopupController.h"
+#include "services/FirebaseLogger.h"
+#include "services/GDPRConsent.h"
+#include "services/NetworkStatsSender.h"
 
 struct ItemTemplateContent {
     Level::Item shape = Level::Item::Cube;
@@ -80,6 +83,13 @@ struct RemoteConfigContent {
     std::vector<ValueCheck> onUpdatedAct;
 };
 
+// services.json: the consent manager's and both event channels' authored settings.
+struct ServicesContent {
+    GDPRConsent::Settings consent;
+    FirebaseLogger::Settings analytics;
+    NetworkStatsSender::Settings stats;
+};
+
 struct GameContent {
     std::filesystem::path folder;
     LevelsDatabase levels;
@@ -100,11 +110,12 @@ struct GameContent {
     RemoteConfigContent remoteConfig;
     AdsContent ads;
     RateUsPopupController::Settings rateUs;
+    ServicesContent services;
 };
 
-// Reads levels.json, items.json, presets.json, game.json, remote_config.json, ads.json and rating.json from
-// the folder. On a fault, `error` names the file, the record and the field, and the content is not to be
-// used.
+// Reads levels.json, items.json, presets.json, game.json, remote_config.json, ads.json, rating.json and
+// services.json from the folder. On a fault, `error` names the file, the record and the field, and the
+// content is not to be used.
 struct LoadedContent {
     GameContent content;
     std::string error;

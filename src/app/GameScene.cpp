@@ -35,6 +35,7 @@
 #include "services/GDPRConsent.h"
 #include "services/NetworkStatsSender.h"
 #include "services/ZellFacebookLoginButton.h"
+#include "util/TypeName.h"
 
 namespace {
 
@@ -367,16 +368,25 @@ GameObject* MakeAds(const GameScene& scene) {
     return object;
 }
 
+// An event channel as its instance() would make it, but holding its authored settings before it wakes.
+template <class T>
+void MakeChannel(const typename T::Settings& settings) {
+    GameObject* object = Inactive(ShortTypeName<T>());
+    object->AddComponent<T>()->settings = settings;
+    object->SetActive(true);
+}
+
 // The consent manager and both event channels exist from the start, so that they hear the consent plugin
 // and the service bootstrap from the first frames.
-void MakeServices() {
+void MakeServices(const ServicesContent& content) {
     GameObject* object = Inactive("GDPRConsent");
     auto* consent = object->AddComponent<GDPRConsent>();
+    consent->settings = content.consent;
     // So that the engine's own analytics start the next run as this answer left them.
     consent->onAnalyticsConsent.Bind(&GDPRConsent::SetIsAnalyticsEnabledLastTime);
     object->SetActive(true);
-    FirebaseLogger::instance();
-    NetworkStatsSender::instance();
+    MakeChannel<FirebaseLogger>(content.analytics);
+    MakeChannel<NetworkStatsSender>(content.stats);
 }
 
 void MakeSocialLogin(const ScreensLayout& screens) {
@@ -389,7 +399,7 @@ void MakeSocialLogin(const ScreensLayout& screens) {
 void BuildGameScene(GameScene& scene) {
     // Before anything else: the others may register their remote defaults with it as they are made.
     MakeRemoteConfig(scene.content.remoteConfig)->SetActive(true);
-    MakeServices();
+    MakeServices(scene.content.services);
     DefineLayers(scene.content.physics);
     MakeMaterials(scene);
     MakeItemPools(scene);

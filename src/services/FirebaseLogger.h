@@ -12,8 +12,12 @@
 
 class FirebaseLogger : public GdprDependAnalyticsService<FirebaseLogger, std::vector<AnalyticsParameter>> {
 public:
-    // When false, events go out without waiting for the service.
-    bool isDependencyResolve = true;
+    struct Settings {
+        bool _isLog = true;
+        // When false, events go out without waiting for the service.
+        bool isDependencyResolve = true;
+    };
+    Settings settings;
 
     void SubmitCustomStats(const StatsMap& stats, std::string_view _parameterName);
     void LogLevelComplete(int level, float time, std::string_view gamemode, std::string_view difficulty);
@@ -26,7 +30,7 @@ public:
 
 protected:
     void OnInitialization() override {}
-    bool CheckConditions() override { return !isDependencyResolve || _isFirebaseReady; }
+    bool CheckConditions() override { return !settings.isDependencyResolve || _isFirebaseReady; }
     void SendEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters) override;
 
 private:

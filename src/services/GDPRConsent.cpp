@@ -31,7 +31,7 @@ GDPRConsent::GDPRConsent(Engine* activity) {
     const std::string& className = OperatorSettings::Current().consentPluginClass;
     noxFacade = ConsentPlugin::FindClass(className);
     if (noxFacade == nullptr) Debug::LogError("GDPRConsent: the platform has no class " + className);
-    isLog = true;
+    settings.isLog = true;
     if (activity == nullptr) throw MissingReferenceError("No parent activity specified");
     currentActivity = activity;
     _activityGeneration = activity->Generation();
@@ -63,11 +63,11 @@ void GDPRConsent::Awake() {
     RegisterMessage(std::string(ConsentPlugin::ANALYTICS_MESSAGE),
                     [this](std::string_view v) { submitUserConsentAnalytics(v); });
     SetEngineAnalytics(isAnalyticsEnabledLastTime());
-    std::string trimmed = publisherID;
+    std::string trimmed = settings.publisherID;
     std::erase(trimmed, ' ');
     if (trimmed.empty()) {
         Debug::LogWarning("USE DEFAULT GDPR PULISHER ID");
-        publisherID = PUBLISHER_ID_DEFAULT();
+        settings.publisherID = PUBLISHER_ID_DEFAULT();
     }
 }
 
@@ -84,13 +84,13 @@ Routine GDPRConsent::GetConsentAfterStart() {
 
 void GDPRConsent::_GetConsent() {
     // Both read when the call is made, so a later change of either is honoured.
-    auto ask = [this] { GetConsent(publisherID, gameObject().Name()); };
+    auto ask = [this] { GetConsent(settings.publisherID, gameObject().Name()); };
     if (isInternetConnectionAvailable()) {
-        if (isLog) Debug::Log("GDPRConsent: Get consent!");
+        if (settings.isLog) Debug::Log("GDPRConsent: Get consent!");
         ask();
         return;
     }
-    if (isLog) Debug::Log("GDPRConsent: No internet connection!");
+    if (settings.isLog) Debug::Log("GDPRConsent: No internet connection!");
     WaitInternetConnection(ask);
 }
 
@@ -99,12 +99,12 @@ void GDPRConsent::WaitInternetConnection(std::function<void()> a) {
 }
 
 Routine GDPRConsent::_WaitInternetConnection(std::function<void()> a) {
-    if (isLog) Debug::Log("GDPRConsent: Start waiting for internet connection");
+    if (settings.isLog) Debug::Log("GDPRConsent: Start waiting for internet connection");
     while (!isInternetConnectionAvailable()) {
-        if (isLog) Debug::Log("GDPRConsent: Check internet connection...");
+        if (settings.isLog) Debug::Log("GDPRConsent: Check internet connection...");
         co_await WaitSeconds{5.0f};
     }
-    if (isLog) Debug::Log("GDPRConsent: Internet connection wait - OK!");
+    if (settings.isLog) Debug::Log("GDPRConsent: Internet connection wait - OK!");
     if (a) a();
 }
 
@@ -140,13 +140,14 @@ GDPRConsent* GDPRConsent::getDefaultPlugin() {
 }
 
 void GDPRConsent::getConsent(std::string_view publisherId, std::string_view gameObjectName) {
-    if (isLog)
+    if (settings.isLog)
         Debug::Log("GDPRConsent: static getConsent called for plugin. Name = " + std::string(gameObjectName));
     if (noxFacade != nullptr) noxFacade->GetUserConsent(currentActivity, publisherId, gameObjectName);
 }
 
 void GDPRConsent::submitUserConsentAds(std::string_view value) {
-    if (isLog) Debug::Log("GDPRConsent: submitUserConsentAds called with value:" + std::string(value));
+    if (settings.isLog)
+        Debug::Log("GDPRConsent: submitUserConsentAds called with value:" + std::string(value));
     _answers.adsSet = true;
     _answers.ads = Lowercase(value) == "true";
     onAdsConsent.Invoke(_answers.ads);
@@ -154,7 +155,8 @@ void GDPRConsent::submitUserConsentAds(std::string_view value) {
 }
 
 void GDPRConsent::submitUserConsentAnalytics(std::string_view value) {
-    if (isLog) Debug::Log("GDPRConsent: submitUserConsentAnalytics called with value:" + std::string(value));
+    if (settings.isLog)
+        Debug::Log("GDPRConsent: submitUserConsentAnalytics called with value:" + std::string(value));
     _answers.analyticsSet = true;
     _answers.analytics = Lowercase(value) == "true";
     onAnalyticsConsent.Invoke(_answers.analytics);

@@ -39,8 +39,11 @@ public:
     // The publisher identifier used when none is set: the consent.publisherId setting.
     static std::string PUBLISHER_ID_DEFAULT();
 
-    bool isLog = true;
-    std::string publisherID;
+    struct Settings {
+        bool isLog = true;
+        std::string publisherID;  // blank: the consent.publisherId setting
+    };
+    Settings settings;
     EventList<bool> onAdsConsent;
     EventList<bool> onAnalyticsConsent;
     Event<bool> OnAdsConsent;        // after onAdsConsent

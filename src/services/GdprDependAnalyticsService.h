@@ -3,6 +3,7 @@
 // until the channel is ready (and, unless consent is ignored, until the user allowed analytics); a single
 // routine then sends the waiting events one per frame.
 //
+// A channel declares its authored record `Settings`, with at least `bool _isLog`, as its field `settings`:
 //   class FirebaseLogger : public GdprDependAnalyticsService<FirebaseLogger, std::vector<Parameter>> {...};
 #include <deque>
 #include <functional>
@@ -27,13 +28,12 @@ public:
         T_params parameters;
     };
 
-    bool _isLog = true;
     // Consent does not gate events, and initialisation runs at start. Set before the service starts.
     bool isIgnoreConsent = true;
 
     void LogEvent(T_params parameters) { LogEvent({}, std::move(parameters)); }
     void LogEvent(std::string_view name, T_params parameters) {
-        if (_isLog) Log(std::string("LogEvent: ").append(name));
+        if (IsLog()) Log(std::string("LogEvent: ").append(name));
         _LogEvent(EventType{std::string(name), std::move(parameters)});
     }
 
@@ -55,7 +55,7 @@ public:
     }
 
     void Log(std::string_view msg) const {
-        if (_isLog) Debug::Log(std::string("Analytics [").append(_name).append("]: ").append(msg));
+        if (IsLog()) Debug::Log(std::string("Analytics [").append(_name).append("]: ").append(msg));
     }
 
     // How many events wait to be sent.
@@ -84,6 +84,9 @@ public:
     }
 
 protected:
+    // The channel's own switch, in its authored settings record (T::Settings::_isLog).
+    bool IsLog() const { return static_cast<const T&>(*this).settings._isLog; }
+
     // Requests what readiness depends on. At start when consent is ignored, else on every consent answer.
     virtual void OnInitialization() = 0;
     // True when the service can send now.
@@ -102,7 +105,7 @@ protected:
 private:
     void _LogEvent(EventType event) {
         if (_isConsentAllowed() && CheckConditions()) {
-            if (_isLog) Log("Send event: " + event.name);
+            if (IsLog()) Log("Send event: " + event.name);
             SendEvent(event.name, event.parameters);
             return;
         }

@@ -61,7 +61,7 @@ NetworkStatsSender::NetworkStatsSender() {
 void NetworkStatsSender::Awake() {
     _name = "kestrel-stats-sender";
     SingletonMono::Awake();
-    _timeLastSend = -_cooldown;
+    _timeLastSend = -settings._cooldown;
 }
 
 void NetworkStatsSender::OnInitialization() {
@@ -178,12 +178,12 @@ void NetworkStatsSender::SubmitCustomStats(const StatsMap& stats, bool isNewReco
 void NetworkStatsSender::SubmitScoreCooldown(int score, bool isNewRecord) {
     _scoreDelayed += score;
     const float elapsed = Time::GameTime() - _timeLastSend;
-    if (elapsed > _cooldown) {
+    if (elapsed > settings._cooldown) {
         Log("SubmitScoreCooldown " + std::to_string(_scoreDelayed));
         _timeLastSend = Time::GameTime();
         SubmitScore(_scoreDelayed, isNewRecord);
         _scoreDelayed = 0;
-    } else if (!_isIgnoreOnCooldown) {
+    } else if (!settings._isIgnoreOnCooldown) {
         Log("Not submit - cooldown: " + std::to_string(elapsed) +
             " delayed: " + std::to_string(_scoreDelayed));
     } else {

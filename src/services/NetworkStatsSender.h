@@ -22,8 +22,12 @@ public:
 
     NetworkStatsSender();
 
-    float _cooldown = 10;
-    bool _isIgnoreOnCooldown = false;  // drop, instead of hold back, scores reported during the cooldown
+    struct Settings {
+        bool _isLog = true;
+        float _cooldown = 10;              // game seconds between cooldown submissions
+        bool _isIgnoreOnCooldown = false;  // drop, instead of hold back, scores reported during the cooldown
+    };
+    Settings settings;
 
     void SubmitScore(int score, bool isNewRecord);
     void SubmitAmount(int amount, bool isNewRecord);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,7 +22,9 @@
 #include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Button.h"
+#include "services/FirebaseLogger.h"
 #include "services/GDPRConsent.h"
+#include "services/NetworkStatsSender.h"
 #include "support/EngineTest.h"
 #include "support/InMemorySettings.h"
 #include "support/ShippedContent.h"
@@ -127,6 +131,34 @@ TEST_F(ServicesSceneTest, ACompletedLevelReachesTheStatsServerAndTheAnalyticsCol
     EXPECT_NE(level, std::string::npos) << body;
     EXPECT_LT(itemId, gameId);
     EXPECT_LT(gameId, level);
+}
+
+// What services.json says is what the scene's services hold, down to the identifier the plugin is asked with.
+TEST_F(ServicesSceneTest, TheServicesTakeTheirSettingsFromTheContent) {
+    const std::filesystem::path folder = dir.path / "content";
+    std::filesystem::copy(ShippedContentDir(), folder, std::filesystem::copy_options::recursive);
+    std::ofstream(folder / "services.json") << R"({
+        "consent": {"isLog": false, "publisherID": "pub-0000000000000077"},
+        "analytics": {"isLog": false, "isDependencyResolve": false},
+        "stats": {"isLog": true, "cooldown": 2.5, "isIgnoreOnCooldown": true}
+    })";
+    LoadedContent loaded = LoadGameContent(folder);
+    ASSERT_EQ(loaded.error, "");
+    scene.content = loaded.content;
+    engine.LoadScene([&] { BuildGameScene(scene); });
+    Frames(10);
+    const GDPRConsent::Settings& consent = GDPRConsent::instance()->settings;
+    EXPECT_FALSE(consent.isLog);
+    EXPECT_TRUE(log.Contains("GDPRConsent [static]: called for publisherId:pub-0000000000000077"));
+    EXPECT_FALSE(log.Contains("GDPRConsent: Get consent!"));
+    const FirebaseLogger::Settings& analytics = FirebaseLogger::instance()->settings;
+    EXPECT_FALSE(analytics._isLog);
+    EXPECT_FALSE(analytics.isDependencyResolve);
+    EXPECT_FALSE(log.Contains("Analytics [FirebaseLogger]"));
+    const NetworkStatsSender::Settings& stats = NetworkStatsSender::instance()->settings;
+    EXPECT_TRUE(stats._isLog);
+    EXPECT_FLOAT_EQ(stats._cooldown, 2.5f);
+    EXPECT_TRUE(stats._isIgnoreOnCooldown);
 }
 
 }  // namespace

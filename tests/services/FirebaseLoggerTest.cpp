@@ -25,7 +25,7 @@ protected:
         GameObject* object = GameObject::Create("FirebaseLogger");
         object->SetActive(false);
         auto* logger = object->AddComponent<FirebaseLogger>();
-        logger->isDependencyResolve = dependencyResolve;
+        logger->settings = {.isDependencyResolve = dependencyResolve};
         object->SetActive(true);
         return logger;
     }

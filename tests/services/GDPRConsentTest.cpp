@@ -33,7 +33,7 @@ protected:
         GameObject* object = GameObject::Create("GDPRConsent");
         object->SetActive(false);
         auto* consent = object->AddComponent<GDPRConsent>();
-        consent->publisherID = std::move(publisherId);
+        consent->settings = {.publisherID = std::move(publisherId)};
         object->SetActive(true);
         return consent;
     }
@@ -95,12 +95,12 @@ TEST_F(GDPRConsentTest, ADuplicateRemovesItselfAndTheFirstKeepsItsListeners) {
 TEST_F(GDPRConsentTest, ABlankPublisherIdentifierBecomesTheDefaultWithAWarning) {
     for (const char* blank : {"", "   "}) {
         GDPRConsent* consent = Make(blank);
-        EXPECT_EQ(consent->publisherID, "pub-1234567890123456");
+        EXPECT_EQ(consent->settings.publisherID, "pub-1234567890123456");
         DestroyImmediate(&consent->gameObject());
     }
     EXPECT_EQ(log.Count("USE DEFAULT GDPR PULISHER ID"), 2u);
     GDPRConsent* authored = Make(" pub-0000000000000042");
-    EXPECT_EQ(authored->publisherID, " pub-0000000000000042");
+    EXPECT_EQ(authored->settings.publisherID, " pub-0000000000000042");
     EXPECT_EQ(log.Count("USE DEFAULT GDPR PULISHER ID"), 2u);
 }
 

@@ -27,6 +27,10 @@ public:
         SingletonMono::Awake();
     }
 
+    struct Settings {
+        bool _isLog = true;
+    };
+    Settings settings;
     bool ready = false;
     int initialisations = 0;
     std::vector<Sent> sent;

@@ -49,7 +49,7 @@ protected:
         GameObject* object = GameObject::Create("NetworkStatsSender");
         object->SetActive(false);
         auto* sender = object->AddComponent<NetworkStatsSender>();
-        sender->_isIgnoreOnCooldown = ignoreOnCooldown;
+        sender->settings = {._isIgnoreOnCooldown = ignoreOnCooldown};
         object->SetActive(true);
         return sender;
     }
