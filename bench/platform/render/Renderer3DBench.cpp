@@ -20,6 +20,7 @@
 #include "platform/render/gl/GlApi.h"
 #include "platform/render/gl/Renderer3D.h"
 #include "support/CountingAllocator.h"
+#include "support/gl/FacetedGrid.h"
 #include "support/gl/GlTestContext.h"
 
 namespace {
@@ -47,26 +48,6 @@ std::shared_ptr<Mesh> Grid(int columns, int rows, float cell) {
     mesh->SetVertices(vertices);
     mesh->SetTriangles(triangles);
     mesh->SetNormals(normals);
-    return mesh;
-}
-
-// Triangles with vertices of their own, like the game's sea, so the swell shades in facets.
-std::shared_ptr<Mesh> FacetedSea(int columns, int rows, float edge) {
-    std::vector<Vector3> vertices;
-    std::vector<int> triangles;
-    for (int x = 0; x < columns; ++x)
-        for (int z = 0; z < rows; ++z) {
-            const Vector3 o{static_cast<float>(x) * edge, 0, static_cast<float>(z) * edge};
-            for (Vector3 v : {o, o + Vector3{0, 0, edge}, o + Vector3{edge, 0, edge}, o,
-                              o + Vector3{edge, 0, edge}, o + Vector3{edge, 0, 0}}) {
-                triangles.push_back(static_cast<int>(vertices.size()));
-                vertices.push_back(v);
-            }
-        }
-    auto mesh = std::make_shared<Mesh>();
-    mesh->SetVertices(vertices);
-    mesh->SetTriangles(triangles);
-    mesh->RecalculateNormals();
     return mesh;
 }
 
@@ -108,7 +89,7 @@ void BuildScene(int itemCount) {
     cameraObject->AddComponent<Camera>();
 
     auto ground = Grid(11, 19, 0.5f);
-    auto sea = FacetedSea(10, 30, 1.5f);
+    auto sea = gltest::FacetedGrid(10, 30, 1.5f);
     auto* swell = GameObject::Create("Swell")->AddComponent<Swell>();
     Visual(ground, Colored(0xEEF3E6), {0, 0, 0});
     auto seaMaterial = Colored(0x5AA060);

@@ -17,31 +17,12 @@
 #include "platform/render/VertexWave.h"
 #include "platform/render/gl/GlApi.h"
 #include "platform/render/gl/Renderer3D.h"
+#include "support/gl/FacetedGrid.h"
 #include "support/gl/GlTestContext.h"
 
 namespace {
 
 constexpr int SIZE = 128;
-
-// Square cells of two triangles, every triangle with vertices of its own, wound clockwise seen from above.
-std::shared_ptr<Mesh> FacetedPatch(int cells, float edge) {
-    std::vector<Vector3> vertices;
-    std::vector<int> triangles;
-    for (int x = 0; x < cells; ++x)
-        for (int z = 0; z < cells; ++z) {
-            const Vector3 o{static_cast<float>(x) * edge, 0, static_cast<float>(z) * edge};
-            for (Vector3 v : {o, o + Vector3{0, 0, edge}, o + Vector3{edge, 0, edge}, o,
-                              o + Vector3{edge, 0, edge}, o + Vector3{edge, 0, 0}}) {
-                triangles.push_back(static_cast<int>(vertices.size()));
-                vertices.push_back(v);
-            }
-        }
-    auto mesh = std::make_shared<Mesh>();
-    mesh->SetVertices(vertices);
-    mesh->SetTriangles(triangles);
-    mesh->RecalculateNormals();
-    return mesh;
-}
 
 // Pixels where some channel differs by more than `levels` of 255.
 int Differing(const gltest::Pixels& a, const gltest::Pixels& b, int levels) {
@@ -91,7 +72,7 @@ protected:
 };
 
 TEST_P(VertexWaveDrawTest, AWavedMeshLooksLikeTheMeshMovedByWaveDisplaced) {
-    const std::shared_ptr<Mesh> patch = FacetedPatch(12, 0.8f);
+    const std::shared_ptr<Mesh> patch = gltest::FacetedGrid(12, 12, 0.8f);
     const std::vector<Vector3> rest(patch->Vertices().begin(), patch->Vertices().end());
     auto material = std::make_shared<Material>();
     material->SetMainColor({0.9f, 0.8f, 0.7f});
