@@ -11,6 +11,29 @@
 
 namespace HoleDarkness {
 
+namespace {
+
+// A flat mesh lit as the ground is: every normal straight up.
+std::shared_ptr<Mesh> FacingUp(const std::vector<Vector3>& vertices, const std::vector<int>& triangles) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices(vertices);
+    mesh->SetTriangles(triangles);
+    mesh->SetNormals(std::vector<Vector3>(vertices.size(), Vector3::Up()));
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// A child of the hole drawing `mesh` with `material`.
+GameObject* HolePart(Transform& hole, std::string name, std::shared_ptr<Mesh> mesh,
+                     std::shared_ptr<Material> material) {
+    GameObject* part = GameObject::Create(std::move(name), &hole);
+    part->AddComponent<MeshFilter>(std::move(mesh));
+    part->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
+    return part;
+}
+
+}  // namespace
+
 std::shared_ptr<Mesh> FloorMesh(float depth, int segments) {
     if (!std::isfinite(depth) || depth <= 0) {
         Debug::LogError("HoleDarkness: a floor depth of " + std::to_string(depth) +
@@ -31,19 +54,11 @@ std::shared_ptr<Mesh> FloorMesh(float depth, int segments) {
         // The ring turns from +x toward +z, which is counter-clockwise seen from above: centre, next, this.
         triangles.insert(triangles.end(), {0, 1 + (k + 1) % segments, 1 + k});
     }
-    auto mesh = std::make_shared<Mesh>();
-    mesh->SetVertices(vertices);
-    mesh->SetTriangles(triangles);
-    mesh->SetNormals(std::vector<Vector3>(vertices.size(), Vector3::Up()));
-    mesh->RecalculateBounds();
-    return mesh;
+    return FacingUp(vertices, triangles);
 }
 
 GameObject* CreateFloor(Transform& hole, std::shared_ptr<Material> material, float depth) {
-    GameObject* floor = GameObject::Create("HoleFloor", &hole);
-    floor->AddComponent<MeshFilter>(FloorMesh(depth));
-    floor->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
-    return floor;
+    return HolePart(hole, "HoleFloor", FloorMesh(depth), std::move(material));
 }
 
 std::shared_ptr<Mesh> RimMesh(int segments) {
@@ -71,19 +86,6 @@ std::shared_ptr<Mesh> RimMesh(int segments) {
     return mesh;
 }
 
-namespace {
-
-// A child of the hole drawing `mesh` with `material`.
-GameObject* HolePart(Transform& hole, std::string name, std::shared_ptr<Mesh> mesh,
-                     std::shared_ptr<Material> material) {
-    GameObject* part = GameObject::Create(std::move(name), &hole);
-    part->AddComponent<MeshFilter>(std::move(mesh));
-    part->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
-    return part;
-}
-
-}  // namespace
-
 GameObject* CreateRim(Transform& hole, std::shared_ptr<Material> material) {
     return HolePart(hole, "HoleRim", RimMesh(), std::move(material));
 }
@@ -103,12 +105,7 @@ std::shared_ptr<Mesh> CornersMesh(int segments) {
         const int quadrant = 4 * k / segments;
         triangles.insert(triangles.end(), {quadrant, 4 + k, 5 + k});
     }
-    auto mesh = std::make_shared<Mesh>();
-    mesh->SetVertices(vertices);
-    mesh->SetTriangles(triangles);
-    mesh->SetNormals(std::vector<Vector3>(vertices.size(), Vector3::Up()));
-    mesh->RecalculateBounds();
-    return mesh;
+    return FacingUp(vertices, triangles);
 }
 
 GameObject* CreateCorners(Transform& hole, std::shared_ptr<Material> ground) {
