@@ -72,14 +72,6 @@ protected:
         return GameController::CurrentState() == state;
     }
 
-    // The requests that reached the server under this path.
-    std::vector<TestHttpServer::Received> To(const std::string& path) const {
-        std::vector<TestHttpServer::Received> found;
-        for (const auto& r : server.ReceivedRequests())
-            if (r.path == path) found.push_back(r);
-        return found;
-    }
-
     InMemorySettings settings;
     NullAudioBackend silence;
     GameScene scene;
@@ -110,16 +102,18 @@ TEST_F(ServicesSceneTest, ACompletedLevelReachesTheStatsServerAndTheAnalyticsCol
     ASSERT_TRUE(FramesUntil(State::Second));
     for (int i = GameController::SecondStageItemsAmount(); i > 0; --i) GameController::OnItemAbsorbed();
     ASSERT_EQ(GameController::CurrentState(), State::GameNotActive);
-    for (int i = 0; i < 5000 && (To("/games/progress").empty() || To("/v1/logs").empty()); ++i) {
+    for (int i = 0;
+         i < 5000 && (server.ReceivedAt("/games/progress").empty() || server.ReceivedAt("/v1/logs").empty());
+         ++i) {
         engine.Step();
         std::this_thread::sleep_for(1ms);
     }
-    const auto reports = To("/games/progress");
+    const auto reports = server.ReceivedAt("/games/progress");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].target, "/games/progress?game_id=com.sinkhole.game&gaid=" +
                                      Prefs::GetString(Device::ADVERTISING_ID_KEY) +
                                      "&score=2&is_new_record=True");
-    const auto uploads = To("/v1/logs");
+    const auto uploads = server.ReceivedAt("/v1/logs");
     ASSERT_FALSE(uploads.empty());
     const std::string& body = uploads[0].body;
     const size_t event = body.find(R"({"stringValue":"level_complete"})");

@@ -83,6 +83,14 @@ std::vector<TestHttpServer::Received> TestHttpServer::ReceivedRequests() const {
     return _received;
 }
 
+std::vector<TestHttpServer::Received> TestHttpServer::ReceivedAt(const std::string& path) const {
+    std::lock_guard lock(_mutex);
+    std::vector<Received> found;
+    for (const Received& request : _received)
+        if (request.path == path) found.push_back(request);
+    return found;
+}
+
 size_t TestHttpServer::ReceivedCount() const {
     std::lock_guard lock(_mutex);
     return _received.size();

@@ -65,6 +65,8 @@ public:
     std::string Url(const std::string& pathAndQuery) const;
     // What arrived so far, oldest first.
     std::vector<Received> ReceivedRequests() const;
+    // Those of them that asked for `path`, oldest first.
+    std::vector<Received> ReceivedAt(const std::string& path) const;
     size_t ReceivedCount() const;
     // Waits up to `timeout` for at least `count` requests; true when they came.
     bool WaitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;

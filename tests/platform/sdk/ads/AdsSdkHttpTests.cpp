@@ -49,13 +49,6 @@ protected:
         FramesUntilEvents();
     }
 
-    std::vector<TestHttpServer::Received> RequestsTo(const std::string& path) const {
-        std::vector<TestHttpServer::Received> found;
-        for (const auto& request : server.ReceivedRequests())
-            if (request.path == path) found.push_back(request);
-        return found;
-    }
-
     TestHttpServer server;
     HttpClient client;
 };
@@ -64,17 +57,17 @@ TEST_F(AdsSdkHttpTest, LoadsFromTheServerWithTheKeyAndReportsImpressionsAndClick
     Initialize();
     LoadInterstitial();
     ASSERT_EQ(events, Strings{"interstitial loaded inter"});
-    auto feedRequests = RequestsTo("/ads/feed");
+    auto feedRequests = server.ReceivedAt("/ads/feed");
     ASSERT_EQ(feedRequests.size(), 1u);
     EXPECT_EQ(feedRequests[0].Header("X-Ads-Sdk-Key"), "k3y-for-tests");
-    EXPECT_EQ(RequestsTo("/ads/p.png").size(), 1u);
+    EXPECT_EQ(server.ReceivedAt("/ads/p.png").size(), 1u);
 
     sdk.ShowInterstitial("inter", "level_start");
     Frames(1);
     Tap(sdk.FullscreenAd()->creative);
     ASSERT_TRUE(server.WaitForRequests(4));
-    auto impressions = RequestsTo("/ads/impression");
-    auto clicks = RequestsTo("/ads/click");
+    auto impressions = server.ReceivedAt("/ads/impression");
+    auto clicks = server.ReceivedAt("/ads/click");
     ASSERT_EQ(impressions.size(), 1u);
     ASSERT_EQ(clicks.size(), 1u);
     auto impression = nlohmann::json::parse(impressions[0].body);
@@ -90,8 +83,8 @@ TEST_F(AdsSdkHttpTest, LoadsFromTheServerWithTheKeyAndReportsImpressionsAndClick
     Seconds(settings.closeButtonSeconds);
     Tap(sdk.FullscreenAd()->close);
     LoadInterstitial();
-    EXPECT_EQ(RequestsTo("/ads/feed").size(), 2u);
-    EXPECT_EQ(RequestsTo("/ads/p.png").size(), 1u);
+    EXPECT_EQ(server.ReceivedAt("/ads/feed").size(), 2u);
+    EXPECT_EQ(server.ReceivedAt("/ads/p.png").size(), 1u);
 }
 
 TEST_F(AdsSdkHttpTest, OnlyTheAdsServerIsGivenTheKey) {
@@ -105,7 +98,7 @@ TEST_F(AdsSdkHttpTest, OnlyTheAdsServerIsGivenTheKey) {
     ASSERT_EQ(events, Strings{"interstitial loaded inter"});
     ASSERT_EQ(elsewhere.ReceivedRequests().size(), 1u);
     EXPECT_EQ(elsewhere.ReceivedRequests()[0].Header("X-Ads-Sdk-Key"), "") << "a picture on another server";
-    EXPECT_EQ(RequestsTo("/ads/feed")[0].Header("X-Ads-Sdk-Key"), "k3y-for-tests");
+    EXPECT_EQ(server.ReceivedAt("/ads/feed")[0].Header("X-Ads-Sdk-Key"), "k3y-for-tests");
 }
 
 TEST(HouseFeedSource, SameServerComparesSchemeHostAndPort) {
@@ -131,7 +124,7 @@ TEST_F(AdsSdkHttpTest, LoadsAtOnceShareOnePictureFetch) {
     FramesUntilEvents(2);
     std::sort(events.begin(), events.end());  // the server may answer the two feeds in either order
     EXPECT_EQ(events, (Strings{"interstitial loaded one", "interstitial loaded two"}));
-    EXPECT_EQ(RequestsTo("/ads/p.png").size(), 1u);
+    EXPECT_EQ(server.ReceivedAt("/ads/p.png").size(), 1u);
 }
 
 TEST_F(AdsSdkHttpTest, ServerFailuresAreLoadFailuresWithTheirCodes) {
