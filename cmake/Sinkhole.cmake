@@ -98,6 +98,7 @@ set(SINKHOLE_MODULES
   services
   rating
   app
+  editor
   live
 )
 
