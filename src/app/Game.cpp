@@ -146,8 +146,11 @@ std::optional<int> RunOver(const Engine& engine, const Options& options, const A
     if (options.seconds && t.realTime + 1e-9 >= *options.seconds) return 0;
     if (bot == nullptr) return std::nullopt;
     if (bot->Done()) {
+        const Autoplay::Seen& met = bot->Met();
         Debug::Log("Autoplay completed " + std::to_string(bot->LevelsCompleted()) + " levels in " +
-                   std::to_string(t.realTime) + " s");
+                   std::to_string(t.realTime) + " s; saw " + std::to_string(met.interstitials) +
+                   " interstitials, " + std::to_string(met.revives) + " revives, " +
+                   std::to_string(met.rewardedAds) + " rewarded ads");
         return 0;
     }
     const double botLimit = options.maxSeconds.value_or(Options::DEFAULT_AUTOPLAY_SECONDS);
@@ -277,11 +280,33 @@ std::unique_ptr<SdlMixerBackend> MakeSound(const Options& options, bool windowed
 
 // A person at the window plays in real time; headless runs, screenshots and tests get a fixed 60 frames a
 // second, so they come out the same every time.
+bool VirtualFrames(const Options& options, bool windowed) {
+    return (!windowed || options.screenshot) && !options.realtime;
+}
+
 std::unique_ptr<FrameClock> MakeClock(const Options& options, bool windowed) {
     if (windowed && !options.screenshot) return std::make_unique<SteadyFrameClock>();
     if (options.realtime) return std::make_unique<PacedFrameClock>(1.0 / 60.0);
     return std::make_unique<VirtualFrameClock>(1.0 / 60.0);
 }
+
+// On virtual frames the time of day starts at the real time and advances with the frames, as in a recorded
+// run: whatever counts wall-clock seconds (ad pacing, the rate-us delay) meets them as a player would,
+// however fast the frames come.
+class FrameWallClock {
+public:
+    explicit FrameWallClock(bool follow) : _follow(follow) {
+        if (_follow) WallClock::FollowFrames(std::chrono::system_clock::now());
+    }
+    ~FrameWallClock() {
+        if (_follow) WallClock::Reset();
+    }
+    FrameWallClock(const FrameWallClock&) = delete;
+    FrameWallClock& operator=(const FrameWallClock&) = delete;
+
+private:
+    bool _follow;
+};
 
 // What drives the pointer: the autoplay bot or a headless run's script, else the mouse and touch, with the
 // keyboard and game controllers beside them. Returns the script, if any.
@@ -380,6 +405,12 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
 
 }  // namespace
 
+std::uint64_t RunSeed(const Options& options, bool windowed) {
+    if (options.seed) return *options.seed;
+    const bool playersRun = windowed && !options.autoplay && !options.screenshot && !options.contactSheet;
+    return playersRun ? Random::SystemSeed() : Random::DEFAULT_SEED;
+}
+
 int RunGame(const Options& given) {
     RegisterReflectedClasses();
     Options options = given;
@@ -393,7 +424,6 @@ int RunGame(const Options& given) {
     GameScene scene;
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
     scene.developerRow = options.dev;
-    if (options.seed) Random::InitState(*options.seed);
 
     const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
     // The contact sheet walks through every level: that progress is not the player's.
@@ -406,6 +436,12 @@ int RunGame(const Options& given) {
     std::unique_ptr<Window> window = OpenWindow(options);
     if ((options.screenshot || options.contactSheet) && window == nullptr) return 1;
     SetUpScreen(options, window != nullptr);
+    options.seed = RunSeed(options, window != nullptr);
+    Random::InitState(*options.seed);
+    if (!given.seed && *options.seed != Random::DEFAULT_SEED)
+        Debug::Log("Random seed " + std::to_string(*options.seed) + " (--seed replays it)");
+    // A recording or a replay sets the clock of its own from here.
+    FrameWallClock wallClock(VirtualFrames(options, window != nullptr));
     recording.Begin(options, folder, *store);
     // The sheet only draws the levels: no outside service runs, so none can answer into its scenes.
     if (options.contactSheet) return DrawContactSheet(scene, *window, *options.contactSheet);

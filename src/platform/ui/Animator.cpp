@@ -92,11 +92,15 @@ float Animator::NormalizedTime() const {
     return clip->duration > 0 ? std::min(_time / clip->duration, 1.0f) : 1.0f;
 }
 
-void Animator::OnEnable() {
+void Animator::Restart() {
     _pendingClip = _defaultClip;
     _currentClip = NONE;
     _playing = false;
     _time = 0;
+}
+
+void Animator::OnEnable() {
+    Restart();
     Engine::Current().System<AnimatorSystem>().Add(*this);
 }
 

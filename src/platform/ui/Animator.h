@@ -43,6 +43,9 @@ public:
     // An unknown trigger, or one set while the animator is not active and enabled, is logged and ignored.
     void SetTrigger(int id);
     void SetTrigger(std::string_view trigger);
+    // Starts over from the default clip, as on becoming enabled: pending triggers and the clip playing are
+    // dropped, the latter without its end event.
+    void Restart();
 
     // The clip playing (or standing at its last pose), or null.
     const AnimationClip* CurrentClip() const;

@@ -94,8 +94,9 @@ void UiEventSystem::PollEvents() {
     if (group == nullptr) return;
     // Each answer may close the group, so it is looked up again after each.
     if (controls.navigate != Vector2{}) group->Navigate(controls.navigate);
+    if (controls.cycle != 0) group->Cycle(controls.cycle);
     if (controls.confirm) group->Confirm();
-    if (controls.back && (group = TopFocusGroup()) != nullptr) group->onBack.Invoke();
+    if (controls.back && (group = TopFocusGroup()) != nullptr) group->Back();
 }
 
 void UiEventSystem::AddFocusGroup(FocusGroup& group) {
