@@ -376,7 +376,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     if (window != nullptr) {
         engine.System<Renderer3D>();
         engine.System<UiRenderer>().SetFonts(scene.content.fonts);
-        engine.System<WindowSystem>().Attach(window);
+        AttachWindow(engine, window);
     }
     ScriptedPointer* script =
         recording.ConnectPointer() ? nullptr : ConnectPointer(options, window != nullptr);

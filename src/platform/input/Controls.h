@@ -32,7 +32,8 @@ public:
 
 class ControlInput final : public EngineSystem {
 public:
-    void PollEvents() override;
+    FrameSlot Slot() const override { return {FramePhase::Input, 1}; }
+    void Run() override;
 
     // Replaces the source; nothing is held until it reports.
     void SetSource(std::unique_ptr<ControlSource> source);

@@ -150,7 +150,7 @@ void Animator::Sample() {
     if (clip.sample) clip.sample(*this, _time / clip.duration);
 }
 
-void AnimatorSystem::AfterRoutines() {
+void AnimatorSystem::Run() {
     TimedScope timed(g_interface);
     float delta = Time::DeltaTime();
     _advancing = true;

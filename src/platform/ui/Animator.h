@@ -85,7 +85,8 @@ private:
 // Advances every active animator after the routines of each frame.
 class AnimatorSystem final : public EngineSystem {
 public:
-    void AfterRoutines() override;
+    FrameSlot Slot() const override { return {FramePhase::LateUpdate, 1}; }
+    void Run() override;
     void Add(Animator& animator);
     void Remove(Animator& animator);
 

@@ -26,9 +26,8 @@ class Graphic;
 
 class UiEventSystem final : public EngineSystem {
 public:
-    UiEventSystem();
-
-    void PollEvents() override;
+    FrameSlot Slot() const override { return {FramePhase::Input, 2}; }
+    void Run() override;
 
     // Lowest sorting order first; among equal orders, the canvas made first.
     const std::vector<Canvas*>& CanvasesInDrawOrder();

@@ -86,7 +86,7 @@ void NativeDialogSystem::Show(const DialogRequest& request, std::function<void(D
     });
 }
 
-void NativeDialogSystem::PollEvents() {
+void NativeDialogSystem::Run() {
     if (_waiting.empty()) return;
     {
         std::lock_guard lock(_answers->mutex);
