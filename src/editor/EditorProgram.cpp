@@ -234,7 +234,7 @@ public:
         if (window != nullptr) {
             engine.System<Renderer3D>();
             engine.System<UiRenderer>().SetFonts(_scene.content.fonts);
-            engine.System<WindowSystem>().Attach(window);
+            AttachWindow(engine, window);
         }
         const bool scripted = script != nullptr || _options.answersGiven;
         engine.System<NativeDialogSystem>().SetPresenter(
