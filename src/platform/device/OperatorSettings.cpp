@@ -86,12 +86,16 @@ std::string ClassName(std::string_view v) {
 
 struct Entry {
     std::string_view name;
-    std::string OperatorSettings::*field;
+    std::string OperatorSettings::*field;  // null for live.address, which fills four
     Check check;
     std::string_view meaning;
 };
 
+constexpr std::string_view LIVE_ADDRESS = "live.address";
+
 const Entry ENTRIES[] = {
+    {LIVE_ADDRESS, nullptr, WebAddress,
+     "one sinkhole-live server for the stats, remote configuration, analytics and ads addresses (docs/live.md)"},
     {"app.identifier", &OperatorSettings::appIdentifier, PackageName,
      "the app's package-style identifier (default com.sinkhole.game)"},
     {"stats.baseAddress", &OperatorSettings::statsBaseAddress, BaseAddress,
@@ -132,10 +136,24 @@ std::string OperatorSettings::Set(std::string_view name, std::string_view value)
         if (entry.name != name) continue;
         std::string problem = value.size() > MAX_VALUE_LENGTH ? "is too long" : entry.check(value);
         if (!problem.empty()) return "setting " + std::string(name) + " " + problem;
+        if (entry.field == nullptr) {
+            FillFromLiveServer(value);
+            return {};
+        }
         this->*entry.field = std::string(value);
         return {};
     }
     return "unknown setting " + std::string(name);
+}
+
+void OperatorSettings::FillFromLiveServer(std::string_view address) {
+    std::string base(address);
+    while (base.ends_with('/')) base.pop_back();
+    const bool off = base.empty();
+    statsBaseAddress = off ? "" : base + "/stats/";
+    remoteConfigUrl = off ? "" : base + "/remote-config";
+    analyticsCollectorUrl = base;
+    adsServerUrl = off ? "" : base + "/ads/house.json";
 }
 
 const std::vector<SettingDescription>& OperatorSettingNames() {
@@ -158,15 +176,19 @@ ParsedOperatorSettings ParseOperatorSettings(std::string_view text) {
         result.error = "must be one JSON object of setting names to texts";
         return result;
     }
-    for (const auto& [name, value] : json.items()) {
-        if (!value.is_string()) {
-            result.error = "setting " + name + " must be a text";
-            return result;
-        }
-        if (std::string error = result.settings.Set(name, value.get_ref<const std::string&>());
-            !error.empty()) {
-            result.error = std::move(error);
-            return result;
+    // live.address first, so that the addresses it fills can be set one by one beside it.
+    for (bool live : {true, false}) {
+        for (const auto& [name, value] : json.items()) {
+            if ((name == LIVE_ADDRESS) != live) continue;
+            if (!value.is_string()) {
+                result.error = "setting " + name + " must be a text";
+                return result;
+            }
+            if (std::string error = result.settings.Set(name, value.get_ref<const std::string&>());
+                !error.empty()) {
+                result.error = std::move(error);
+                return result;
+            }
         }
     }
     return result;
@@ -184,13 +206,16 @@ ParsedOperatorSettings LoadOperatorSettings(const std::filesystem::path& folder)
 }
 
 std::string ApplySettingOverrides(OperatorSettings& settings, const std::vector<std::string>& overrides) {
-    for (const std::string& item : overrides) {
-        size_t equals = item.find('=');
-        if (equals == std::string::npos || equals == 0) return "--setting takes NAME=VALUE";
-        if (std::string error = settings.Set(std::string_view(item).substr(0, equals),
-                                             std::string_view(item).substr(equals + 1));
-            !error.empty())
-            return error;
+    // live.address first, as in the file.
+    for (bool live : {true, false}) {
+        for (const std::string& item : overrides) {
+            size_t equals = item.find('=');
+            if (equals == std::string::npos || equals == 0) return "--setting takes NAME=VALUE";
+            const std::string_view name = std::string_view(item).substr(0, equals);
+            if ((name == LIVE_ADDRESS) != live) continue;
+            if (std::string error = settings.Set(name, std::string_view(item).substr(equals + 1)); !error.empty())
+                return error;
+        }
     }
     return {};
 }

@@ -31,6 +31,9 @@ struct OperatorSettings {
     // Sets one setting by its name; returns an error naming it (never its value) when the name is unknown
     // or the value malformed, and then changes nothing.
     std::string Set(std::string_view name, std::string_view value);
+
+    // live.address: the four service addresses of one sinkhole-live server at `address` (empty: all off).
+    void FillFromLiveServer(std::string_view address);
 };
 
 struct SettingDescription {

@@ -105,3 +105,26 @@ TEST(OperatorSettingsTest, OverridesApplyInOrderAndStopAtTheFirstFault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OperatorSettingsTest, LiveAddressFillsTheFourServiceAddressesAndEachCanStillBeSetBesideIt) {
+    OperatorSettings settings;
+    ASSERT_EQ(ApplySettingOverrides(settings, {"stats.baseAddress=https://stats.example.com/", "live.address=http://127.0.0.1:8780/"}), "");
+    EXPECT_EQ(settings.statsBaseAddress, "https://stats.example.com/");  // given beside it, in any order
+    EXPECT_EQ(settings.remoteConfigUrl, "http://127.0.0.1:8780/remote-config");
+    EXPECT_EQ(settings.analyticsCollectorUrl, "http://127.0.0.1:8780");
+    EXPECT_EQ(settings.adsServerUrl, "http://127.0.0.1:8780/ads/house.json");
+
+    ParsedOperatorSettings file = ParseOperatorSettings(
+        R"({"remoteConfig.url": "file:///srv/remote.json", "live.address": "https://live.example.com"})");
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(file.settings.statsBaseAddress, "https://live.example.com/stats/");
+    EXPECT_EQ(file.settings.remoteConfigUrl, "file:///srv/remote.json");
+
+    ASSERT_EQ(ApplySettingOverrides(file.settings, {"live.address="}), "");
+    EXPECT_TRUE(file.settings.adsServerUrl.empty());
+    EXPECT_NE(ApplySettingOverrides(file.settings, {"live.address=file:///tmp"}).find("live.address"), std::string::npos);
+}
+
+}  // namespace
