@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ParsedCommandLine parsed = ParseCommandLine(args);
     if (!parsed.error.empty()) {
-        std::cerr << "sinkhole: " << parsed.error << "\n\n" << UsageText();
+        std::cerr << UsageErrorText(parsed.error);
         return 2;
     }
     const Options& options = parsed.options;
@@ -34,10 +34,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.logFile) {
-        std::string command = "sinkhole";
-        for (const std::string& arg : args) command += " " + arg;
         auto sink = FileLogSink::Open(options.logFile->string(),
-                                      command + " (process " + std::to_string(getpid()) + ")");
+                                      ShownCommandLine(args) + " (process " + std::to_string(getpid()) + ")");
         if (!sink) {
             std::cerr << "sinkhole: cannot open the log file " << options.logFile->string() << "\n";
             return 1;
