@@ -173,6 +173,7 @@ constexpr std::array SUBCOMMANDS = std::to_array<SubcommandRow>({
      &Options::prefs},
     {"events", "[--data-dir DIR] events list", &Options::events},
     {"levels", "[--content DIR] levels check", &Options::levelTool},
+    {"edit", "[--content DIR] edit [--level N] [--content DIR] [--record FILE | --replay FILE]", &Options::editTool},
 });
 
 const OptionRow* FindOption(std::string_view arg) {

@@ -1,6 +1,6 @@
 // sinkhole: the game, or with `prefs` the tool that reads and edits its saved values, or with `events` the
 // tool that shows the analytics events waiting to be uploaded, or with `levels check` the one that plays
-// every level with the autoplay bot.
+// every level with the autoplay bot, or with `edit` the level editor.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "app/ContentDir.h"
 #include "app/Game.h"
 #include "app/LevelsCheck.h"
+#include "editor/EditorProgram.h"
 #include "platform/engine/Debug.h"
 #include "platform/sdk/analytics/EventsCommand.h"
 #include "platform/storage/KeyValueStore.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     if (options.events)
         return RunEventsCommand(options.dataDir.value_or(DefaultDataDir()), *options.events, std::cout,
                                 std::cerr);
+    if (options.editTool) return RunEditCommand(*options.editTool, ResolveContentDir(options.contentDir));
     if (options.levelTool)
         return RunLevelsCommand(*options.levelTool, ResolveContentDir(options.contentDir), std::cout, std::cerr);
     return RunGame(options);
