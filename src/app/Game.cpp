@@ -124,7 +124,9 @@ public:
         RenderStats drawn = scene != nullptr ? scene->LastFrameStats() : RenderStats{};
         int uiCalls = ui != nullptr ? ui->LastFrame().drawCalls : 0;
         Debug::Log("stats: " + std::to_string(std::lround(_frames / (now - _since))) + " fps, " +
-                   std::to_string(drawn.drawCalls) + " scene draw calls, " + std::to_string(uiCalls) +
+                   std::to_string(drawn.drawCalls) + " scene draw calls (" +
+                   std::to_string(drawn.materialMeshPairs) + " material-mesh pairs, " +
+                   std::to_string(drawn.shadowPasses) + " shadow pass), " + std::to_string(uiCalls) +
                    " interface draw calls, " + std::to_string(drawn.triangles) + " triangles");
         _frames = 0;
         _since = now;
