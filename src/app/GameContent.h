@@ -13,6 +13,8 @@
 #include "core/LevelData.h"
 #include "ground/GroundGenerator.h"
 #include "platform/ui/gl/TextRules.h"
+#include "progress/ProgressContent.h"
+#include "progress/ProgressRecords.h"
 #include "rating/RateUsPopupController.h"
 #include "services/FirebaseLogger.h"
 #include "services/GDPRConsent.h"
@@ -111,11 +113,12 @@ struct GameContent {
     AdsContent ads;
     RateUsPopupController::Settings rateUs;
     ServicesContent services;
+    ProgressContent progress;  // progress.json
 };
 
-// Reads levels.json, items.json, presets.json, game.json, remote_config.json, ads.json, rating.json and
-// services.json from the folder. On a fault, `error` names the file, the record and the field, and the
-// content is not to be used.
+// Reads levels.json, items.json, presets.json, game.json, remote_config.json, ads.json, rating.json,
+// services.json and progress.json from the folder. On a fault, `error` names the file, the record and the
+// field, and the content is not to be used.
 struct LoadedContent {
     GameContent content;
     std::string error;
