@@ -99,6 +99,7 @@ set(SINKHOLE_MODULES
   rating
   progress
   app
+  editor
 )
 
 # The source folders the build has added below `dir`, into `out`.

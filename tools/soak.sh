@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Plays N levels by autoplay in the sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer), with
-# revives accepted and their rewarded ads watched, and reports what went wrong: sanitizer reports (memory
-# errors, undefined behaviour, leaks at exit), the log's error lines and the exit code.
+# revives accepted and their rewarded ads watched, and reports the interstitials, revives and rewarded ads the
+# bot met and what went wrong: sanitizer reports (memory errors, undefined behaviour, leaks at exit), the
+# log's error lines and the exit code. A run of 10 levels or more that met none of one kind fails: the ads
+# are not reaching the player.
 #   tools/soak.sh N [GAME OPTIONS...]        e.g. tools/soak.sh 100, tools/soak.sh 20 --seed 4
 # The output and the log stay in build/sanitize/soak/. Exits 1 when anything went wrong.
 set -euo pipefail
@@ -36,11 +38,24 @@ memory=$(count "ERROR: AddressSanitizer")
 leaks=$(count "ERROR: LeakSanitizer")
 undefined=$(count "runtime error:")
 errors=$(count "^\[Error\]")
-completed=$(grep -o "Autoplay completed [0-9]* levels in [0-9.]* s" "$out/output.txt" || echo "no autoplay summary")
+summary=$(grep -o "Autoplay completed [0-9]* levels in [0-9.]* s; saw .*" "$out/output.txt" || true)
+seen() { sed -n "s/.* \([0-9]*\) $1.*/\1/p" <<<"$summary"; }
+interstitials=$(seen interstitials)
+revives=$(seen revives)
+rewarded=$(seen "rewarded ads")
 echo "soak: $levels levels asked, ${took}s of wall time, exit code $status"
-echo "  $completed"
+echo "  ${summary:-no autoplay summary}"
+unmet=0
+if [ "$levels" -ge 10 ]; then
+    for kind in "interstitials:${interstitials:-0}" "revives:${revives:-0}" "rewarded ads:${rewarded:-0}"; do
+        if [ "${kind#*:}" -eq 0 ]; then
+            echo "  no ${kind%:*} in $levels levels"
+            unmet=1
+        fi
+    done
+fi
 echo "  memory errors: $memory, leak reports: $leaks, undefined behaviour: $undefined, error lines: $errors"
 [ "$errors" -eq 0 ] || grep -- "^\[Error\]" "$out/output.txt" | sort | uniq -c | sort -rn | head -20
 [ $((memory + leaks + undefined)) -eq 0 ] || grep -A12 -- "ERROR: \|runtime error:" "$out/output.txt" | head -60
 echo "  output: $out/output.txt, log: $out/soak.log"
-[ "$status" -eq 0 ] && [ $((memory + leaks + undefined + errors)) -eq 0 ]
+[ "$status" -eq 0 ] && [ $((memory + leaks + undefined + errors + unmet)) -eq 0 ]

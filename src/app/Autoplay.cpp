@@ -45,6 +45,12 @@ float Reach(const LevelItemBehaviour& item) {
     return std::max(s.x, s.z) * 0.72f;
 }
 
+// Where the hole goes to swallow the item: its place, kept on the stage's playground.
+Vector2 OnPlayground(const LevelItemBehaviour& item, float stageStart) {
+    const Vector2 at = Flat(item.transform().Position());
+    return {std::clamp(at.x, 0.5f, 5.0f), std::clamp(at.y, stageStart + 0.5f, stageStart + 9.0f)};
+}
+
 bool Shown(const GameObject* panel) {
     return panel != nullptr && panel->ActiveInHierarchy();
 }
@@ -70,8 +76,10 @@ void Autoplay::Update() {
     if (game->levelState != State::GameNotActive) _completionCounted = false;
     if (game->levelState == State::GameNotActive && Shown(ui->levelCompletedPanel) && !_completionCounted) {
         _completionCounted = true;
+        _crashed = false;
         ++_levelsCompleted;
     }
+    Count(*game);
     if (!_pointer->Finished()) return;  // let the step in flight play out
     if (WatchAd()) return;
 
@@ -82,6 +90,7 @@ void Autoplay::Update() {
     }
 
     if (Shown(ui->gameOverPanel)) {
+        _crashed = true;
         // Like a player, it reads the offer for a moment before it answers.
         if (++_framesOnGameOver > GAME_OVER_READING_FRAMES) AnswerRevive(*game);
         return;
@@ -124,6 +133,14 @@ bool Autoplay::WatchAd() {
     if (ad != nullptr && ad->close != nullptr && (ad->format != AdFormat::Rewarded || ad->rewardGranted))
         Tap(ad->close->gameObject());
     return true;
+}
+
+void Autoplay::Count(const GameController& game) {
+    const FullscreenAdOnScreen* ad = AdsSdk::Get().FullscreenAd();
+    if (ad != nullptr && !_adShown) ++(ad->format == AdFormat::Rewarded ? _seen.rewardedAds : _seen.interstitials);
+    _adShown = ad != nullptr;
+    if (game.reviveUsed && !_reviveUsed) ++_seen.revives;
+    _reviveUsed = game.reviveUsed;
 }
 
 void Autoplay::AnswerRevive(const GameController& game) {
@@ -178,42 +195,57 @@ void Autoplay::Plan(Vector2 hole) {
     const float end = start + GroundGenerator::PLAYGROUND_HEIGHT;
     const int absorbing = Physics::NameToLayer("Absorbing");
 
-    std::vector<Circle>& keepOut = _keepOut;
     std::vector<LevelItemBehaviour*>& targets = _targets;
-    keepOut.clear();
+    _obstacles.clear();
     targets.clear();
     for (LevelItemBehaviour* item : _items.All()) {
         if (!item->IsActiveAndEnabled()) continue;
         Vector3 at = item->transform().Position();
         if (at.z < start - 0.5f || at.z > end + 0.5f || at.y < -0.3f) continue;
-        if (item->type == ItemKind::Obstacle) {
-            if (item->gameObject().Layer() == absorbing)
-                keepOut.push_back({Flat(at), _holeReach + Reach(*item)});
-        } else {
+        if (item->type != ItemKind::Obstacle)
             targets.push_back(item);
-        }
+        else if (item->gameObject().Layer() == absorbing)
+            _obstacles.push_back(item);
     }
-    std::sort(targets.begin(), targets.end(), [&](auto* a, auto* b) {
+    const auto nearer = [&](auto* a, auto* b) {
         return Vector2::Distance(hole, Flat(a->transform().Position())) <
                Vector2::Distance(hole, Flat(b->transform().Position()));
-    });
+    };
+    std::sort(_obstacles.begin(), _obstacles.end(), nearer);
+    std::sort(targets.begin(), targets.end(), nearer);
 
     if (!_planner || _plannerStart != start) {
         _planner.emplace(Vector2{0.5f, start + 0.5f}, Vector2{5.0f, start + 9.0f});
         _plannerStart = start;
     }
+    if (PlanCrash(hole)) return;
+    KeepOutOfObstacles();
     RoutePlanner& planner = *_planner;
     float best = std::numeric_limits<float>::infinity();
     for (size_t i = 0; i < targets.size() && i < 6; ++i) {
-        Vector2 goal = Flat(targets[i]->transform().Position());
-        goal = {std::clamp(goal.x, 0.5f, 5.0f), std::clamp(goal.y, start + 0.5f, start + 9.0f)};
-        std::vector<Vector2> route = planner.Route(hole, goal, keepOut);
+        std::vector<Vector2> route = planner.Route(hole, OnPlayground(*targets[i], start), _keepOut);
         if (!route.empty() && planner.LastLength() < best) {
             best = planner.LastLength();
             _route = std::move(route);
             _targetItem = targets[i];
         }
     }
+}
+
+bool Autoplay::PlanCrash(Vector2 hole) {
+    GameController* game = GameController::instance.Get();
+    if (!_revive || _crashed || game == nullptr || game->reviveUsed || _obstacles.empty()) return false;
+    // Straight for the nearest obstacle: whichever the hole meets first on the way ends the run as well.
+    _keepOut.clear();
+    _route = _planner->Route(hole, OnPlayground(*_obstacles.front(), _plannerStart), _keepOut);
+    _targetItem = _obstacles.front();
+    return !_route.empty();
+}
+
+void Autoplay::KeepOutOfObstacles() {
+    _keepOut.clear();
+    for (const LevelItemBehaviour* obstacle : _obstacles)
+        _keepOut.push_back({Flat(obstacle->transform().Position()), _holeReach + Reach(*obstacle)});
 }
 
 void Autoplay::DragTowards(Vector2 target) {

@@ -146,7 +146,7 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      Flag<&Options::dev>},
     {"--autoplay", "", "a bot plays through the pointer: taps, drags, closes ads, declines revives",
      Flag<&Options::autoplay>},
-    {"--revive", "", "with --autoplay: accept the revive and watch the rewarded ad to its end",
+    {"--revive", "", "with --autoplay: run into an obstacle once a level, accept the revive, watch the ad",
      Flag<&Options::revive>},
     {"--levels", "N", "with --autoplay: stop after N completed levels (default: every level once)",
      AtLeast<&Options::levels, 1>},

@@ -144,8 +144,11 @@ std::optional<int> RunOver(const Engine& engine, const Options& options, const A
     if (options.seconds && t.realTime + 1e-9 >= *options.seconds) return 0;
     if (bot == nullptr) return std::nullopt;
     if (bot->Done()) {
+        const Autoplay::Seen& met = bot->Met();
         Debug::Log("Autoplay completed " + std::to_string(bot->LevelsCompleted()) + " levels in " +
-                   std::to_string(t.realTime) + " s");
+                   std::to_string(t.realTime) + " s; saw " + std::to_string(met.interstitials) +
+                   " interstitials, " + std::to_string(met.revives) + " revives, " +
+                   std::to_string(met.rewardedAds) + " rewarded ads");
         return 0;
     }
     const double botLimit = options.maxSeconds.value_or(Options::DEFAULT_AUTOPLAY_SECONDS);
@@ -275,11 +278,33 @@ std::unique_ptr<SdlMixerBackend> MakeSound(const Options& options, bool windowed
 
 // A person at the window plays in real time; headless runs, screenshots and tests get a fixed 60 frames a
 // second, so they come out the same every time.
+bool VirtualFrames(const Options& options, bool windowed) {
+    return (!windowed || options.screenshot) && !options.realtime;
+}
+
 std::unique_ptr<FrameClock> MakeClock(const Options& options, bool windowed) {
     if (windowed && !options.screenshot) return std::make_unique<SteadyFrameClock>();
     if (options.realtime) return std::make_unique<PacedFrameClock>(1.0 / 60.0);
     return std::make_unique<VirtualFrameClock>(1.0 / 60.0);
 }
+
+// On virtual frames the time of day starts at the real time and advances with the frames, as in a recorded
+// run: whatever counts wall-clock seconds (ad pacing, the rate-us delay) meets them as a player would,
+// however fast the frames come.
+class FrameWallClock {
+public:
+    explicit FrameWallClock(bool follow) : _follow(follow) {
+        if (_follow) WallClock::FollowFrames(std::chrono::system_clock::now());
+    }
+    ~FrameWallClock() {
+        if (_follow) WallClock::Reset();
+    }
+    FrameWallClock(const FrameWallClock&) = delete;
+    FrameWallClock& operator=(const FrameWallClock&) = delete;
+
+private:
+    bool _follow;
+};
 
 // What drives the pointer: the autoplay bot or a headless run's script, else the mouse and touch, with the
 // keyboard and game controllers beside them. Returns the script, if any.
@@ -404,6 +429,8 @@ int RunGame(const Options& given) {
     std::unique_ptr<Window> window = OpenWindow(options);
     if ((options.screenshot || options.contactSheet) && window == nullptr) return 1;
     SetUpScreen(options, window != nullptr);
+    // A recording or a replay sets the clock of its own from here.
+    FrameWallClock wallClock(VirtualFrames(options, window != nullptr));
     recording.Begin(options, folder, *store);
     // The sheet only draws the levels: no outside service runs, so none can answer into its scenes.
     if (options.contactSheet) return DrawContactSheet(scene, *window, *options.contactSheet);

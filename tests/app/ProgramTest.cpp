@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -174,6 +175,31 @@ TEST_F(ProgramTest, LogFilesStampEveryLineAndMarkEachRun) {
     }
     EXPECT_EQ(runs, 2);
     EXPECT_GT(lines, 4);
+}
+
+// "2026-12-24T12:30:01.123Z ..." as a point in time.
+std::chrono::system_clock::time_point Stamp(const std::string& line) {
+    std::tm utc{};
+    if (strptime(line.c_str(), "%Y-%m-%dT%H:%M:%S", &utc) == nullptr) ADD_FAILURE() << line;
+    return std::chrono::system_clock::from_time_t(timegm(&utc)) +
+           std::chrono::milliseconds(std::stoi(line.substr(20, 3)));
+}
+
+// A headless run's time of day starts at the real time and advances with its frames, however fast they come.
+TEST_F(ProgramTest, HeadlessTimeOfDayFollowsTheFrames) {
+    const std::filesystem::path file = temp.path / "game.log";
+    const auto started = std::chrono::system_clock::now();
+    ASSERT_EQ(Sinkhole("--headless --seconds 600 --log '" + file.string() + "' " + DataDir()).exitCode, 0);
+    const auto ended = std::chrono::system_clock::now();
+    std::ifstream in(file);
+    std::string first, last;
+    for (std::string line; std::getline(in, line);) (first.empty() ? first : last) = line;
+    ASSERT_FALSE(last.empty());
+    EXPECT_GE(Stamp(first), std::chrono::floor<std::chrono::seconds>(started)) << first;
+    EXPECT_LE(Stamp(first), ended) << first;
+    const auto logged = Stamp(last) - Stamp(first);
+    EXPECT_GE(logged, std::chrono::seconds(600)) << first << "\n" << last;
+    EXPECT_LT(logged, std::chrono::seconds(600) + (ended - started)) << first << "\n" << last;
 }
 
 // Without a display the window is drawn offscreen; neither the video nor the sound libraries' own
