@@ -174,7 +174,7 @@ constexpr std::array SUBCOMMANDS = std::to_array<SubcommandRow>({
     {"prefs", "[--data-dir DIR] prefs list | get KEY | set KEY int|float|text VALUE | delete KEY",
      &Options::prefs},
     {"events", "[--data-dir DIR] events list", &Options::events},
-    {"levels", "[--content DIR] levels check", &Options::levelTool},
+    {"levels", "[--content DIR] levels check [--write-stars]", &Options::levelTool},
 });
 
 const OptionRow* FindOption(std::string_view arg) {

@@ -295,15 +295,19 @@ ServicesContent ReadServices(const std::filesystem::path& folder) {
 }
 
 
+constexpr int MAX_PROGRESS_LEVEL = 100000;
+
 // The skins of the progress features and each level's star times: every level's times rise from three
 // stars to two, and the skins' ids differ, the first (the default) free.
-ProgressContent ReadProgress(const std::filesystem::path& folder, int levels) {
+ProgressContent ReadProgress(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / ProgressContent::FILE_NAME;
     nlohmann::json json = ContentRecord::ReadFile(file);
     ContentRecord root(json, file.string());
     ProgressContent progress;
     for (const ContentRecord& r : root.Records("starTimes", "record")) {
-        const int level = r.Int("level", 1, levels);
+        // The times of a level the file no longer holds wait unused, so that cutting levels (or a
+        // generator run with fewer) leaves the content valid.
+        const int level = r.Int("level", 1, MAX_PROGRESS_LEVEL);
         const StarTimes times{r.FloatIn("threeStars", 0.1f, ProgressRecords::MAX_SECONDS),
                               r.FloatIn("twoStars", 0.1f, ProgressRecords::MAX_SECONDS)};
         if (times.twoStars < times.threeStars) r.Fail("twoStars", "must be at least \"threeStars\"");
@@ -316,7 +320,7 @@ ProgressContent ReadProgress(const std::filesystem::path& folder, int levels) {
             r.Fail("id", "must be lower-case letters, digits and _");
         if (progress.Skin(skin.id) != nullptr) r.Fail("id", "is given twice");
         skin.name = r.Text("name");
-        skin.starsNeeded = r.Int("starsNeeded", 0, 3 * levels);
+        skin.starsNeeded = r.Int("starsNeeded", 0, 3 * MAX_PROGRESS_LEVEL);
         if (progress.skins.empty() && skin.starsNeeded != 0) r.Fail("starsNeeded", "must be 0 for the first skin");
         skin.main = r.Colour("main");
         skin.accent = r.Colour("accent");
@@ -408,7 +412,7 @@ LoadedContent LoadGameContent(const std::filesystem::path& folder, LevelsFile le
         loaded.content.remoteConfig = ReadRemoteConfig(folder);
         loaded.content.ads = ReadAdsContent(folder);
         loaded.content.services = ReadServices(folder);
-        loaded.content.progress = ReadProgress(folder, loaded.content.levels.LevelsAmount());
+        loaded.content.progress = ReadProgress(folder);
     } catch (const ContentError& e) {
         loaded.error = e.what();
     } catch (const nlohmann::json::exception& e) {

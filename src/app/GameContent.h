@@ -138,8 +138,8 @@ CheckedLevel CheckLevel(const ContentRecord& level, const std::set<Level::Item>&
 PathSpheresContent ReadPathSpheres(const ContentRecord& spheres);
 
 // Reads levels.json, items.json, presets.json, game.json, remote_config.json, ads.json, rating.json,
-// services.json and progress.json from the folder. On a fault, `error` names the file, the record and the field, and the
-// content is not to be used.
+// services.json and progress.json from the folder. On a fault, `error` names the file, the record and the
+// field, and the content is not to be used.
 struct LoadedContent {
     GameContent content;
     std::string error;
