@@ -213,7 +213,7 @@ void ProgressScreens::RefreshSkins() {
         SkinCell& cell = skinCells[i];
         cell.button->SetInteractable(unlocked);
         if (auto* image = cell.button->gameObject().GetComponent<Image>())
-            image->SetColor(skin.id == records->Skin() ? TEAL : unlocked ? CARD : LOCKED);
+            image->SetColor(skin.id == records->Skin() ? TEAL : unlocked ? UNLOCKED : LOCKED);
         cell.caption->SetText(unlocked ? skin.name : StarsTotal(skin.starsNeeded));
     }
     skinsStarsText->SetText(StarsTotal(records->TotalStars()));

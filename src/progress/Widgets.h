@@ -24,6 +24,7 @@ inline constexpr Color TEAL = Color::FromHex(0x00B8A9);
 inline constexpr Color GOLD = Color::FromHex(0xFFC107);
 inline constexpr Color STAR_OFF{1, 1, 1, 0.25f};
 inline constexpr Color LOCKED = Color::FromHex(0x3A3F58);
+inline constexpr Color UNLOCKED = Color::FromHex(0x6A5CF0);
 
 // A white picture of that name, which the interface renderer draws by it ("..._rounded", "ui/ring").
 std::shared_ptr<const Sprite> Picture(std::string name);
