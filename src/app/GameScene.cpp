@@ -4,6 +4,7 @@
 
 #include "ads/AdNetworksManager.h"
 #include "ads/LoadingScreenPopup.h"
+#include "app/LevelsCheck.h"
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameController.h"
@@ -410,7 +411,11 @@ void MakeProgress(GameScene& scene) {
                           .dataDir = Device::PersistentDataPath(),
                           .screens = &scene.screens,
                           .hole = &scene.hole->transform(),
-                          .levels = scene.content.levels.LevelsAmount(),
+                          .levels = &scene.content.levels,
+                          .dailyRules = DailyRulesOf(scene.content),
+                          .checkLevel = [&content = scene.content](const Level& level) {
+                              return MadeLevelFault(content, level);
+                          },
                           .developerRow = scene.developerRow});
 }
 

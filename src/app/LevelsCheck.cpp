@@ -10,11 +10,13 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "app/ContentReader.h"
 #include "app/GameContent.h"
 #include "ground/GroundGenerator.h"
 #include "platform/storage/KeyValueStore.h"
@@ -207,6 +209,41 @@ std::vector<std::string> LevelFaults(const Level& level,
                              std::to_string(size));
     }
     return faults;
+}
+
+nlohmann::ordered_json LevelRecord(const Level& level) {
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    auto triple = [](Vector3 v) { return nlohmann::ordered_json::array({v.x, v.y, v.z}); };
+    for (const Level::ItemSave& item : level.items)
+        items.push_back({{"item", ToString(item.item)},
+                         {"type", ToString(item.type)},
+                         {"position", triple(item.position)},
+                         {"rotation", triple(item.rotation)},
+                         {"scale", triple(item.scale)}});
+    return {{"name", level.editorName}, {"items", items}};
+}
+
+DailyRules DailyRulesOf(const GameContent& content) {
+    DailyRules rules;
+    rules.pull = content.hole.triggerRadius;
+    for (const ItemTemplateContent& t : content.items) rules.pools[t.shape] = t.poolSize;
+    rules.pathSpheres = static_cast<int>(content.pathSpheres.offsets.size());
+    return rules;
+}
+
+std::string MadeLevelFault(const GameContent& content, const Level& level) {
+    std::set<Level::Item> pooled;
+    std::vector<std::pair<Level::Item, int>> pools;
+    for (const ItemTemplateContent& t : content.items) {
+        pooled.insert(t.shape);
+        pools.emplace_back(t.shape, t.poolSize);
+    }
+    const nlohmann::json record = nlohmann::json::parse(LevelRecord(level).dump());
+    const CheckedLevel checked = CheckLevel(ContentRecord(record, level.editorName), pooled);
+    if (!checked.problems.empty()) return checked.problems.front().message;
+    const std::vector<std::string> faults =
+        LevelFaults(level, pools, static_cast<int>(content.pathSpheres.offsets.size()));
+    return faults.empty() ? std::string() : faults.front();
 }
 
 int RunLevelsCommand(const std::vector<std::string>& words, const std::filesystem::path& contentDir,

@@ -10,6 +10,7 @@
 #include "platform/framework/Localization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -35,11 +36,25 @@ void BuildMenuButtons(ProgressScreens& screens, const ProgressSettings& settings
     // Under the settings and login buttons (and the developer row), clear of the middle of the screen,
     // where a press starts the level.
     const float y = settings.developerRow ? -560.0f : -430.0f;
-    GameObject* row = CreateElement("ProgressRow", menu, At({0.5f, 1}, {0, y}, {700, 110}));
-    screens.levelsButton = AddButton("LevelsButton", *row, {{0, 0}, {0.5f, 1}, {}, {-20, 0}}, ORANGE,
-                                     Word("progress.levels"), 40, [&screens] { screens.OpenMap(); });
-    screens.skinsButton = AddButton("SkinsButton", *row, {{0.5f, 0}, {1, 1}, {}, {-20, 0}}, TEAL,
-                                    Word("progress.skins"), 40, [&screens] { screens.OpenSkins(); });
+    GameObject* row = CreateElement("ProgressRow", menu, At({0.5f, 1}, {0, y}, {990, 110}));
+    auto third = [](int i) {
+        const float left = static_cast<float>(i) / 3;
+        return Placement{{left, 0}, {left + 1.0f / 3, 1}, {}, {-20, 0}};
+    };
+    screens.levelsButton = AddButton("LevelsButton", *row, third(0), ORANGE, Word("progress.levels"), 40,
+                                     [&screens] { screens.OpenMap(); });
+    screens.skinsButton = AddButton("SkinsButton", *row, third(1), TEAL, Word("progress.skins"), 40,
+                                    [&screens] { screens.OpenSkins(); });
+    screens.dailyButton = AddButton("DailyButton", *row, third(2), PINK, Word("progress.daily"), 40,
+                                    [&screens] { screens.tracker->PlayDaily(); });
+}
+
+// Under the level header while the daily level is played, so that its numbers are not taken for the level.
+void BuildDailyTag(ProgressTracker& tracker, GameObject& canvas) {
+    Image* tag = AddPicture("DailyTag", canvas, At({0.5f, 1}, {0, -200}, {520, 80}), "ui/badge_rounded", PINK);
+    tracker.dailyTag = &tag->gameObject();
+    tracker.dailyTagText = CreateLabel("DailyTagText", tag->gameObject(), Fill(), "", 40, TEXT);
+    tag->gameObject().SetActive(false);
 }
 
 void BuildMap(ProgressScreens& screens, GameObject& canvas, int levels) {
@@ -114,16 +129,22 @@ void BuildGhostSwitch(ProgressScreens& screens, const ProgressSettings& settings
 }
 
 void BuildCompletedPanel(ProgressTracker& tracker, GameObject& panel) {
-    tracker.starsRow = AddStars("Stars", panel, Centered({0, -20}, {420, 130}), 110);
+    // Below the corner radius of rounded shapes, so each star is a disc.
+    tracker.starsRow = AddStars("Stars", panel, Centered({0, -10}, {300, 80}), 70);
     tracker.timeText = CreateLabel("ClearTime", panel, {{0, 0.5f}, {1, 0.5f}, {0, -170}, {-80, 90}}, "", 64, TEXT);
     tracker.bestText = CreateLabel("BestTime", panel, {{0, 0.5f}, {1, 0.5f}, {0, -260}, {-80, 80}}, "", 52, GOLD);
 }
+
+constexpr float GHOST_PIXELS_PER_UNIT = 8;
 
 // The ghost's canvas lies under the game's screens: it is part of the ground's picture.
 GhostView* BuildGhost(int sortingOrder) {
     GameObject* canvas = GameObject::Create("GhostCanvas");
     auto* c = canvas->AddComponent<Canvas>();
     c->SetSortingOrder(sortingOrder);
+    // Large pixels, so that a rounded shape of the hole's size is a whole ellipse.
+    auto* scaler = canvas->AddComponent<CanvasScaler>();
+    scaler->SetScaleFactor(GHOST_PIXELS_PER_UNIT);
     Image* body = AddPicture("Ghost", *canvas, {{0, 0}, {0, 0}, {}, {}}, "ui/ghost_rounded", {0.1f, 0.1f, 0.2f, 0.35f});
     Image* rim = AddPicture("GhostRim", body->gameObject(), Fill(), "ui/ring", {1, 1, 1, 0.6f});
     auto* view = canvas->AddComponent<GhostView>();
@@ -242,6 +263,9 @@ ProgressScreens* BuildProgressScreens(const ProgressSettings& settings) {
     tracker->records = settings.records;
     tracker->content = settings.content;
     tracker->dataDir = settings.dataDir;
+    tracker->levels = settings.levels;
+    tracker->dailyRules = settings.dailyRules;
+    tracker->checkLevel = settings.checkLevel;
     tracker->ghost = BuildGhost(settings.screens->root->GetComponent<Canvas>()->SortingOrder() - 1);
     screens->tracker = tracker;
     UIController& game = *settings.screens->controller;
@@ -250,8 +274,9 @@ ProgressScreens* BuildProgressScreens(const ProgressSettings& settings) {
 
     if (settings.hole != nullptr) screens->skinView = HoleSkinView::Create(*settings.hole);
     BuildMenuButtons(*screens, settings);
+    BuildDailyTag(*tracker, *canvas);
     BuildGhostSwitch(*screens, settings);
-    BuildMap(*screens, *canvas, settings.levels);
+    BuildMap(*screens, *canvas, settings.levels != nullptr ? settings.levels->LevelsAmount() : 0);
     BuildSkins(*screens, *canvas, *settings.content);
     screens->RefreshGhostLabel();
     screens->ShowSkin();

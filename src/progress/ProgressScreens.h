@@ -1,12 +1,17 @@
 #pragma once
-// The progress features' screens and buttons, built beside the game's: LEVELS and SKINS on the start menu,
-// the level map (every level with its stars; a cleared one plays again), the skins panel, the ghost's
-// switch below the settings, the time, best and stars on the level-completed panel, and the ghost's canvas.
+// The progress features' screens and buttons, built beside the game's: LEVELS, SKINS and DAILY on the start
+// menu, the level map (every level with its stars; a cleared one plays again), the skins panel, the ghost's
+// switch below the settings, the time, best and stars on the level-completed panel, the daily level's tag
+// and the ghost's canvas.
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/GameScreens.h"
 #include "platform/engine/Component.h"
+#include "core/LevelData.h"
+#include "progress/DailyLevel.h"
 #include "progress/ProgressContent.h"
 #include "progress/ProgressRecords.h"
 
@@ -24,7 +29,9 @@ struct ProgressSettings {
     std::filesystem::path dataDir;  // where the ghosts are kept
     const ScreensLayout* screens = nullptr;
     Transform* hole = nullptr;
-    int levels = 0;
+    LevelsDatabase* levels = nullptr;  // the map shows them; the daily level takes a place among them
+    DailyRules dailyRules;
+    std::function<std::string(const Level&)> checkLevel;  // the content's rules for the daily level
     bool developerRow = false;  // the start menu has the developer row, which the new buttons keep clear of
     int sortingOrder = 5;       // above the game's screens, below dialogs and ads
 };
@@ -42,6 +49,7 @@ public:
     GameObject* skinsPanel = nullptr;
     Button* levelsButton = nullptr;
     Button* skinsButton = nullptr;
+    Button* dailyButton = nullptr;
     Button* ghostButton = nullptr;
     Button* closeMapButton = nullptr;
     Button* closeSkinsButton = nullptr;

@@ -1,7 +1,10 @@
 #include "progress/ProgressTracker.h"
 
+#include <chrono>
+
 #include "core/GameController.h"
 #include "core/HoleBehabiour.h"
+#include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
@@ -60,6 +63,7 @@ int ProgressTracker::PlayersLevel() const {
 void ProgressTracker::PlayLevel(int level) {
     GameController* game = GameController::instance.Get();
     if (game == nullptr || records == nullptr) return;
+    if (_daily) EndDaily();
     const int players = PlayersLevel();
     if (level == players) {
         if (_replaying) EndReplay();
@@ -81,12 +85,46 @@ void ProgressTracker::EndReplay() {
     _replaying.reset();
 }
 
+bool ProgressTracker::PlayDaily() {
+    GameController* game = GameController::instance.Get();
+    if (game == nullptr || records == nullptr || levels == nullptr) return false;
+    if (_daily) {
+        game->StartGame();
+        return true;
+    }
+    const CalendarDay today = CalendarDay::FromUnixSeconds(
+        std::chrono::duration_cast<std::chrono::seconds>(WallClock::Now().time_since_epoch()).count());
+    Level level = GenerateDailyLevel(today, dailyRules);
+    if (std::string fault = checkLevel ? checkLevel(level) : std::string(); !fault.empty()) {
+        Debug::LogWarning("Progress: the daily level of " + today.Text() + " is not played: " + fault);
+        return false;
+    }
+    if (_replaying) EndReplay();
+    const int slot = game->GetCurrentLevelNumber();
+    Level& record = levels->levels[static_cast<size_t>(slot - 1)];
+    _daily = DailyPlay{today.Text(), slot, std::move(record)};
+    record = std::move(level);
+    records->PlayDaily(_daily->date, today.Previous().Text());
+    if (Text* tag = dailyTagText.Get()) tag->SetText(Localization::Format("progress.daily_tag", {_daily->date}));
+    if (GameObject* tag = dailyTag.Get()) tag->SetActive(true);
+    game->StartGame();
+    return true;
+}
+
+void ProgressTracker::EndDaily() {
+    if (!_daily) return;
+    if (levels != nullptr) levels->levels[static_cast<size_t>(_daily->slot - 1)] = std::move(_daily->original);
+    GameSettings::SetInt(CURRENT_LEVEL_KEY, _daily->slot);
+    if (GameObject* tag = dailyTag.Get()) tag->SetActive(false);
+    _daily.reset();
+}
+
 void ProgressTracker::OnLevelStart(int level) {
     _time = 0;
     _nextSample = 0;
     _run.Clear();
     _best.reset();
-    if (records != nullptr && records->GhostOn()) _best = ReadGhost(GhostFile(dataDir, level));
+    if (records != nullptr && records->GhostOn() && !_daily) _best = ReadGhost(GhostFile(dataDir, level));
 }
 
 void ProgressTracker::Update() {
@@ -95,6 +133,7 @@ void ProgressTracker::Update() {
     // The game moved on from the replayed level (it was cleared): the player's own level comes back
     // before the next level starts.
     if (_replaying && game->currentLevel != *_replaying) EndReplay();
+    if (_daily && game->currentLevel != _daily->slot) EndDaily();
 
     const bool waiting = GameController::WaitingForTap();
     if (waiting && !_wasWaiting) OnLevelStart(game->currentLevel);
@@ -114,9 +153,27 @@ void ProgressTracker::Update() {
     }
 }
 
+void ProgressTracker::OnDailyCompleted() {
+    const bool newBest = records->RecordDailyClear(_daily->date, _time);
+    const float best = records->DailyRecord().bestTime.value_or(_time);
+    const int streak = records->DailyRecord().streak;
+    Debug::Log("Progress: the daily level of " + _daily->date + " cleared in " + ValueText::FormatFloat(_time) +
+               " s, best " + ValueText::FormatFloat(best) + " s, " + std::to_string(streak) + " days in a row");
+    ProgressEvents::DailyLevelCleared(_daily->date, _time, streak, newBest);
+    if (Text* text = timeText.Get())
+        text->SetText(Localization::Format("progress.time", {Widgets::Seconds(_time)}));
+    if (Text* text = bestText.Get())
+        text->SetText(Localization::Format("progress.best", {Widgets::Seconds(best)}));
+    if (GameObject* row = starsRow.Get()) row->SetActive(false);
+}
+
 void ProgressTracker::OnLevelCompleted() {
     const GameController* game = GameController::instance.Get();
     if (game == nullptr || records == nullptr) return;
+    if (_daily) {
+        OnDailyCompleted();
+        return;
+    }
     const int level = game->currentLevel;
     const ProgressRecords::Clear clear = records->RecordClear(level, _time);
     const float best = clear.newBest || !clear.previousBest ? clear.seconds : *clear.previousBest;
@@ -128,7 +185,10 @@ void ProgressTracker::OnLevelCompleted() {
         text->SetText(clear.newBest && clear.previousBest
                           ? Localization::Word("progress.new_best")
                           : Localization::Format("progress.best", {Widgets::Seconds(best)}));
-    if (GameObject* row = starsRow.Get()) Widgets::ShowStars(*row, clear.stars);
+    if (GameObject* row = starsRow.Get()) {
+        row->SetActive(true);
+        Widgets::ShowStars(*row, clear.stars);
+    }
     if (clear.newBest && !_run.Empty()) {
         // The last place is the hole's as the last item fell.
         const Vector3 at = HoleBehabiour::instance.Get() != nullptr ? HoleBehabiour::Transform().Position()

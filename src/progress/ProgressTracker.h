@@ -4,10 +4,13 @@
 // shows and writes its time, best and stars on that panel, keeps the ghost of the best run and draws it in
 // the next runs, and plays earlier levels (and the daily level) without moving the player's own level.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "core/LevelData.h"
+#include "progress/DailyLevel.h"
 #include "progress/Ghost.h"
 #include "progress/ProgressContent.h"
 #include "progress/ProgressRecords.h"
@@ -27,6 +30,13 @@ public:
     Ref<Text> bestText;
     Ref<GameObject> starsRow;
     Ref<GhostView> ghost;
+    // The daily level plays in the place of the player's level in the levels, which get it back after.
+    LevelsDatabase* levels = nullptr;
+    DailyRules dailyRules;
+    // The content's rules for a level: the fault of the first one it breaks, or nothing.
+    std::function<std::string(const Level&)> checkLevel;
+    Ref<GameObject> dailyTag;
+    Ref<Text> dailyTagText;
 
     // Starts `level` in place of the player's own; the player's own level (or the level the player was on
     // before replaying) ends a replay.
@@ -34,6 +44,9 @@ public:
     // The level the player is on, whatever is being replayed.
     int PlayersLevel() const;
     bool Replaying() const { return _replaying.has_value(); }
+    // Today's level (UTC); false when it breaks a rule of the content and is not played.
+    bool PlayDaily();
+    bool PlayingDaily() const { return _daily.has_value(); }
 
     // Bound to the level-completed panel's event.
     void OnLevelCompleted();
@@ -45,6 +58,14 @@ public:
 private:
     void OnLevelStart(int level);
     void EndReplay();
+    void EndDaily();
+    void OnDailyCompleted();
+
+    struct DailyPlay {
+        std::string date;
+        int slot = 1;    // the level whose place it takes
+        Level original;  // that level, given back after
+    };
 
     float _time = 0;
     bool _wasWaiting = false;
@@ -52,6 +73,7 @@ private:
     GhostRun _run;
     std::optional<GhostRun> _best;
     std::optional<int> _replaying;
+    std::optional<DailyPlay> _daily;
 };
 
 // The analytics events of the progress features, with their parameters (docs/progress.md).

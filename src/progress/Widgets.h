@@ -21,6 +21,7 @@ inline constexpr Color DIM{0.04f, 0.05f, 0.12f, 0.65f};
 inline constexpr Color CARD = Color::FromHex(0x4B3BD6);
 inline constexpr Color ORANGE = Color::FromHex(0xFF8A00);
 inline constexpr Color TEAL = Color::FromHex(0x00B8A9);
+inline constexpr Color PINK = Color::FromHex(0xFF3F80);
 inline constexpr Color GOLD = Color::FromHex(0xFFC107);
 inline constexpr Color STAR_OFF{1, 1, 1, 0.25f};
 inline constexpr Color LOCKED = Color::FromHex(0x3A3F58);

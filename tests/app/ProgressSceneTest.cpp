@@ -7,12 +7,14 @@
 
 #include "app/Autoplay.h"
 #include "app/GameScene.h"
+#include "app/LevelsCheck.h"
 #include "app/ReflectedClasses.h"
 #include "app/RunRecording.h"
 #include "core/GameController.h"
 #include "core/UIController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Clock.h"
 #include "platform/engine/GameObject.h"
 #include "platform/framework/Audio.h"
 #include "platform/framework/Localization.h"
@@ -151,12 +153,14 @@ TEST_F(ProgressSceneTest, TheNewPanelsAnswerKeysAndThePadLikeTheGames) {
         while (!controls.Finished()) Frames(1);
         Frames(1);
     };
-    // From the menu's first focus, down to the row of the new buttons.
-    for (int step = 0; step < 6 && events.FocusedButton() != screens->levelsButton; ++step) {
-        const Button* focused = events.FocusedButton();
-        controls.Press(focused == screens->skinsButton ? ScriptedControls::Key::Left : ScriptedControls::Key::Down);
-        play();
-    }
+    // Tab steps through the start menu's buttons (its direction keys steer the hole) to the new ones.
+    auto tabTo = [&](const Button* wanted) {
+        for (int step = 0; step < 12 && events.FocusedButton() != wanted; ++step) {
+            controls.Press(ScriptedControls::Key::Tab);
+            play();
+        }
+    };
+    tabTo(screens->levelsButton);
     ASSERT_EQ(events.FocusedButton(), screens->levelsButton);
     controls.Press(ScriptedControls::Key::Confirm);
     play();
@@ -169,8 +173,7 @@ TEST_F(ProgressSceneTest, TheNewPanelsAnswerKeysAndThePadLikeTheGames) {
     play();
     EXPECT_FALSE(screens->mapPanel->ActiveSelf());
 
-    controls.Press(ScriptedControls::Key::Right);
-    play();
+    tabTo(screens->skinsButton);
     ASSERT_EQ(events.FocusedButton(), screens->skinsButton);
     controls.Press(ScriptedControls::Key::Confirm);
     play();
@@ -189,6 +192,33 @@ TEST_F(ProgressSceneTest, TheStateDigestOfARunLeavesTheProgressValuesOut) {
     EXPECT_EQ(StateDigest(*settings.store), before);
     Prefs::SetString("RateUs_alreadyRated", "1");  // the game's own values still count
     EXPECT_NE(StateDigest(*settings.store), before);
+}
+
+TEST_F(ProgressSceneTest, TheDailyLevelPlaysInThePlayersPlaceAndGivesItBack) {
+    WallClock::Set([] { return std::chrono::system_clock::time_point(std::chrono::hours(24 * 20821 + 10)); });
+    Prefs::SetString("progress_daily_last_played", "2027-01-02");
+    Prefs::SetString("progress_daily_streak", "4");
+    Build(3);
+    const std::string third = scene.content.levels.levels[2].editorName;
+    TapElement(engine, *pointer, screens->dailyButton);
+    EXPECT_EQ(scene.content.levels.levels[2].editorName, "Daily 2027-01-03");
+    EXPECT_TRUE(screens->tracker->dailyTag->ActiveSelf());
+    EXPECT_EQ(Prefs::GetString("progress_daily_streak"), "5");
+    const int normal = CountLevel(GenerateDailyLevel({2027, 1, 3}, DailyRulesOf(scene.content))).firstStageItems;
+    EXPECT_EQ(GameController::FirstStageItemsAmount(), normal);
+
+    ASSERT_TRUE(ClearLevel(240));
+    WallClock::Reset();
+    EXPECT_TRUE(log.Contains("Progress: the daily level of 2027-01-03 cleared in "));
+    EXPECT_TRUE(Prefs::HasKey("progress_daily_best_time"));
+    EXPECT_EQ(Prefs::GetString("progress_daily_date"), "2027-01-03");
+    EXPECT_FALSE(Prefs::HasKey("progress_best_time_3")) << "the daily clear is no clear of level 3";
+    EXPECT_FALSE(std::filesystem::exists(GhostFile(temp.path, 3)));
+    EXPECT_EQ(GameSettings::GetInt("current level"), 3);
+    EXPECT_EQ(scene.content.levels.levels[2].editorName, third);
+    EXPECT_FALSE(screens->tracker->dailyTag->ActiveSelf());
+    Frames(2 * FRAMES_A_SECOND + 5);
+    EXPECT_EQ(GameController::instance->currentLevel, 3);
 }
 
 }  // namespace
