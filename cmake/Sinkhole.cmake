@@ -100,6 +100,7 @@ set(SINKHOLE_MODULES
   progress
   app
   editor
+  live
 )
 
 # The source folders the build has added below `dir`, into `out`.

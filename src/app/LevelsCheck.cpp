@@ -185,6 +185,17 @@ int Check(const GameContent& content, bool writeStars, std::ostream& out, std::o
 
 }  // namespace
 
+LevelPlay PlayOneLevel(int number, const std::filesystem::path& scratch, const std::filesystem::path& contentDir) {
+    std::filesystem::create_directories(scratch);
+    Play play = StartLevel(number, scratch, contentDir);
+    Finish(play);
+    LevelPlay result;
+    double clearTime = 0;
+    result.problem = Outcome(play, number, result.seconds, clearTime);
+    result.passed = result.problem.empty();
+    return result;
+}
+
 LevelCounts CountLevel(const Level& level) {
     LevelCounts counts;
     for (const Level::ItemSave& item : level.items) {

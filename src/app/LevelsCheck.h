@@ -28,6 +28,14 @@ LevelCounts CountLevel(const Level& level);
 std::vector<std::string> LevelFaults(const Level& level,
                                      const std::vector<std::pair<Level::Item, int>>& pools, int pathSpheres);
 
+// The bot on one level, in a process of its own with a data folder in `scratch`; blocks until it is over.
+struct LevelPlay {
+    bool passed = false;
+    double seconds = 0;   // simulated seconds the bot took, when it passed
+    std::string problem;  // why not, when it failed
+};
+LevelPlay PlayOneLevel(int number, const std::filesystem::path& scratch, const std::filesystem::path& contentDir);
+
 // What the daily level's generator needs of the content: the hole's pull and the pools.
 DailyRules DailyRulesOf(const GameContent& content);
 
