@@ -153,6 +153,8 @@ sinkhole_module(rating                   ON platform/sdk/dialogs services)
 sinkhole_module(app                      ON core rating platform/render/window platform/ui/gl platform/input/sdl
                                             platform/audio/sdl platform/sdk/dialogs/sdl)
 sinkhole_module(editor                   ON app)
+# The publisher's server shares formats with the game, never its code.
+sinkhole_module(live)
 
 # After the modules' libraries exist: links each to the modules it stands on.
 function(sinkhole_link_modules)

@@ -124,7 +124,9 @@ public:
         RenderStats drawn = scene != nullptr ? scene->LastFrameStats() : RenderStats{};
         int uiCalls = ui != nullptr ? ui->LastFrame().drawCalls : 0;
         Debug::Log("stats: " + std::to_string(std::lround(_frames / (now - _since))) + " fps, " +
-                   std::to_string(drawn.drawCalls) + " scene draw calls, " + std::to_string(uiCalls) +
+                   std::to_string(drawn.drawCalls) + " scene draw calls (" +
+                   std::to_string(drawn.materialMeshPairs) + " material-mesh pairs, " +
+                   std::to_string(drawn.shadowPasses) + " shadow pass), " + std::to_string(uiCalls) +
                    " interface draw calls, " + std::to_string(drawn.triangles) + " triangles");
         _frames = 0;
         _since = now;
@@ -196,8 +198,7 @@ std::string LoadContent(const Options& options, const std::filesystem::path& fol
         return error;
     ParsedOperatorSettings settings = LoadOperatorSettings(folder);
     if (!settings.error.empty()) return settings.error;
-    // The overrides were checked when the command line was read.
-    ApplySettingOverrides(settings.settings, options.settings);
+    ApplySettings(settings.settings, options.settings);
     OperatorSettings::SetCurrent(std::move(settings.settings));
     LoadedContent loaded = LoadGameContent(folder);
     if (!loaded.error.empty()) return loaded.error;

@@ -5,7 +5,8 @@
 //   const OperatorSettings& s = OperatorSettings::Current();
 //   if (!s.remoteConfigUrl.empty()) ...
 //
-// An empty address switches that traffic off. adsSdkKey is a secret: nothing here ever writes it out.
+// An empty address switches that traffic off. adsSdkKey is a secret: nothing here ever writes it out, and
+// whatever echoes a setting or the command line shows it through ShownSetting or HideSecrets.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,7 +32,37 @@ struct OperatorSettings {
     // Sets one setting by its name; returns an error naming it (never its value) when the name is unknown
     // or the value malformed, and then changes nothing.
     std::string Set(std::string_view name, std::string_view value);
+
+    // live.address: the four service addresses of one sinkhole-live server at `address` (empty: all off).
+    void FillFromLiveServer(std::string_view address);
 };
+
+// One setting's checked value, as --setting NAME=VALUE gives it: the name is one of the settings and the
+// value valid for it, so applying it cannot fail.
+struct SettingValue {
+    std::string name;
+    std::string value;
+    void ApplyTo(OperatorSettings& settings) const;
+    bool operator==(const SettingValue&) const = default;
+};
+struct ParsedSetting {
+    SettingValue setting;
+    std::string error;  // names the setting, never its value; empty when valid
+};
+ParsedSetting ParseSetting(std::string_view nameEqualsValue);
+// Applies settings in the order given, but live.address before the rest, so that the four addresses it fills
+// can still be set one by one beside it.
+void ApplySettings(OperatorSettings& settings, const std::vector<SettingValue>& given);
+
+// What a secret's value is shown as: "ads.sdkKey=(set)".
+inline constexpr std::string_view HIDDEN_VALUE = "(set)";
+// The one check of what is a secret.
+bool IsSecretSetting(std::string_view name);
+// "NAME=VALUE", a secret's value shown as HIDDEN_VALUE (an empty one as empty).
+std::string ShownSetting(const SettingValue& setting);
+// The text with the value of every secret "NAME=VALUE" in it hidden, to the end of the text: an argument
+// of the command line such as "--setting=ads.sdkKey=k" or a stray "ads.sdkKey=k".
+std::string HideSecrets(std::string_view text);
 
 struct SettingDescription {
     std::string_view name;
@@ -49,5 +80,3 @@ struct ParsedOperatorSettings {
 ParsedOperatorSettings ParseOperatorSettings(std::string_view text);
 // Reads <folder>/settings.json; errors begin with the file's path.
 ParsedOperatorSettings LoadOperatorSettings(const std::filesystem::path& folder);
-// Applies "NAME=VALUE" texts in order, as the command line gives them; the first error stops.
-std::string ApplySettingOverrides(OperatorSettings& settings, const std::vector<std::string>& overrides);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "support/ShippedContent.h"
 
 namespace {
@@ -92,16 +94,70 @@ TEST(OperatorSettingsTest, TheShippedFileHoldsEverySettingWithItsDefault) {
     EXPECT_TRUE(shipped.settings.statsBaseAddress.empty());
 }
 
-TEST(OperatorSettingsTest, OverridesApplyInOrderAndStopAtTheFirstFault) {
+TEST(OperatorSettingsTest, ASettingIsParsedOnceAndAppliesWithoutFault) {
+    ParsedSetting key = ParseSetting("ads.sdkKey=a=b");
+    ASSERT_EQ(key.error, "");
+    EXPECT_EQ(key.setting, (SettingValue{"ads.sdkKey", "a=b"})) << "only the first = splits";
     OperatorSettings settings;
-    EXPECT_EQ(ApplySettingOverrides(
-                  settings, {"store.webAddress=https://a.invalid/", "store.webAddress=https://b.invalid/"}),
-              "");
-    EXPECT_EQ(settings.storeWebAddress, "https://b.invalid/");
-    EXPECT_EQ(ApplySettingOverrides(settings, {"ads.sdkKey=a=b"}), "");
-    EXPECT_EQ(settings.adsSdkKey, "a=b") << "only the first = splits";
-    EXPECT_EQ(ApplySettingOverrides(settings, {"store.webAddress"}), "--setting takes NAME=VALUE");
-    EXPECT_EQ(ApplySettingOverrides(settings, {"nope=1"}), "unknown setting nope");
+    key.setting.ApplyTo(settings);
+    EXPECT_EQ(settings.adsSdkKey, "a=b");
+    EXPECT_EQ(ParseSetting("store.webAddress").error, "takes NAME=VALUE");
+    EXPECT_EQ(ParseSetting("=x").error, "takes NAME=VALUE");
+    EXPECT_EQ(ParseSetting("nope=1").error, "unknown setting nope");
+    EXPECT_EQ(ParseSetting("ads.sdkKey=top-secret\x01").error,
+              "setting ads.sdkKey must not hold control characters");
+}
+
+TEST(OperatorSettingsTest, SecretsAreShownAsSet) {
+    EXPECT_TRUE(IsSecretSetting("ads.sdkKey"));
+    EXPECT_FALSE(IsSecretSetting("ads.serverUrl"));
+    EXPECT_FALSE(IsSecretSetting("ads.sdkkey"));
+    EXPECT_EQ(ShownSetting({"ads.sdkKey", "k"}), "ads.sdkKey=(set)");
+    EXPECT_EQ(ShownSetting({"ads.sdkKey", ""}), "ads.sdkKey=");
+    EXPECT_EQ(ShownSetting({"store.webAddress", "https://a.invalid/"}), "store.webAddress=https://a.invalid/");
+    const std::pair<const char*, const char*> texts[] = {
+        {"ads.sdkKey=k", "ads.sdkKey=(set)"},
+        {"--setting=ads.sdkKey=k k", "--setting=ads.sdkKey=(set)"},
+        {"--setting=ads.sdkKey=", "--setting=ads.sdkKey="},
+        {"xads.sdkKey=k", "xads.sdkKey=k"},
+        {"xads.sdkKey=k,ads.sdkKey=j", "xads.sdkKey=k,ads.sdkKey=(set)"},
+        {"ads.serverUrl=http://a.invalid/", "ads.serverUrl=http://a.invalid/"},
+    };
+    for (const auto& [text, shown] : texts) EXPECT_EQ(HideSecrets(text), shown) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The command line's --setting texts, checked and applied as the game does.
+OperatorSettings WithSettings(OperatorSettings settings, std::initializer_list<const char*> texts) {
+    std::vector<SettingValue> given;
+    for (const char* text : texts) {
+        ParsedSetting parsed = ParseSetting(text);
+        EXPECT_EQ(parsed.error, "") << text;
+        given.push_back(parsed.setting);
+    }
+    ApplySettings(settings, given);
+    return settings;
+}
+
+TEST(OperatorSettingsTest, LiveAddressFillsTheFourServiceAddressesAndEachCanStillBeSetBesideIt) {
+    OperatorSettings settings =
+        WithSettings({}, {"stats.baseAddress=https://stats.example.com/", "live.address=http://127.0.0.1:8780/"});
+    EXPECT_EQ(settings.statsBaseAddress, "https://stats.example.com/");  // given beside it, in any order
+    EXPECT_EQ(settings.remoteConfigUrl, "http://127.0.0.1:8780/remote-config");
+    EXPECT_EQ(settings.analyticsCollectorUrl, "http://127.0.0.1:8780");
+    EXPECT_EQ(settings.adsServerUrl, "http://127.0.0.1:8780/ads/house.json");
+
+    ParsedOperatorSettings file = ParseOperatorSettings(
+        R"({"remoteConfig.url": "file:///srv/remote.json", "live.address": "https://live.example.com"})");
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(file.settings.statsBaseAddress, "https://live.example.com/stats/");
+    EXPECT_EQ(file.settings.remoteConfigUrl, "file:///srv/remote.json");
+
+    EXPECT_TRUE(WithSettings(file.settings, {"live.address="}).adsServerUrl.empty());
+    EXPECT_NE(ParseSetting("live.address=file:///tmp").error.find("live.address"), std::string::npos);
 }
 
 }  // namespace
