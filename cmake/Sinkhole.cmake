@@ -150,7 +150,8 @@ sinkhole_module(ads                      ON platform/sdk/ads util UPWARD service
 sinkhole_module(services                 ON platform/sdk/analytics platform/sdk/consent platform/sdk/social util)
 sinkhole_module(core                     ON platform/physics ads services ground)
 sinkhole_module(rating                   ON platform/sdk/dialogs services)
-sinkhole_module(app                      ON core rating platform/render/window platform/ui/gl platform/input/sdl
+sinkhole_module(progress                 ON core)
+sinkhole_module(app                      ON core rating progress platform/render/window platform/ui/gl platform/input/sdl
                                             platform/audio/sdl platform/sdk/dialogs/sdl)
 sinkhole_module(editor                   ON app)
 # The publisher's server shares formats with the game, never its code.
