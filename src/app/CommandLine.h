@@ -56,6 +56,8 @@ struct Options {
     std::optional<std::vector<std::string>> events;
     // `levels check`: everything after the word levels.
     std::optional<std::vector<std::string>> levelTool;
+    // `edit ...`: the level editor, with everything after the word edit.
+    std::optional<std::vector<std::string>> editTool;
     // Render every level's two playgrounds from above into this PNG and exit.
     std::optional<std::filesystem::path> contactSheet;
 };

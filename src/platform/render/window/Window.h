@@ -60,6 +60,9 @@ public:
     // logged, when no window can be made. Opening an open window reopens it.
     bool Open(const WindowSettings& settings = {});
     void Close();
+    // Whether a window would be seen: a display server is named (DISPLAY, WAYLAND_DISPLAY) or
+    // SDL_VIDEODRIVER picks a driver. Without one Open draws offscreen, for screenshots.
+    static bool DisplayFound();
     bool IsOpen() const { return _window != nullptr; }
 
     // Handles every pending SDL event (step 1 of a frame, Engine.h): quit and close ask the engine to quit (Esc is
@@ -81,6 +84,10 @@ public:
     bool IsFullscreen() const;
     WindowPlacement Placement() const;
     bool ApplicationPaused() const { return _paused; }
+    // Whether showing a frame waits for the display; without vsync the frame loop paces itself.
+    bool Vsynced() const { return _vsynced; }
+    // The display's refresh rate in frames a second, 60 when it reports none.
+    int RefreshRate() const;
 
 private:
     // Empty when the window opened; otherwise why it did not.
@@ -102,6 +109,7 @@ private:
     bool _focused = true;
     bool _minimized = false;
     bool _paused = false;
+    bool _vsynced = false;
     WindowPlacement _windowed;
     std::filesystem::path _captureFile;
     CaptureState _capture = CaptureState::None;
