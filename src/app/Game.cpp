@@ -198,7 +198,7 @@ std::string LoadContent(const Options& options, const std::filesystem::path& fol
         return error;
     ParsedOperatorSettings settings = LoadOperatorSettings(folder);
     if (!settings.error.empty()) return settings.error;
-    for (const SettingValue& setting : options.settings) setting.ApplyTo(settings.settings);
+    ApplySettings(settings.settings, options.settings);
     OperatorSettings::SetCurrent(std::move(settings.settings));
     LoadedContent loaded = LoadGameContent(folder);
     if (!loaded.error.empty()) return loaded.error;
