@@ -1,38 +1,19 @@
 // The game against a sinkhole-live server on loopback, pointed at it by the one live.address setting, as a
 // publisher would run them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 
 #include "../LiveFixture.h"
+#include "GameRun.h"
 #include "live/FeedImport.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-struct GameRun {
-    int exitCode;
-    std::string output;
-};
-
-GameRun Game(const std::string& args) {
-    const std::string command = std::string(SINKHOLE_BINARY) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
 class LiveGameTest : public ::testing::Test {
 protected:
     std::string GameArgs(LiveFixture& live, const std::string& more) {
-        return "--headless --autoplay --consent ads=true,analytics=true --data-dir " + _gameData.path.string() +
-               " --content " SINKHOLE_SHIPPED_CONTENT_DIR " --setting live.address=" + live.Base() + " " + more;
+        return LiveGameArgs(live.Base(), _gameData.path.string(), more);
     }
     std::vector<SqlRow> Rows(LiveFixture& live, const std::string& sql) {
         std::vector<SqlRow> rows;
