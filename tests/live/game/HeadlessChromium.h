@@ -115,11 +115,13 @@ public:
         return result["result"].value("value", nlohmann::json());
     }
 
-    // Waits until the script's value is true; false after `seconds`.
+    // Waits until the script's value is true (a script that fails counts as false); false after `seconds`.
     bool WaitFor(const std::string& condition, double seconds = 10) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
-            if (Evaluate("Boolean(" + condition + ")") == true) return true;
+            // While the page is still loading, what the condition reads may not be there yet.
+            if (Evaluate("(() => { try { return Boolean(" + condition + "); } catch (e) { return false; } })()") == true)
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
