@@ -24,6 +24,7 @@ TEST(ConsoleBrowserTest, AnOperatorSignsInReadsTheFunnelAndChangesWhatTheNextRun
     ImportFeed(live.store, SINKHOLE_SHIPPED_CONTENT_DIR "/ads/house.json");
     TempDir game, profile;
     ASSERT_EQ(Game(LiveGameArgs(live.Base(), game.path.string(), "--levels 2")).exitCode, 0);
+    ASSERT_EQ(SendWaitingEvents(live.Base(), game.path.string()).exitCode, 0);
 
     std::filesystem::path shots = profile.path;
     if (const char* folder = std::getenv("SINKHOLE_LIVE_SHOTS"); folder != nullptr && *folder != '\0') shots = folder;

@@ -26,3 +26,9 @@ inline std::string LiveGameArgs(const std::string& base, const std::string& data
     return "--headless --autoplay --consent ads=true,analytics=true --data-dir " + dataDir +
            " --content " SINKHOLE_SHIPPED_CONTENT_DIR " --setting live.address=" + base + " " + more;
 }
+
+// A second, short run in real time: as on a player's next start, it sends what the last run still had waiting
+// when it ended (an upload it had to cut off at exit on a busy machine).
+inline GameRun SendWaitingEvents(const std::string& base, const std::string& dataDir) {
+    return Game(LiveGameArgs(base, dataDir, "--realtime --frames 60"));
+}
