@@ -26,7 +26,7 @@ class Transform;
 struct ProgressSettings {
     ProgressRecords* records = nullptr;
     const ProgressContent* content = nullptr;
-    std::filesystem::path dataDir;  // where the ghosts are kept
+    std::filesystem::path dataDir;  // where the ghosts are kept; empty: nowhere
     const ScreensLayout* screens = nullptr;
     Transform* hole = nullptr;
     LevelsDatabase* levels = nullptr;  // the map shows them; the daily level takes a place among them

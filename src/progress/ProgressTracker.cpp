@@ -124,7 +124,8 @@ void ProgressTracker::OnLevelStart(int level) {
     _nextSample = 0;
     _run.Clear();
     _best.reset();
-    if (records != nullptr && records->GhostOn() && !_daily) _best = ReadGhost(GhostFile(dataDir, level));
+    if (records != nullptr && records->GhostOn() && !_daily && !dataDir.empty())
+        _best = ReadGhost(GhostFile(dataDir, level));
 }
 
 void ProgressTracker::Update() {
@@ -189,7 +190,7 @@ void ProgressTracker::OnLevelCompleted() {
         row->SetActive(true);
         Widgets::ShowStars(*row, clear.stars);
     }
-    if (clear.newBest && !_run.Empty()) {
+    if (clear.newBest && !_run.Empty() && !dataDir.empty()) {
         // The last place is the hole's as the last item fell.
         const Vector3 at = HoleBehabiour::instance.Get() != nullptr ? HoleBehabiour::Transform().Position()
                                                                      : Vector3{};

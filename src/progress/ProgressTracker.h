@@ -24,7 +24,7 @@ public:
 
     ProgressRecords* records = nullptr;
     const ProgressContent* content = nullptr;
-    std::filesystem::path dataDir;
+    std::filesystem::path dataDir;  // where the ghosts are kept; empty: nowhere
     // On the level-completed panel.
     Ref<Text> timeText;
     Ref<Text> bestText;

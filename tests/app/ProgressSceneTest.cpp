@@ -22,6 +22,7 @@
 #include "platform/input/ScriptedPointer.h"
 #include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
+#include "platform/storage/KeyValueStore.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -30,7 +31,6 @@
 #include "progress/ProgressScreens.h"
 #include "progress/ProgressTracker.h"
 #include "support/EngineTest.h"
-#include "support/InMemorySettings.h"
 #include "support/ShippedContent.h"
 #include "support/TempDir.h"
 #include "support/UiTaps.h"
@@ -45,14 +45,16 @@ protected:
         RegisterReflectedClasses();
         Audio::SetBackend(&silence);
         scene.content = LoadGameContent(ShippedContentDir()).content;
-        Device::SetPersistentDataPath(temp.path);
+        Prefs::SetStore(store.get());
+        GameSettings::Init();
         Localization::Load(ShippedContentDir() / Localization::FILE_NAME, "en");
         ConsentPlugin::SetRunAnswers(ConsentAnswers{false, false});
     }
     ~ProgressSceneTest() override {
         Device::WaitForAnswers();
         Audio::SetBackend(nullptr);
-        Device::SetPersistentDataPath({});
+        Prefs::SetStore(nullptr);
+        GameSettings::Init();
         ConsentPlugin::SetRunAnswers(std::nullopt);
     }
 
@@ -80,7 +82,8 @@ protected:
     }
 
     TempDir temp;
-    InMemorySettings settings;
+    // A store in a folder, beside which the ghosts are kept.
+    std::unique_ptr<KeyValueStore> store = KeyValueStore::Open(temp.path);
     NullAudioBackend silence;
     GameScene scene;
     ScriptedPointer* pointer = nullptr;
@@ -186,12 +189,12 @@ TEST_F(ProgressSceneTest, TheNewPanelsAnswerKeysAndThePadLikeTheGames) {
 
 TEST_F(ProgressSceneTest, TheStateDigestOfARunLeavesTheProgressValuesOut) {
     Build(1);
-    const std::string before = StateDigest(*settings.store);
+    const std::string before = StateDigest(*store);
     Prefs::SetString("progress_best_time_1", "12.5");
     Prefs::SetString("progress_skin", "ocean");
-    EXPECT_EQ(StateDigest(*settings.store), before);
+    EXPECT_EQ(StateDigest(*store), before);
     Prefs::SetString("RateUs_alreadyRated", "1");  // the game's own values still count
-    EXPECT_NE(StateDigest(*settings.store), before);
+    EXPECT_NE(StateDigest(*store), before);
 }
 
 TEST_F(ProgressSceneTest, TheDailyLevelPlaysInThePlayersPlaceAndGivesItBack) {
