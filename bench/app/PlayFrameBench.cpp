@@ -1,7 +1,8 @@
-// A headless frame of play while the hole is dragged, on the first level, a middle one and the largest,
-// beside Bullet's own step inside the very same frames, and what else the frame spends its time on. The
-// goals: the whole frame costs at most 1.3 times Bullet's step, and steady play allocates nothing, Bullet
-// included.
+// A headless frame of play while the hole is dragged, on the first level, a middle one and the largest.
+// BM_PlayOverFloor sets the whole frame against its floor, the same physics on bare Bullet (BulletFloor),
+// over a minute of first-stage play with the pointer held still and circling; the goal is at most 1.3 times
+// the floor in each case, and steady play allocates nothing, Bullet included. BM_PlayFrame shows where the
+// frame's time goes, by the engine's own frame timers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,14 +10,18 @@
 #include <cmath>
 #include <string>
 
+#include "BulletFloor.h"
 #include "app/GameScene.h"
 #include "core/GameController.h"
+#include "core/HoleBehabiour.h"
 #include "core/UIController.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameTimer.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Time.h"
 #include "platform/framework/Audio.h"
 #include "platform/framework/Localization.h"
 #include "platform/input/Input.h"
@@ -28,11 +33,11 @@
 
 namespace {
 
-// A finger held down and circling slowly over the first playground; nothing is queued, so it allocates
-// nothing per frame.
-class CirclingFinger final : public PointerSource {
+// A finger that taps to start, then goes down and stays down: circling slowly over the first playground,
+// or held still. Nothing is queued, so it allocates nothing per frame.
+class Finger final : public PointerSource {
 public:
-    explicit CirclingFinger(Vector2 tap) : _tap(tap) {}
+    Finger(Vector2 tap, float radius) : _tap(tap), _radius(radius) {}
     PointerFrame Poll() override {
         ++_frame;
         PointerFrame f;
@@ -43,8 +48,8 @@ public:
             f.wentUp = _frame == 2;
             return f;
         }
-        float a = static_cast<float>(_frame) * 0.02f;
-        f.position = {540 + 260 * std::cos(a), 700 + 260 * std::sin(a)};
+        const float a = static_cast<float>(_frame) * 0.02f;
+        f.position = {540 + _radius * std::cos(a), 700 + _radius * std::sin(a)};
         f.held = true;
         f.wentDown = _frame == 3;
         return f;
@@ -52,14 +57,19 @@ public:
 
 private:
     Vector2 _tap;
+    float _radius;
     int _frame = 0;
 };
 
 // Which level a benchmark plays.
 enum LevelChoice { FIRST_LEVEL, MIDDLE_LEVEL, LARGEST_LEVEL };
+// How the finger moves once the hole is dragged.
+enum PointerChoice { HELD_STILL, CIRCLING };
+// Pixels: a circle the hole follows around the start of every level without meeting an obstacle.
+constexpr float CIRCLE_RADIUS = 150;
 
 struct PlayScene {
-    explicit PlayScene(LevelChoice choice) {
+    explicit PlayScene(LevelChoice choice, PointerChoice pointer = CIRCLING) {
         Debug::SetStderrEnabled(false);
         Localization::Load(std::filesystem::path(SINKHOLE_CONTENT_DIR) / Localization::FILE_NAME);
         scene.content = LoadGameContent(SINKHOLE_CONTENT_DIR).content;
@@ -73,7 +83,7 @@ struct PlayScene {
         engine = std::make_unique<Engine>();
         engine->LoadScene([this] { BuildGameScene(scene); });
         Vector2 tap = scene.screens.tapArea->GetComponent<RectTransform>()->ScreenRect().Center();
-        Input::SetSource(std::make_unique<CirclingFinger>(tap));
+        Input::SetSource(std::make_unique<Finger>(tap, pointer == CIRCLING ? CIRCLE_RADIUS : 0));
         engine->StepFrames(120);  // tap, menu hidden, drag under way, capacities settled
     }
     ~PlayScene() {
@@ -155,6 +165,80 @@ BENCHMARK(BM_PlayFrame)
     ->Repetitions(3)
     ->ReportAggregatesOnly()
     ->Unit(benchmark::kMicrosecond);
+
+// A minute of the first stage at 60 frames a second.
+constexpr int FLOOR_FRAMES = 3600;
+
+bool GameOverShown() {
+    const UIController* ui = UIController::instance.Get();
+    return ui != nullptr && ui->gameOverPanel != nullptr && ui->gameOverPanel->ActiveInHierarchy();
+}
+
+// Each repetition plays a fresh scene for a minute, recording what its frames did to the physics, then
+// plays the recording on the floor: both figures come from the one run, and their ratio is the game's cost
+// over the least that any game on Bullet spends on those frames.
+void BM_PlayOverFloor(benchmark::State& state) {
+    const auto level = static_cast<LevelChoice>(state.range(0));
+    const auto pointer = static_cast<PointerChoice>(state.range(1));
+    for (auto _ : state) {
+        PlayScene play(level, pointer);
+        HoleBehabiour& hole = *HoleBehabiour::instance;
+        BulletFloor floor(Engine::Current(), hole.transform(), Time::FixedDeltaTime(), hole.absorbForce,
+                          hole.sqrHoleRadius);
+        BulletFloor::Recording recording;
+        recording.frames.reserve(FLOOR_FRAMES);
+        recording.bodies.reserve(FLOOR_FRAMES * floor.BodyCount());
+        double game = 0;
+        std::uint64_t allocations = 0;
+        int offStage = 0;
+        for (int frame = 0; frame < FLOOR_FRAMES; ++frame) {
+            const std::uint64_t steps = play.engine->Clock().stepsSimulated;
+            const std::uint64_t allocationsBefore = bench::AllocationCount();
+            const auto started = std::chrono::steady_clock::now();
+            play.engine->Step();
+            game += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            allocations += bench::AllocationCount() - allocationsBefore;
+            floor.Record(recording, static_cast<int>(play.engine->Clock().stepsSimulated - steps),
+                         hole.transform().Position(), hole.activeCollisions);
+            if (GameController::CurrentState() != GameController::LevelState::First || GameOverShown())
+                ++offStage;
+        }
+        if (offStage > 0) {
+            state.SkipWithError("the minute left the first stage or showed the game over");
+            break;
+        }
+        double refits = 0, steps = 0;
+        for (const BulletFloor::Frame& frame : recording.frames) {
+            const auto started = std::chrono::steady_clock::now();
+            floor.Reshape(recording, frame);
+            const auto reshaped = std::chrono::steady_clock::now();
+            floor.Step(recording, frame);
+            const auto stepped = std::chrono::steady_clock::now();
+            refits += std::chrono::duration<double>(reshaped - started).count();
+            steps += std::chrono::duration<double>(stepped - reshaped).count();
+        }
+        state.SetIterationTime(game);
+        state.counters["level"] = play.level;
+        state.counters["bodies"] = static_cast<double>(floor.BodyCount());
+        state.counters["frame_us"] = game / FLOOR_FRAMES * 1e6;
+        state.counters["floor_steps_us"] = steps / FLOOR_FRAMES * 1e6;
+        state.counters["floor_bullet_refit_us"] = refits / FLOOR_FRAMES * 1e6;
+        // Against the floor's steps alone: the ground's refit counts as the game's own cost, since ours
+        // costs less than Bullet's.
+        state.counters["frame_over_floor"] = game / steps;
+        state.counters["frame_over_floor_with_bullet_refit"] = game / (steps + refits);
+        state.counters["allocs_per_frame"] = static_cast<double>(allocations) / FLOOR_FRAMES;
+    }
+}
+
+BENCHMARK(BM_PlayOverFloor)
+    ->ArgNames({"level", "pointer"})
+    ->ArgsProduct({{FIRST_LEVEL, MIDDLE_LEVEL, LARGEST_LEVEL}, {HELD_STILL, CIRCLING}})
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->ReportAggregatesOnly()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
