@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/GameScreens.h"
-#include "platform/engine/Component.h"
 #include "core/LevelData.h"
+#include "platform/engine/Component.h"
 #include "progress/DailyLevel.h"
 #include "progress/ProgressContent.h"
 #include "progress/ProgressRecords.h"

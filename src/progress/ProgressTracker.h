@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine/Component.h"
 #include "core/LevelData.h"
+#include "platform/engine/Component.h"
 #include "progress/DailyLevel.h"
 #include "progress/Ghost.h"
 #include "progress/ProgressContent.h"

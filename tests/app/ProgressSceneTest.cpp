@@ -133,8 +133,8 @@ TEST_F(ProgressSceneTest, AReplayedLevelLeavesThePlayersLevelAsItWas) {
     ASSERT_TRUE(ClearLevel());
     EXPECT_EQ(GameSettings::GetInt("current level"), 3);
     EXPECT_FALSE(Prefs::HasKey("progress_return_level"));
-    EXPECT_EQ(scene.progress.Stars(1), std::max(2, StarsFor(screens->tracker->ClearTime(),
-                                                            scene.content.progress.TimesFor(1))));
+    EXPECT_EQ(scene.progress.Stars(1),
+              std::max(2, StarsFor(screens->tracker->ClearTime(), scene.content.progress.TimesFor(1))));
     Frames(2 * FRAMES_A_SECOND + 5);
     EXPECT_EQ(GameController::instance->currentLevel, 3);
 }
@@ -207,7 +207,8 @@ TEST_F(ProgressSceneTest, TheDailyLevelPlaysInThePlayersPlaceAndGivesItBack) {
     EXPECT_EQ(scene.content.levels.levels[2].editorName, "Daily 2027-01-03");
     EXPECT_TRUE(screens->tracker->dailyTag->ActiveSelf());
     EXPECT_EQ(Prefs::GetString("progress_daily_streak"), "5");
-    const int normal = CountLevel(GenerateDailyLevel({2027, 1, 3}, DailyRulesOf(scene.content))).firstStageItems;
+    const int normal =
+        CountLevel(GenerateDailyLevel({2027, 1, 3}, DailyRulesOf(scene.content))).firstStageItems;
     EXPECT_EQ(GameController::FirstStageItemsAmount(), normal);
 
     ASSERT_TRUE(ClearLevel(240));
