@@ -98,6 +98,7 @@ set(SINKHOLE_MODULES
   services
   rating
   app
+  editor
 )
 
 # The source folders the build has added below `dir`, into `out`.

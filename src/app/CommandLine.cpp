@@ -126,7 +126,7 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--content", "DIR", "the game's content folder (default: the installed or source content/)",
      Path<&Options::contentDir>},
     {"--log", "FILE", "also append the log to FILE", Path<&Options::logFile>},
-    {"--seed", "N", "seed of the random generator", AtLeast<&Options::seed, 0>},
+    {"--seed", "N", "seed of the random generator (default: the system's in a window, fixed headless)", AtLeast<&Options::seed, 0>},
     {"--width", "W", "screen width in pixels (headless 1080, window 540)",
      Between<&Options::width, 1, 16384>},
     {"--height", "H", "screen height in pixels (headless 1920, window 960)",

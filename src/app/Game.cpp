@@ -374,7 +374,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     if (window != nullptr) {
         engine.System<Renderer3D>();
         engine.System<UiRenderer>().SetFonts(scene.content.fonts);
-        engine.System<WindowSystem>().Attach(window);
+        AttachWindow(engine, window);
     }
     ScriptedPointer* script =
         recording.ConnectPointer() ? nullptr : ConnectPointer(options, window != nullptr);
@@ -403,6 +403,12 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
 
 }  // namespace
 
+std::uint64_t RunSeed(const Options& options, bool windowed) {
+    if (options.seed) return *options.seed;
+    const bool playersRun = windowed && !options.autoplay && !options.screenshot && !options.contactSheet;
+    return playersRun ? Random::SystemSeed() : Random::DEFAULT_SEED;
+}
+
 int RunGame(const Options& given) {
     RegisterReflectedClasses();
     Options options = given;
@@ -416,7 +422,6 @@ int RunGame(const Options& given) {
     GameScene scene;
     if (std::string fault = LoadContent(options, folder, scene); !fault.empty()) return ContentFault(fault);
     scene.developerRow = options.dev;
-    if (options.seed) Random::InitState(*options.seed);
 
     const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
     // The contact sheet walks through every level: that progress is not the player's.
@@ -429,6 +434,10 @@ int RunGame(const Options& given) {
     std::unique_ptr<Window> window = OpenWindow(options);
     if ((options.screenshot || options.contactSheet) && window == nullptr) return 1;
     SetUpScreen(options, window != nullptr);
+    options.seed = RunSeed(options, window != nullptr);
+    Random::InitState(*options.seed);
+    if (!given.seed && *options.seed != Random::DEFAULT_SEED)
+        Debug::Log("Random seed " + std::to_string(*options.seed) + " (--seed replays it)");
     // A recording or a replay sets the clock of its own from here.
     FrameWallClock wallClock(VirtualFrames(options, window != nullptr));
     recording.Begin(options, folder, *store);

@@ -29,12 +29,6 @@ Level::Item ReadShape(const ContentRecord& r, std::string_view field) {
     return ParseOr<Level::Item>(r, field, ParseItemShape, "Cube, Sphere, Cylinder, Piramide");
 }
 
-// Half the widest horizontal extent of an item, whatever its turn about y.
-float FootprintRadius(Level::Item shape, Vector3 scale) {
-    bool round = shape == Level::Item::Sphere || shape == Level::Item::Cylinder;
-    return round ? std::max(scale.x, scale.z) * 0.5f
-                 : std::sqrt(scale.x * scale.x + scale.z * scale.z) * 0.5f;
-}
 
 Level::ItemSave ReadPlacement(const ContentRecord& r) {
     Level::ItemSave p;
@@ -63,21 +57,9 @@ Level::ItemSave ReadPlacement(const ContentRecord& r) {
 }
 
 Level ReadLevel(const ContentRecord& r, const std::set<Level::Item>& pooled) {
-    Level level;
-    level.editorName = r.Text("name", "");
-    int first = 0, second = 0;
-    for (const ContentRecord& item : r.Records("items", "item")) {
-        Level::ItemSave p = ReadPlacement(item);
-        if (!pooled.contains(p.item)) item.Fail("item", "names a shape that items.json has no pool for");
-        if (p.type == ItemKind::Normal) {
-            first += p.position.z < FIRST_END;
-            second += p.position.z > SECOND_START;
-        }
-        level.items.push_back(p);
-    }
-    if (first == 0) r.Fail("items", "give the first stage no normal item");
-    if (second == 0) r.Fail("items", "give the second stage no normal item");
-    return level;
+    CheckedLevel checked = CheckLevel(r, pooled);
+    if (!checked.problems.empty()) throw ContentError(checked.problems.front().message);
+    return checked.level;
 }
 
 std::vector<ItemTemplateContent> ReadItems(const std::filesystem::path& folder) {
@@ -118,18 +100,7 @@ void ReadLevels(const std::filesystem::path& folder, GameContent& content) {
         content.levels.levels.push_back(ReadLevel(r, pooled));
     if (content.levels.levels.empty()) root.Fail("levels", "must hold at least one level");
 
-    ContentRecord spheres = root.Child("pathSpheres");
-    content.pathSpheres.position = spheres.Vec3("position");
-    content.pathSpheres.scale = spheres.Vec3In("scale", Vector3::One() * 0.01f, Vector3::One() * 3);
-    if (FootprintRadius(Level::Item::Sphere, content.pathSpheres.scale) >= 0.5f)
-        spheres.Fail("scale", "makes the spheres too wide to fall through the hole");
-    content.pathSpheres.offsets = spheres.Vec3List("offsets");
-    for (Vector3 offset : content.pathSpheres.offsets) {
-        Vector3 at = content.pathSpheres.position + offset;
-        if (at.z < FIRST_END || at.z > SECOND_START ||
-            std::fabs(at.x - GroundGenerator::PlaygroundCenter()) > 0.5f)
-            spheres.Fail("offsets", "place a sphere off the connecting path");
-    }
+    content.pathSpheres = ReadPathSpheres(root.Child("pathSpheres"));
 }
 
 MaterialSave ReadMaterial(const ContentRecord& preset, std::string_view field) {
@@ -325,13 +296,72 @@ ServicesContent ReadServices(const std::filesystem::path& folder) {
 
 }  // namespace
 
-LoadedContent LoadGameContent(const std::filesystem::path& folder) {
+float FootprintRadius(Level::Item shape, Vector3 scale) {
+    bool round = shape == Level::Item::Sphere || shape == Level::Item::Cylinder;
+    return round ? std::max(scale.x, scale.z) * 0.5f
+                 : std::sqrt(scale.x * scale.x + scale.z * scale.z) * 0.5f;
+}
+
+PathSpheresContent ReadPathSpheres(const ContentRecord& spheres) {
+    PathSpheresContent read;
+    read.position = spheres.Vec3("position");
+    read.scale = spheres.Vec3In("scale", Vector3::One() * 0.01f, Vector3::One() * 3);
+    if (FootprintRadius(Level::Item::Sphere, read.scale) >= 0.5f)
+        spheres.Fail("scale", "makes the spheres too wide to fall through the hole");
+    read.offsets = spheres.Vec3List("offsets");
+    for (Vector3 offset : read.offsets) {
+        Vector3 at = read.position + offset;
+        if (at.z < FIRST_END || at.z > SECOND_START ||
+            std::fabs(at.x - GroundGenerator::PlaygroundCenter()) > 0.5f)
+            spheres.Fail("offsets", "place a sphere off the connecting path");
+    }
+    return read;
+}
+
+CheckedLevel CheckLevel(const ContentRecord& r, const std::set<Level::Item>& pooled) {
+    CheckedLevel checked;
+    // Each rule is checked on its own and the check goes on, so that every broken one is listed.
+    auto check = [&](int item, auto&& rule) {
+        try {
+            rule();
+            return true;
+        } catch (const ContentError& e) {
+            checked.problems.push_back({item, e.what()});
+            return false;
+        }
+    };
+    check(-1, [&] { checked.level.editorName = r.Text("name", ""); });
+    std::vector<ContentRecord> items;
+    if (!check(-1, [&] { items = r.Records("items", "item"); })) return checked;
+    int first = 0, second = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ContentRecord& item = items[i];
+        check(static_cast<int>(i), [&] {
+            Level::ItemSave p = ReadPlacement(item);
+            if (!pooled.contains(p.item)) item.Fail("item", "names a shape that items.json has no pool for");
+            if (p.type == ItemKind::Normal) {
+                first += p.position.z < FIRST_END;
+                second += p.position.z > SECOND_START;
+            }
+            checked.level.items.push_back(p);
+        });
+    }
+    check(-1, [&] {
+        if (first == 0) r.Fail("items", "give the first stage no normal item");
+    });
+    check(-1, [&] {
+        if (second == 0) r.Fail("items", "give the second stage no normal item");
+    });
+    return checked;
+}
+
+LoadedContent LoadGameContent(const std::filesystem::path& folder, LevelsFile levels) {
     LoadedContent loaded;
     loaded.content.folder = folder;
     try {
         // Items first: the levels are checked against the pools they name.
         loaded.content.items = ReadItems(folder);
-        ReadLevels(folder, loaded.content);
+        if (levels == LevelsFile::Read) ReadLevels(folder, loaded.content);
         loaded.content.presets = ReadPresets(folder);
         ReadGame(folder, loaded.content);
         ReadRating(folder, loaded.content.rateUs);

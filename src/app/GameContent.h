@@ -2,6 +2,7 @@
 // Everything the game reads from content/ at start, validated. A fault stops the program (exit code 3) with
 // a message naming the file, the record and the field.
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,26 @@ struct GameContent {
     ServicesContent services;
 };
 
+// Half the widest horizontal extent of an item, whatever its turn about y.
+float FootprintRadius(Level::Item shape, Vector3 scale);
+
+// One broken rule of a level, in the words of the content error the game stops with; `item` is the
+// placement's index from 0, or -1 for a rule of the level as a whole.
+struct LevelProblem {
+    int item = -1;
+    std::string message;
+};
+struct CheckedLevel {
+    Level level;  // the placements that keep the rules
+    std::vector<LevelProblem> problems;  // in the order the game meets them: the first is the one it reports
+};
+class ContentRecord;
+// Every rule the game holds one record of levels.json's "levels" to, checked against the shapes that have a
+// pool; the level editor lists them all, the game stops at the first.
+CheckedLevel CheckLevel(const ContentRecord& level, const std::set<Level::Item>& pooled);
+// levels.json's "pathSpheres", checked; a fault is a ContentError.
+PathSpheresContent ReadPathSpheres(const ContentRecord& spheres);
+
 // Reads levels.json, items.json, presets.json, game.json, remote_config.json, ads.json, rating.json and
 // services.json from the folder. On a fault, `error` names the file, the record and the field, and the
 // content is not to be used.
@@ -120,4 +141,6 @@ struct LoadedContent {
     GameContent content;
     std::string error;
 };
-LoadedContent LoadGameContent(const std::filesystem::path& folder);
+// The level editor reads levels.json itself, so that it can open a file whose levels break rules.
+enum class LevelsFile { Read, Skip };
+LoadedContent LoadGameContent(const std::filesystem::path& folder, LevelsFile levels = LevelsFile::Read);

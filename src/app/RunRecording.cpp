@@ -379,8 +379,6 @@ std::string RunRecording::Prepare(Options& options) {
         std::ofstream out(*options.record, std::ios::binary | std::ios::trunc);
         if (!out) return "--record: cannot write " + options.record->string();
         _recorder = std::make_unique<Recorder>(std::move(out));
-        // A recording names its seed, so that its replay can start from the same one.
-        if (!options.seed) options.seed = Random::DEFAULT_SEED;
         return {};
     }
     if (!options.replay) return {};
@@ -437,6 +435,7 @@ void RunRecording::Begin(const Options& options, const std::filesystem::path& co
         stored.push_back({{"key", e.key}, {"kind", e.kind}, {"value", e.value}});
     nlohmann::ordered_json header(
         {{"version", RecordingHeader::VERSION},
+         // The seed the run drew with, given or chosen, so that its replay starts from the same one.
          {"seed", options.seed.value_or(Random::DEFAULT_SEED)},
          {"screen", {{"width", Screen::Width()}, {"height", Screen::Height()}, {"dpi", Screen::Dpi()}}},
          {"content", ContentDigest(content)},

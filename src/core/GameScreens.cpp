@@ -300,9 +300,11 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
 
     if (settings.developerRow) BuildDeveloperRow(ui, *menu, layout);
 
-    // Nothing focused at first: confirm is the tap that starts the level, back asks whether to quit.
-    ui.Focus(*menu, nullptr, &UIController::QuitButton)
-        ->onConfirm.Bind(controller, &UIController::TapToPlayButton);
+    // Nothing focused at first: confirm is the tap that starts the level, back asks whether to quit. The
+    // direction keys steer here, so only Tab reaches the buttons, and back leaves them.
+    FocusGroup* menuFocus = ui.Focus(*menu, nullptr, &UIController::QuitButton);
+    menuFocus->onConfirm.Bind(controller, &UIController::TapToPlayButton);
+    menuFocus->steersWithKeys = true;
 
     AnimateMenu(*menu, controller, settings.menuHideSeconds);
 }

@@ -138,6 +138,9 @@ void UIController::InitLevel(int levelNumber) {
     SetFill(firstStageFillImage, 0);
     SetFill(secondStageFillImage, 0);
     SetShown(menuPanel, true);
+    // A hide still playing from the level before (its menu left by SKIP, then NEXT) must not end by
+    // hiding this level's menu.
+    if (menuPanelAnimator != nullptr && menuPanelAnimator->IsActiveAndEnabled()) menuPanelAnimator->Restart();
     SetShown(gameOverPanel, false);
     SetShown(levelCompletedPanel, false);
 }
@@ -201,7 +204,8 @@ void UIController::NoThanksButton() {
 }
 
 void UIController::OnMenuHiden() {
-    SetShown(menuPanel, false);
+    // The menu that waits for a tap stays, whatever hide ended.
+    if (!GameController::WaitingForTap()) SetShown(menuPanel, false);
 }
 
 void UIController::TapToPlayButton() {

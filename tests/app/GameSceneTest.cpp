@@ -9,13 +9,17 @@
 #include "core/HoleBehabiour.h"
 #include "core/LevelController.h"
 #include "core/LevelItemBehaviour.h"
+#include "core/UIController.h"
 #include "ground/GroundGenerator.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/device/Device.h"
 #include "platform/framework/Audio.h"
 #include "platform/framework/ObjectPool.h"
+#include "platform/input/ScriptedControls.h"
+#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/input/ScriptedPointer.h"
 #include "platform/storage/GameSettings.h"
+#include "platform/ui/FocusGroup.h"
 #include "services/FirebaseRemoteConfigController.h"
 #include "support/EngineTest.h"
 #include "support/InMemorySettings.h"
@@ -108,6 +112,34 @@ TEST_F(GameSceneTest, TheManagersAndTheControllerAreReachedByName) {
     EXPECT_EQ(controller->settings.defaultData.size(), scene.content.remoteConfig.defaultData.size())
         << "the scene's controller, with its authored defaults";
     EXPECT_FALSE(ReflectionHelperExtension::GetPropertyValue<bool>(*controller, "isUpdated"));
+}
+
+// From the keyboard: SKIP, then NEXT while the menu still sinks away. The next level's menu must stay and
+// start that level on the next confirm.
+TEST_F(GameSceneTest, NextAfterSkipLeavesTheNextLevelWaitingOnItsShownMenu) {
+    scene.developerRow = true;
+    ConsentPlugin::SetRunAnswers(ConsentAnswers{});  // no consent dialog over the menu
+    engine.LoadScene([&] { BuildGameScene(scene); });
+    Frames(2);
+    FocusGroup* menu = scene.screens.controller->menuPanel->GetComponent<FocusGroup>();
+    ScriptedControls& keys = ScriptedControls::Install();
+    menu->Focus(scene.screens.nextStageButton);
+    keys.Press(ScriptedControls::Key::Confirm);
+    Frames(3);
+    ASSERT_EQ(GameController::CurrentState(), GameController::LevelState::Changing);
+    menu->Focus(scene.screens.nextLevelButton);
+    keys.Press(ScriptedControls::Key::Confirm);
+    Frames(60);  // past the end of the hide that SKIP started
+
+    EXPECT_EQ(GameController::instance->currentLevel, 2);
+    EXPECT_TRUE(GameController::WaitingForTap());
+    EXPECT_TRUE(scene.screens.controller->menuPanel->ActiveSelf());
+    menu->Focus(nullptr);
+    keys.Press(ScriptedControls::Key::Confirm).Hold({1, 0}, 30);
+    Frames(32);
+    EXPECT_FALSE(GameController::WaitingForTap());
+    EXPECT_GT(HoleBehabiour::Transform().Position().x, 2.75f + 0.1f) << "the level is played";
+    ConsentPlugin::SetRunAnswers(std::nullopt);
 }
 
 }  // namespace

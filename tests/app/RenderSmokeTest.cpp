@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
 #include "RunSinkhole.h"
 #include "app/ContactSheet.h"
 #include "app/GameContent.h"
+#include "platform/engine/Random.h"
 #include "support/ShippedContent.h"
 #include "support/TempDir.h"
 
@@ -92,6 +94,28 @@ TEST(RenderSmokeTest, AWindowOpensAsLargeAsItWasLeft) {
     ASSERT_EQ(Sinkhole(data + " prefs set window_width int 5").exitCode, 0);
     ProgramRun third = play("");
     EXPECT_NE(third.output.find("Window: 160x700"), std::string::npos) << third.output;
+}
+
+// Two installs opened as a player opens them start from seeds of their own, and their recordings say which;
+// headless the seed stays the fixed one.
+TEST(RenderSmokeTest, APlayersRunSeedsFromTheSystemAndRecordsTheSeed) {
+    TempDir dir;
+    auto seedOf = [&](const std::string& name, const std::string& args) {
+        const std::filesystem::path file = dir.path / (name + ".jsonl");
+        ProgramRun run = Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --frames 3 --data-dir '" +
+                                      (dir.path / name).string() + "' --record '" + file.string() + "'" + args,
+                                  /*prefixBinary=*/false);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        std::ifstream in(file);
+        std::string header;
+        std::getline(in, header);
+        const size_t at = header.find("\"seed\":");
+        return at == std::string::npos ? std::string() : header.substr(at, header.find(',', at) - at);
+    };
+    const std::string first = seedOf("first", ""), second = seedOf("second", "");
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(seedOf("headless", " --headless"), "\"seed\":" + std::to_string(Random::DEFAULT_SEED));
 }
 
 TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {

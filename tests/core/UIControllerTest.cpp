@@ -351,8 +351,8 @@ TEST_F(UIControllerTest, KeysAndPadsAnswerTheMenuAndItsPanels) {
     EXPECT_FALSE(engine.QuitRequested());
     EXPECT_TRUE(GameController::WaitingForTap()) << "back never starts the level";
 
-    // Into the settings by the focus, a switch pressed, back out.
-    controls.Press(Key::Right).Press(Key::Confirm);
+    // Into the settings by the focus (LOG IN, then SETTINGS), a switch pressed, back out.
+    controls.Press(Key::Tab).Press(Key::Tab).Press(Key::Confirm);
     play(controls);
     ASSERT_TRUE(ui->settingsPanel->ActiveSelf());
     EXPECT_EQ(events.FocusedButton(), screens.closeSettingsButton);
@@ -365,12 +365,12 @@ TEST_F(UIControllerTest, KeysAndPadsAnswerTheMenuAndItsPanels) {
     EXPECT_FALSE(ui->settingsPanel->ActiveSelf());
     EXPECT_TRUE(GameController::WaitingForTap());
 
-    // Without a focus on the menu, confirm is the tap. The menu's focus went to the settings button, so
-    // it is reopened and closed by it first.
-    controls.Press(Key::Confirm).Press(Key::Back);
+    // Without a focus on the menu, confirm is the tap. The menu's focus is still on the settings button:
+    // back lets go of it first.
+    controls.Press(Key::Back);
     play(controls);
-    EXPECT_TRUE(GameController::WaitingForTap());
-    ui->menuPanel->GetComponent<FocusGroup>()->Focus(nullptr);
+    EXPECT_FALSE(ui->quitPanel->ActiveSelf());
+    EXPECT_EQ(events.FocusedButton(), nullptr);
     controls.Press(Key::Confirm);
     play(controls);
     EXPECT_FALSE(GameController::WaitingForTap());
@@ -386,6 +386,55 @@ TEST_F(UIControllerTest, KeysAndPadsAnswerTheMenuAndItsPanels) {
     controls.Press(Key::Back);
     play(controls);
     EXPECT_FALSE(ui->gameOverPanel->ActiveSelf()) << "back is no thanks";
+}
+
+// Whatever the keys did on the start menu (the developer row shown), back and confirm start the level, Tab
+// comes round to the tap, and a held steering key never takes the focus.
+TEST_F(UIControllerTest, TheKeyboardAlwaysGetsFromTheStartMenuIntoTheLevel) {
+    using Key = ScriptedControls::Key;
+    gameSettings.reviveCountDownTime = 5.0f;
+    flow = GameObject::Create("GameController")->AddComponent<GameController>();
+    flow->gameSettings = &gameSettings;
+    flow->SetEnabled(false);
+    screens = BuildGameScreens({.audioSettings = &audioSettings, .developerRow = true});
+    ui = screens.controller;
+    Frames(1);
+    ScriptedControls& controls = ScriptedControls::Install();
+    UiEventSystem& events = Engine::Current().System<UiEventSystem>();
+    FocusGroup* menu = ui->menuPanel->GetComponent<FocusGroup>();
+    auto play = [&] {
+        while (!controls.Finished()) Frames(1);
+    };
+
+    controls.Hold({0, 1}, 20).Hold({-1, 0}, 20).Hold({1, -1}, 20);
+    play();
+    EXPECT_EQ(events.FocusedButton(), nullptr) << "steering keys steer, they do not focus";
+
+    // Reading order: the row of LOG IN and SETTINGS, then the developer row, then the tap again.
+    const std::vector<Button*> order = {screens.socialLoginButton, screens.settingsButton,
+                                        screens.firstLevelButton,  screens.prevLevelButton,
+                                        screens.nextLevelButton,   screens.changeColorButton,
+                                        screens.nextStageButton,   nullptr};
+    for (Button* expected : order) {
+        controls.Press(Key::Tab);
+        play();
+        EXPECT_EQ(events.FocusedButton(), expected);
+    }
+    controls.Press(Key::BackTab);
+    play();
+    EXPECT_EQ(events.FocusedButton(), screens.nextStageButton) << "Shift+Tab from the tap is the last button";
+
+    for (Button* start : order) {
+        flow->waitingForTap = true;
+        menu->Focus(start);
+        controls.Press(start != nullptr ? Key::Back : Key::Confirm).Press(Key::Confirm);
+        play();
+        EXPECT_FALSE(GameController::WaitingForTap())
+            << "from " << (start != nullptr ? start->Name() : "no focus");
+        EXPECT_FALSE(ui->quitPanel->ActiveSelf());
+        ui->InitLevel(1);
+        Frames(1);
+    }
 }
 
 TEST_F(UIControllerTest, YesToTheQuitQuestionEndsTheGame) {

@@ -515,7 +515,7 @@ void Http::Post(std::string url, std::string body, std::string contentType, Http
     Send(std::move(request), std::move(done));
 }
 
-void HttpEvents::PollEvents() {
+void HttpEvents::Run() {
     if (HttpClient* client = Http::Client()) client->DeliverCompletions();
     if (_failures.empty()) return;
     auto failures = std::move(_failures);

@@ -140,7 +140,8 @@ public:
 // it to the current engine; a program may add it up front.
 class HttpEvents final : public EngineSystem {
 public:
-    void PollEvents() override;
+    FrameSlot Slot() const override { return {FramePhase::PlatformEvents, 2}; }
+    void Run() override;
     // For a request made while no client is set.
     void Fail(HttpCallback done, std::string error);
 

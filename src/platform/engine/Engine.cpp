@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <stdexcept>
+#include <string>
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameTimer.h"
@@ -69,9 +72,47 @@ void Engine::Awaken(Component* component) {
     if (alive) _startQueue.push_back(alive);
 }
 
+std::string_view ToString(FramePhase phase) {
+    switch (phase) {
+        case FramePhase::PlatformEvents: return "PlatformEvents";
+        case FramePhase::Input: return "Input";
+        case FramePhase::FixedStep: return "FixedStep";
+        case FramePhase::LateUpdate: return "LateUpdate";
+        case FramePhase::Scene3D: return "Scene3D";
+        case FramePhase::Interface: return "Interface";
+        case FramePhase::Present: return "Present";
+        case FramePhase::None: return "None";
+    }
+    return "?";
+}
+
+void Engine::AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system) {
+    const FrameSlot slot = system->Slot();
+    auto runsBefore = [](const FrameSlot& a, const FrameSlot& b) {
+        return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
+    };
+    auto at = std::upper_bound(_systems.begin(), _systems.end(), slot,
+                               [&](const FrameSlot& s, const SystemEntry& e) { return runsBefore(s, e.slot); });
+    if (slot.phase != FramePhase::None && at != _systems.begin() && !runsBefore(std::prev(at)->slot, slot))
+        throw std::logic_error(std::string(type.name()) + " and " + std::prev(at)->type.name() +
+                               " both run at order " + std::to_string(slot.order) + " of phase " +
+                               std::string(ToString(slot.phase)));
+    const size_t index = size_t(at - _systems.begin());
+    _systems.insert(at, {type, slot, std::move(system)});
+    if (_runningSystem != NOT_RUNNING && index <= _runningSystem) ++_runningSystem;
+}
+
+void Engine::RunPhase(FramePhase phase) {
+    // By index: a system may create another while it runs.
+    for (_runningSystem = 0; _runningSystem < _systems.size(); ++_runningSystem)
+        if (_systems[_runningSystem].slot.phase == phase) _systems[_runningSystem].system->Run();
+    _runningSystem = NOT_RUNNING;
+}
+
 void Engine::Step() {
     _inFrame = true;
-    for (size_t i = 0; i < _systems.size(); ++i) _systems[i].system->PollEvents();
+    RunPhase(FramePhase::PlatformEvents);
+    RunPhase(FramePhase::Input);
 
     double real = std::max(0.0, _clock->NextDelta());
     _time.unscaledDeltaTime = real;
@@ -91,7 +132,7 @@ void Engine::Step() {
     }
     {
         TimedScope timed(g_afterRoutines);
-        for (size_t i = 0; i < _systems.size(); ++i) _systems[i].system->AfterRoutines();
+        RunPhase(FramePhase::LateUpdate);
     }
 
     FlushDestroys();
@@ -99,7 +140,9 @@ void Engine::Step() {
     if (_pendingScene) PerformSceneLoad();
     _inFrame = false;
 
-    for (size_t i = 0; i < _systems.size(); ++i) _systems[i].system->Draw();
+    RunPhase(FramePhase::Scene3D);
+    RunPhase(FramePhase::Interface);
+    RunPhase(FramePhase::Present);
 }
 
 void Engine::StepFrames(int frames) {
@@ -136,8 +179,7 @@ void Engine::RunPhysics() {
             }
         }
         _time.inPhysicsStep = false;
-        for (size_t i = 0; i < _systems.size(); ++i)
-            _systems[i].system->SimulatePhysicsStep(float(_time.fixedDeltaTime));
+        RunPhase(FramePhase::FixedStep);
         ++_time.stepsSimulated;
         TimedScope timed(g_routines);
         _routines.AfterPhysicsStep(_time.stepsSimulated);

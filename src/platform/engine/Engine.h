@@ -1,6 +1,7 @@
 #pragma once
 // The engine: owns the scene's objects, runs the frame loop in the documented order and keeps the clock.
 // One engine is current at a time; game code reaches it through the static facades (Time, GameObject, ...).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,19 +13,52 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Routine.h"
 
-// A facility that takes part in the frame loop (input, physics, framework timers, drawing).
+// One frame, in this order; the steps are cited by number elsewhere ("step 6"). The engine systems run in
+// the phases named here, and within a phase by their stated order (lower first, each order used once):
+//
+//   1. FramePhase::PlatformEvents  window and system events (WindowEvents 0), native dialogs' answers
+//                                  (NativeDialogSystem 1), finished HTTP requests (HttpEvents 2)
+//      FramePhase::Input           the pointer (PointerInput 0) and the keys and pads (ControlInput 1) are
+//                                  read, then the interface answers them (UiEventSystem 2)
+//   2. The clock: the real delta measured (or virtual); game delta = min(real delta, MAX_DELTA) x time scale.
+//   3. First-active calls of the components that became active.
+//   4. Physics steps, while the accumulator holds a whole fixed step (at most MAX_PHYSICS_STEPS_PER_FRAME a
+//      frame): the components' physics-step calls, then FramePhase::FixedStep (PhysicsWorld 0: simulation
+//      and trigger calls), then the routines waiting for the step. With time scale 0 no step runs.
+//   5. Frame calls of the active, enabled components.
+//   6. The routines waiting for the next frame, then those whose timed wait has elapsed; then
+//      FramePhase::LateUpdate: the ad network's callbacks (AdsSdk 0), animators (AnimatorSystem 1), the
+//      social client's answers (SocialClient 2), delayed calls (DelayedCalls 3), tweens (Tweens 4).
+//   7. End of frame: deferred destructions, then a scene load asked for during the frame.
+//   8. Drawing: FramePhase::Scene3D (Renderer3D 0), FramePhase::Interface (UiRenderer 0: the canvases by
+//      sorting order), FramePhase::Present (WindowPresent 0: the finished frame is shown).
+enum class FramePhase : std::uint8_t {
+    PlatformEvents,
+    Input,
+    FixedStep,
+    LateUpdate,
+    Scene3D,
+    Interface,
+    Present,
+    None,  // kept by the engine for its lifetime and never run (the object pools)
+};
+std::string_view ToString(FramePhase phase);
+
+// Where a system runs: its phase, and its order among the systems of that phase.
+struct FrameSlot {
+    FramePhase phase = FramePhase::None;
+    int order = 0;
+};
+
+// A facility that takes part in the frame loop (input, physics, framework timers, drawing), or one kept for
+// the engine's lifetime.
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    // Step 1: platform events.
-    virtual void PollEvents() {}
-    // Step 4, between the physics-step calls and the routines waiting for the step: simulate one fixed step
-    // and deliver its trigger events.
-    virtual void SimulatePhysicsStep(float /*fixedDelta*/) {}
-    // Step 6, after the routines: delayed calls, tweens.
-    virtual void AfterRoutines() {}
-    // Step 8.
-    virtual void Draw() {}
+    // Read once, when the engine creates the system.
+    virtual FrameSlot Slot() const = 0;
+    // The system's work in its phase: once a fixed step in FramePhase::FixedStep, once a frame otherwise.
+    virtual void Run() {}
 };
 
 struct TimeState {
@@ -67,14 +101,15 @@ public:
     const TimeState& Clock() const { return _time; }
     RoutineScheduler& Routines() { return _routines; }
 
-    // The facility of type T, created on first use; systems take part in frames in creation order.
+    // The facility of type T, created on first use; it runs in its slot, whenever it was created. A system
+    // made during a frame first runs in the next phase of its own that the frame reaches. Two systems of
+    // one slot are a fault of the program, thrown as std::logic_error.
     template <class T>
     T& System() {
-        for (auto& entry : _systems)
-            if (entry.type == typeid(T)) return static_cast<T&>(*entry.system);
+        if (T* found = FindSystem<T>()) return *found;
         auto system = std::make_unique<T>();
         T& ref = *system;
-        _systems.push_back({typeid(T), std::move(system)});
+        AddSystem(typeid(T), std::move(system));
         return ref;
     }
     template <class T>
@@ -135,8 +170,10 @@ private:
 
     struct SystemEntry {
         std::type_index type;
+        FrameSlot slot;
         std::unique_ptr<EngineSystem> system;
     };
+    static constexpr size_t NOT_RUNNING = SIZE_MAX;
 
     static bool Matches(const Component& c, bool includeInactive, bool includeTemplates);
 
@@ -144,6 +181,8 @@ private:
     void RegisterComponent(Component* component);
     // The created call, then enabled when the component is enabled; first active follows next frame.
     void Awaken(Component* component);
+    void AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system);
+    void RunPhase(FramePhase phase);
     void RunStarts();
     void RunPhysics();
     void RunUpdates();
@@ -158,7 +197,8 @@ private:
     std::uint64_t _generation;
     TimeState _time;
     RoutineScheduler _routines;
-    std::vector<SystemEntry> _systems;
+    std::vector<SystemEntry> _systems;  // by slot
+    size_t _runningSystem = NOT_RUNNING;  // the index RunPhase is at, kept right when a system is added
     std::vector<std::unique_ptr<GameObject>> _objects;
     std::vector<std::unique_ptr<GameObject>> _templates;
     std::vector<Component*> _components;  // creation order; null where destroyed until compaction

@@ -1,5 +1,9 @@
 #include "platform/engine/Random.h"
 
+#include <sys/random.h>
+
+#include <chrono>
+
 namespace {
 // splitmix64: tiny, fast and well distributed; good enough for gameplay.
 std::uint64_t g_state = Random::DEFAULT_SEED;
@@ -14,6 +18,15 @@ std::uint64_t Next() {
 
 void Random::InitState(std::uint64_t seed) {
     g_state = seed;
+}
+
+std::uint64_t Random::SystemSeed() {
+    std::uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, 0) == static_cast<ssize_t>(sizeof seed)) return seed;
+    // Without the system's entropy (a kernel before 3.17, a sandbox) the steady clock still differs between
+    // runs, which is all a seed needs here.
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           DEFAULT_SEED;
 }
 
 int Random::Range(int minInclusive, int maxExclusive) {

@@ -8,6 +8,8 @@ public:
     static constexpr std::uint64_t DEFAULT_SEED = 0x9E3779B97F4A7C15ull;
 
     static void InitState(std::uint64_t seed);
+    // A seed from the operating system's entropy, different in every call.
+    static std::uint64_t SystemSeed();
     // An integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
     static int Range(int minInclusive, int maxExclusive);
     // A float in [minInclusive, maxInclusive].

@@ -40,7 +40,7 @@ bool DelayedCalls::IsPending(DelayedCallHandle handle) {
     return Current().Find(handle) != nullptr;
 }
 
-void DelayedCalls::AfterRoutines() {
+void DelayedCalls::Run() {
     const TimeState& clock = Engine::Current().Clock();
     // A call scheduled from a callback lands behind every call already due (its due time is not earlier),
     // so the due ones stay a prefix and the index walk sees each of them once. Calls scheduled in this

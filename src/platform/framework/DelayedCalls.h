@@ -1,6 +1,6 @@
 #pragma once
 // Callbacks run once after a delay in game time (scaled: they wait while the time scale is 0), in frame
-// step 6 after the routines.
+// step 6 (Engine.h) after the routines.
 //
 //   DelayedCalls::Schedule(2.0f, [this] { StartGame(); }, this);
 #include <cstdint>
@@ -26,7 +26,8 @@ public:
     static bool IsPending(DelayedCallHandle handle);
 
     DelayedCalls();
-    void AfterRoutines() override;
+    FrameSlot Slot() const override { return {FramePhase::LateUpdate, 3}; }
+    void Run() override;
 
 private:
     struct Call {

@@ -40,6 +40,7 @@ private:
 
 class PoolManager final : public EngineSystem {
 public:
+    FrameSlot Slot() const override { return {FramePhase::None, 0}; }
     // Makes `size` inactive copies of a template under `name`. Registering a name again replaces the
     // pool's template and copies but keeps the pool itself, so pointers to it stay valid. Null, with an
     // error, when the object is not a template or the size is negative.

@@ -38,10 +38,7 @@ float Evaluate(Ease ease, float t) {
 }
 
 Tweens& Tweens::Current() {
-    Engine& engine = Engine::Current();
-    // Systems run in creation order; making the delayed calls first keeps them ahead of the tweens.
-    engine.System<DelayedCalls>();
-    return engine.System<Tweens>();
+    return Engine::Current().System<Tweens>();
 }
 
 TweenHandle Tweens::ScaleTo(Transform& target, Vector3 to, float seconds, Ease ease,
@@ -74,7 +71,7 @@ bool Tweens::IsPlaying(TweenHandle handle) {
     return tween != nullptr && tween->owner != nullptr;
 }
 
-void Tweens::AfterRoutines() {
+void Tweens::Run() {
     const TimeState& clock = Engine::Current().Clock();
     // Index walk over the tweens present now: a completion may start new ones, which begin next frame.
     const size_t count = _tweens.size();

@@ -1,6 +1,6 @@
 #pragma once
 // Scale tweens on the frame clock (game time, so they hold while the time scale is 0), advanced in frame
-// step 6 after the delayed calls.
+// step 6 (Engine.h) after the delayed calls.
 //
 //   Tweens::ScaleTo(gates, {1, 0, 1}, 0.4f, Ease::OutCubic, [&] { gates.SetLocalScale(Vector3::Zero()); });
 #include <cstdint>
@@ -33,7 +33,8 @@ public:
     static bool Kill(TweenHandle handle);
     static bool IsPlaying(TweenHandle handle);
 
-    void AfterRoutines() override;
+    FrameSlot Slot() const override { return {FramePhase::LateUpdate, 4}; }
+    void Run() override;
 
 private:
     struct Tween {

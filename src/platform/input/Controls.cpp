@@ -1,6 +1,6 @@
 #include "platform/input/Controls.h"
 
-void ControlInput::PollEvents() {
+void ControlInput::Run() {
     if (_source != nullptr) _frame = _source->Poll();
 }
 

@@ -14,6 +14,9 @@ struct ControlFrame {
     Vector2 steer;
     // A direction pressed this frame, each axis -1, 0 or 1; zero when none was.
     Vector2 navigate;
+    // A step through the focus order: 1 for Tab or the pad's right shoulder, -1 for Shift+Tab or its left
+    // shoulder, 0 for none.
+    int cycle = 0;
     bool confirm = false;  // the tap: Space, Enter, the pad's south button
     bool back = false;     // Esc, the pad's east or back button
 
@@ -29,7 +32,8 @@ public:
 
 class ControlInput final : public EngineSystem {
 public:
-    void PollEvents() override;
+    FrameSlot Slot() const override { return {FramePhase::Input, 1}; }
+    void Run() override;
 
     // Replaces the source; nothing is held until it reports.
     void SetSource(std::unique_ptr<ControlSource> source);

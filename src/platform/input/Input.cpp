@@ -1,6 +1,6 @@
 #include "platform/input/Input.h"
 
-void PointerInput::PollEvents() {
+void PointerInput::Run() {
     if (_source != nullptr) _frame = _source->Poll();
 }
 

@@ -27,7 +27,8 @@ public:
 
 class PointerInput final : public EngineSystem {
 public:
-    void PollEvents() override;
+    FrameSlot Slot() const override { return {FramePhase::Input, 0}; }
+    void Run() override;
 
     // Replaces the source; the pointer keeps its last position and is released.
     void SetSource(std::unique_ptr<PointerSource> source);

@@ -51,6 +51,12 @@ ScriptedControls& ScriptedControls::Press(Key key) {
         case Key::Right:
             frame.navigate = {1, 0};
             break;
+        case Key::Tab:
+            frame.cycle = 1;
+            break;
+        case Key::BackTab:
+            frame.cycle = -1;
+            break;
     }
     _steps.push_back({frame, {}, 1});
     return *this;

@@ -13,7 +13,7 @@
 
 class ScriptedControls final : public ControlSource {
 public:
-    enum class Key { Confirm, Back, Up, Down, Left, Right };
+    enum class Key { Confirm, Back, Up, Down, Left, Right, Tab, BackTab };
 
     // New scripted controls made the current engine's control source.
     static ScriptedControls& Install();

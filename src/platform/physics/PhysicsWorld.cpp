@@ -215,6 +215,10 @@ PhysicsLayers& PhysicsWorld::Layers() {
     return _state->layers;
 }
 
+void PhysicsWorld::Run() {
+    SimulatePhysicsStep(float(Engine::Current().Clock().fixedDeltaTime));
+}
+
 void PhysicsWorld::SimulatePhysicsStep(float fixedDelta) {
     if (!(fixedDelta > 0.0f)) return;
     TimedScope timed(g_physicsStep);

@@ -20,7 +20,9 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     // Timed as "physics step", and within it "bullet step", "collider refit" and "triggers" (FrameTimer).
-    void SimulatePhysicsStep(float fixedDelta) override;
+    FrameSlot Slot() const override { return {FramePhase::FixedStep, 0}; }
+    void Run() override;
+    void SimulatePhysicsStep(float fixedDelta);
 
     Vector3 Gravity() const;
     void SetGravity(Vector3 gravity);

@@ -92,11 +92,15 @@ float Animator::NormalizedTime() const {
     return clip->duration > 0 ? std::min(_time / clip->duration, 1.0f) : 1.0f;
 }
 
-void Animator::OnEnable() {
+void Animator::Restart() {
     _pendingClip = _defaultClip;
     _currentClip = NONE;
     _playing = false;
     _time = 0;
+}
+
+void Animator::OnEnable() {
+    Restart();
     Engine::Current().System<AnimatorSystem>().Add(*this);
 }
 
@@ -146,7 +150,7 @@ void Animator::Sample() {
     if (clip.sample) clip.sample(*this, _time / clip.duration);
 }
 
-void AnimatorSystem::AfterRoutines() {
+void AnimatorSystem::Run() {
     TimedScope timed(g_interface);
     float delta = Time::DeltaTime();
     _advancing = true;

@@ -43,6 +43,9 @@ public:
     // An unknown trigger, or one set while the animator is not active and enabled, is logged and ignored.
     void SetTrigger(int id);
     void SetTrigger(std::string_view trigger);
+    // Starts over from the default clip, as on becoming enabled: pending triggers and the clip playing are
+    // dropped, the latter without its end event.
+    void Restart();
 
     // The clip playing (or standing at its last pose), or null.
     const AnimationClip* CurrentClip() const;
@@ -82,7 +85,8 @@ private:
 // Advances every active animator after the routines of each frame.
 class AnimatorSystem final : public EngineSystem {
 public:
-    void AfterRoutines() override;
+    FrameSlot Slot() const override { return {FramePhase::LateUpdate, 1}; }
+    void Run() override;
     void Add(Animator& animator);
     void Remove(Animator& animator);
 

@@ -1,6 +1,9 @@
 #include "platform/ui/FocusGroup.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 #include <limits>
 
 #include "platform/engine/GameObject.h"
@@ -60,6 +63,7 @@ void FocusGroup::Focus(Button* button) {
 }
 
 void FocusGroup::Navigate(Vector2 direction) {
+    if (steersWithKeys) return;
     Button* from = Focused();
     if (from == nullptr) {
         _focused = FirstUsable();
@@ -83,6 +87,55 @@ void FocusGroup::Navigate(Vector2 direction) {
         }
     }
     if (best != nullptr) _focused = best;
+}
+
+std::vector<Button*> FocusGroup::TabOrder() const {
+    std::vector<std::pair<Vector2, Button*>> buttons;
+    for (Button* button : gameObject().GetComponentsInChildren<Button>())
+        if (Usable(button)) buttons.emplace_back(ScreenCentre(*button), button);
+    // From the top down; then a button joins the row of the one before when its centre lies within half
+    // that row's first button's height, and each row reads from the left.
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const auto& a, const auto& b) { return a.first.y > b.first.y; });
+    std::vector<Button*> order;
+    for (size_t rowStart = 0; rowStart < buttons.size();) {
+        const RectTransform* rect = buttons[rowStart].second->gameObject().GetComponent<RectTransform>();
+        const float tolerance = rect != nullptr ? rect->ScreenRect().height / 2 : 0;
+        size_t rowEnd = rowStart + 1;
+        while (rowEnd < buttons.size() && buttons[rowStart].first.y - buttons[rowEnd].first.y <= tolerance)
+            ++rowEnd;
+        std::stable_sort(buttons.begin() + static_cast<std::ptrdiff_t>(rowStart),
+                         buttons.begin() + static_cast<std::ptrdiff_t>(rowEnd),
+                         [](const auto& a, const auto& b) { return a.first.x < b.first.x; });
+        for (size_t i = rowStart; i < rowEnd; ++i) order.push_back(buttons[i].second);
+        rowStart = rowEnd;
+    }
+    return order;
+}
+
+void FocusGroup::Cycle(int step) {
+    std::vector<Button*> order = TabOrder();
+    // Nothing focused is a stop of its own at the end of the order where it plays; elsewhere it only
+    // starts the order.
+    if (steersWithKeys) order.push_back(nullptr);
+    if (order.empty()) return;
+    Button* from = Focused();
+    const auto at = std::find(order.begin(), order.end(), from);
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    std::ptrdiff_t next = 0;
+    if (at != order.end())
+        next = ((at - order.begin() + step) % count + count) % count;
+    else if (step < 0)
+        next = count - 1;
+    Focus(order[static_cast<size_t>(next)]);
+}
+
+void FocusGroup::Back() {
+    if (steersWithKeys && Focused() != nullptr) {
+        Focus(nullptr);
+        return;
+    }
+    onBack.Invoke();
 }
 
 void FocusGroup::Confirm() {

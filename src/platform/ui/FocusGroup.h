@@ -5,14 +5,21 @@
 // focusable Buttons at or below its object, outside nested groups.
 //   - navigating focuses the nearest of its buttons in that direction on the screen (the first focus, when
 //     none is, goes to `firstSelected` or else the first button); the renderer outlines the focused one;
+//   - Tab and Shift+Tab step forward and back through its buttons in reading order (rows from the top,
+//     each from the left), round from the last to the first;
 //   - confirm clicks the focused button; with none focused it invokes onConfirm;
 //   - back invokes onBack.
+// A screen where the direction keys steer and a press anywhere plays (the start menu) sets `steersWithKeys`:
+// directions then never move its focus, having nothing focused is a stop of the Tab order of its own, and
+// back with a button focused first goes back to that stop, so that confirm plays again.
 // A focused button that stops taking presses (hidden, not interactable) hands the focus back to
 // `firstSelected`, or to the first button, the next time the focus is asked for.
 //
 //   auto* focus = panel->AddComponent<FocusGroup>();
 //   focus->firstSelected = continueButton;
 //   focus->onBack.Bind(controller, &UIController::NoThanksButton);
+#include <vector>
+
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/ui/EventList.h"
@@ -25,6 +32,7 @@ public:
     Ref<Button> firstSelected;
     EventList<> onConfirm;
     EventList<> onBack;
+    bool steersWithKeys = false;
 
     // The focused button, if any still takes presses; moves the focus as described above.
     Button* Focused();
@@ -32,7 +40,10 @@ public:
     void Focus(Button* button);
     // Moves the focus one step; `direction` is -1, 0 or 1 on each axis, y up.
     void Navigate(Vector2 direction);
+    // Moves the focus `step` places along the Tab order: 1 forward, -1 back.
+    void Cycle(int step);
     void Confirm();
+    void Back();
 
     // Above another group means drawn over it: the canvas's sorting order, then the order of showing.
     bool IsAbove(const FocusGroup& other) const;
@@ -43,6 +54,8 @@ public:
 private:
     bool Usable(const Button* button) const;
     Button* FirstUsable() const;
+    // The usable buttons in reading order.
+    std::vector<Button*> TabOrder() const;
 
     Ref<Button> _focused;
     unsigned long _shownAt = 0;

@@ -77,14 +77,7 @@ void ForEachActive(GameObject& object, Fn fn) {
 
 }  // namespace
 
-UiEventSystem::UiEventSystem() {
-    // Systems are polled in creation order: the pointer and the keys must be read before this system looks
-    // at them.
-    Engine::Current().System<PointerInput>();
-    Engine::Current().System<ControlInput>();
-}
-
-void UiEventSystem::PollEvents() {
+void UiEventSystem::Run() {
     Vector3 position = Input::MousePosition();
     if (Input::GetMouseButtonDown(0)) Press({position.x, position.y});
     if (Input::GetMouseButtonUp(0)) Release({position.x, position.y});
@@ -94,8 +87,9 @@ void UiEventSystem::PollEvents() {
     if (group == nullptr) return;
     // Each answer may close the group, so it is looked up again after each.
     if (controls.navigate != Vector2{}) group->Navigate(controls.navigate);
+    if (controls.cycle != 0) group->Cycle(controls.cycle);
     if (controls.confirm) group->Confirm();
-    if (controls.back && (group = TopFocusGroup()) != nullptr) group->onBack.Invoke();
+    if (controls.back && (group = TopFocusGroup()) != nullptr) group->Back();
 }
 
 void UiEventSystem::AddFocusGroup(FocusGroup& group) {

@@ -10,7 +10,7 @@
 //     Button or PointerDownHandler: its pointer-down handlers are called at once;
 //   - a click follows when the pointer is released over the same receiver, and its button is still active,
 //     enabled and interactable. A tap (press, then release) therefore clicks in the frame of the release.
-// Keys and pads (the frame's navigation, confirm and back) go to the topmost active FocusGroup, if any.
+// Keys and pads (the frame's navigation, Tab steps, confirm and back) go to the topmost active FocusGroup, if any.
 // Canvases and focus groups register themselves here while they are active and enabled; the renderer draws
 // canvases in the same order and outlines the focused button.
 #include <vector>
@@ -26,9 +26,8 @@ class Graphic;
 
 class UiEventSystem final : public EngineSystem {
 public:
-    UiEventSystem();
-
-    void PollEvents() override;
+    FrameSlot Slot() const override { return {FramePhase::Input, 2}; }
+    void Run() override;
 
     // Lowest sorting order first; among equal orders, the canvas made first.
     const std::vector<Canvas*>& CanvasesInDrawOrder();

@@ -144,6 +144,7 @@ void SdlControls::OnKey(SDL_Keycode key, Uint16 mod, bool down) {
     const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
     if (key == SDLK_SPACE || (enter && (mod & KMOD_ALT) == 0)) _pressed.confirm = true;
     if (key == SDLK_ESCAPE) _pressed.back = true;
+    if (key == SDLK_TAB) _pressed.cycle = (mod & KMOD_SHIFT) != 0 ? -1 : 1;
 }
 
 void SdlControls::OnPadButton(Pad& pad, Uint8 button, bool down) {
@@ -170,6 +171,10 @@ void SdlControls::OnPadButton(Pad& pad, Uint8 button, bool down) {
         case SDL_CONTROLLER_BUTTON_B:
         case SDL_CONTROLLER_BUTTON_BACK:
             if (down) _pressed.back = true;
+            return;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            if (down) _pressed.cycle = button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER ? -1 : 1;
             return;
         default:
             return;

@@ -69,7 +69,9 @@ public:
     // Meshes that have a copy on the GPU.
     int CachedMeshCount() const;
 
-    void Draw() override;
+    FrameSlot Slot() const override { return {FramePhase::Scene3D, 0}; }
+    void Run() override { Draw(); }
+    void Draw();
 
 private:
     struct DrawItem {

@@ -301,10 +301,15 @@ bool Window::IsFullscreen() const {
     return _window != nullptr && (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
-void WindowSystem::PollEvents() {
+void WindowEvents::Run() {
     if (_window != nullptr) _window->ProcessEvents(Engine::Current());
 }
 
-void WindowSystem::Draw() {
+void WindowPresent::Run() {
     if (_window != nullptr) _window->Present();
+}
+
+void AttachWindow(Engine& engine, Window* window) {
+    engine.System<WindowEvents>().Attach(window);
+    engine.System<WindowPresent>().Attach(window);
 }

@@ -1,16 +1,15 @@
 #pragma once
 // The game's window: an SDL window with an OpenGL 3.3 core context, and its part in the frame loop.
 //
-// The order of systems matters. The engine draws its systems in the order they were created, and the
-// window's Draw shows the finished frame, so the WindowSystem must be the last system that draws; the
-// drawing systems in turn need the GL context, so the window opens before them:
+// The drawing systems need the GL context, so the window opens before them; the frame phases (Engine.h) put
+// the window's events first in a frame and its swap after the drawing:
 //
 //   Window window;                                  // outlives the engine
 //   if (!window.Open({width, height})) return 1;
 //   Engine engine(...);
 //   engine.System<Renderer3D>();                    // the scene
 //   engine.System<UiRenderer>();                    // the canvases over it
-//   engine.System<WindowSystem>().Attach(&window);  // last: events in step 1, the swap in step 8
+//   AttachWindow(engine, &window);                  // events in step 1, the swap in step 8
 //
 // When no display server is reachable the window is made with SDL's offscreen video driver (EGL), so frames
 // can still be drawn and captured.
@@ -63,7 +62,7 @@ public:
     void Close();
     bool IsOpen() const { return _window != nullptr; }
 
-    // Handles every pending SDL event (step 1 of a frame): quit and close ask the engine to quit (Esc is
+    // Handles every pending SDL event (step 1 of a frame, Engine.h): quit and close ask the engine to quit (Esc is
     // the game's, which asks first); losing focus or being minimised pauses the application, getting both
     // back resumes it; a size change sets the Screen and the GL viewport to the drawable size; F11 and
     // Alt+Enter toggle fullscreen.
@@ -110,15 +109,27 @@ private:
 
 std::string_view ToString(Window::CaptureState state);
 
-// The window's part in the frame loop; create it after every other drawing system.
-class WindowSystem final : public EngineSystem {
+// The window's two parts in the frame loop: its events come first in a frame, and its swap shows the frame
+// once everything is drawn.
+class WindowEvents final : public EngineSystem {
 public:
-    // The window must stay alive while it is attached; nullptr detaches it.
+    FrameSlot Slot() const override { return {FramePhase::PlatformEvents, 0}; }
+    void Run() override;
     void Attach(Window* window) { _window = window; }
-
-    void PollEvents() override;
-    void Draw() override;
 
 private:
     Window* _window = nullptr;
 };
+
+class WindowPresent final : public EngineSystem {
+public:
+    FrameSlot Slot() const override { return {FramePhase::Present, 0}; }
+    void Run() override;
+    void Attach(Window* window) { _window = window; }
+
+private:
+    Window* _window = nullptr;
+};
+
+// Both parts; the window must stay alive while it is attached, and nullptr detaches it.
+void AttachWindow(Engine& engine, Window* window);

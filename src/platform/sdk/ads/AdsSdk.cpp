@@ -789,7 +789,7 @@ void AdsSdk::OnApplicationPause(bool paused) {
     _paused = paused;
 }
 
-void AdsSdk::AfterRoutines() {
+void AdsSdk::Run() {
     // Due actions are taken out first: they may ask for more.
     double now = Now();
     size_t kept = 0;

@@ -209,7 +209,8 @@ public:
     // While the app is paused (in the background) nobody watches: a full-screen ad's clock stops.
     void OnApplicationPause(bool paused);
 
-    void AfterRoutines() override;
+    FrameSlot Slot() const override { return {FramePhase::LateUpdate, 0}; }
+    void Run() override;
 
 private:
     struct Unit;

@@ -86,15 +86,17 @@ void NativeDialogSystem::Show(const DialogRequest& request, std::function<void(D
     });
 }
 
-void NativeDialogSystem::PollEvents() {
+void NativeDialogSystem::Run() {
     if (_waiting.empty()) return;
     {
         std::lock_guard lock(_answers->mutex);
         _delivering.swap(_answers->arrived);
     }
-    for (auto [id, answer] : _delivering) {
-        auto it =
-            std::find_if(_waiting.begin(), _waiting.end(), [id](const Waiting& w) { return w.id == id; });
+    for (const auto& arrived : _delivering) {
+        // A plain variable, not a structured binding: clang 14 cannot capture those in a lambda.
+        const auto id = arrived.first;
+        const auto answer = arrived.second;
+        auto it = std::find_if(_waiting.begin(), _waiting.end(), [id](const Waiting& w) { return w.id == id; });
         if (it == _waiting.end()) continue;
         auto onAnswer = std::move(it->onAnswer);
         _waiting.erase(it);

@@ -75,7 +75,8 @@ public:
     // Dialogs shown and not answered yet.
     int Pending() const { return static_cast<int>(_waiting.size()); }
 
-    void PollEvents() override;
+    FrameSlot Slot() const override { return {FramePhase::PlatformEvents, 1}; }
+    void Run() override;
 
 private:
     struct Waiting {

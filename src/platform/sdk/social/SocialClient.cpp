@@ -46,7 +46,7 @@ void SocialClient::Init(std::function<void()> onInitComplete) {
     Current()._initCompletions.push_back(std::move(onInitComplete));
 }
 
-void SocialClient::AfterRoutines() {
+void SocialClient::Run() {
     if (_initCompletions.empty()) return;
     _initialized = true;
     auto completions = std::move(_initCompletions);

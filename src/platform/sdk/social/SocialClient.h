@@ -43,7 +43,8 @@ public:
     static Button* ContinueButton();
     static Button* CancelButton();
 
-    void AfterRoutines() override;
+    FrameSlot Slot() const override { return {FramePhase::LateUpdate, 2}; }
+    void Run() override;
 
 private:
     static SocialClient& Current() { return Engine::Current().System<SocialClient>(); }

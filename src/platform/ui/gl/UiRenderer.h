@@ -1,7 +1,6 @@
 #pragma once
-// Draws the interface over whatever the framebuffer already holds (the 3D scene), in the engine's drawing
-// step. Systems draw in creation order: create it after the 3D renderer and before whatever presents the
-// frame. The GL context must be current from its first Draw() on; it makes its GL objects there and deletes
+// Draws the interface over whatever the framebuffer already holds (the 3D scene), in the interface phase of
+// step 8 (Engine.h), between the 3D scene and the window's swap. The GL context must be current from its first Draw() on; it makes its GL objects there and deletes
 // them when the engine goes.
 //
 // Canvases are drawn in the order the interface's events use (sorting order, then the earlier-made first);
@@ -47,7 +46,9 @@ public:
     // Takes effect at the next Draw(); the labels' pictures are made again with the new fonts.
     void SetFonts(UiFontPaths fonts);
 
-    void Draw() override;
+    FrameSlot Slot() const override { return {FramePhase::Interface, 0}; }
+    void Run() override { Draw(); }
+    void Draw();
     const FrameStats& LastFrame() const { return _lastFrame; }
 
 private:

@@ -35,7 +35,8 @@ struct Rgb {
 // Stands in for the drawing systems: a frame of one colour with a band of another along the bottom.
 class BandedFrame final : public EngineSystem {
 public:
-    void Draw() override {
+    FrameSlot Slot() const override { return {FramePhase::Scene3D, 0}; }
+    void Run() override {
         glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         glEnable(GL_SCISSOR_TEST);
@@ -52,7 +53,8 @@ public:
 // part.
 class SlantedEdge final : public EngineSystem {
 public:
-    void Draw() override {
+    FrameSlot Slot() const override { return {FramePhase::Scene3D, 0}; }
+    void Run() override {
         if (_program.Id() == 0) {
             _program.Build("the slanted edge", R"(
 void main() { gl_Position = vec4(gl_VertexID == 1 ? 1.0 : -1.0, gl_VertexID == 2 ? 1.0 : -1.0, 0.0, 1.0); }
@@ -136,7 +138,7 @@ TEST_F(WindowTest, OpensACoreContextAndSetsTheScreen) {
 
 TEST_F(WindowTest, CapturesTheDrawnFrameTopRowFirstBeforeTheSwap) {
     engine.System<BandedFrame>();
-    engine.System<WindowSystem>().Attach(&window);
+    AttachWindow(engine, &window);
     std::filesystem::path file = TempFile("capture.png");
     std::filesystem::remove(file);
     window.RequestCapture(file);
@@ -176,7 +178,7 @@ TEST_F(WindowTest, CapturesTheDrawnFrameTopRowFirstBeforeTheSwap) {
 
 TEST_F(WindowTest, SmoothsTheEdgesOfWhatIsDrawn) {
     engine.System<SlantedEdge>();
-    engine.System<WindowSystem>().Attach(&window);
+    AttachWindow(engine, &window);
     const std::filesystem::path file = TempFile("edge.png");
     window.RequestCapture(file);
     Frames(1);
@@ -206,7 +208,7 @@ TEST_F(WindowTest, ACaptureThatCannotBeWrittenFailsAndIsLogged) {
 
 TEST_F(WindowTest, PausesWhileUnfocusedOrMinimisedAndResumesWhenBothAreBack) {
     auto* recorder = GameObject::Create("recorder")->AddComponent<PauseRecorder>();
-    engine.System<WindowSystem>().Attach(&window);
+    AttachWindow(engine, &window);
     Frames(1);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
@@ -229,7 +231,7 @@ TEST_F(WindowTest, PausesWhileUnfocusedOrMinimisedAndResumesWhenBothAreBack) {
 
 // Esc belongs to the game's screens, which ask before quitting.
 TEST_F(WindowTest, KeysDoNotQuit) {
-    engine.System<WindowSystem>().Attach(&window);
+    AttachWindow(engine, &window);
     PushKey(SDLK_q);
     PushKey(SDLK_RETURN);
     PushKey(SDLK_ESCAPE);
@@ -242,7 +244,7 @@ enum class QuitEvent { Quit, Close };
 class WindowQuitTest : public WindowTest, public ::testing::WithParamInterface<QuitEvent> {};
 
 TEST_P(WindowQuitTest, AsksTheEngineToQuit) {
-    engine.System<WindowSystem>().Attach(&window);
+    AttachWindow(engine, &window);
     Frames(1);
     ASSERT_FALSE(engine.QuitRequested());
     switch (GetParam()) {
@@ -263,7 +265,7 @@ TEST_P(WindowQuitTest, AsksTheEngineToQuit) {
 INSTANTIATE_TEST_SUITE_P(Events, WindowQuitTest, ::testing::Values(QuitEvent::Quit, QuitEvent::Close));
 
 TEST_F(WindowTest, AResizeSetsTheScreenAndViewportToTheDrawableSize) {
-    engine.System<WindowSystem>().Attach(&window);
+    AttachWindow(engine, &window);
     SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 80, 120);
     Frames(1);
     EXPECT_EQ(Screen::Width(), 80);
@@ -274,7 +276,7 @@ TEST_F(WindowTest, AResizeSetsTheScreenAndViewportToTheDrawableSize) {
 }
 
 TEST_F(WindowTest, F11AndAltEnterToggleFullscreen) {
-    engine.System<WindowSystem>().Attach(&window);
+    AttachWindow(engine, &window);
     PushKey(SDLK_F11);
     Frames(1);
     EXPECT_TRUE(window.IsFullscreen());
@@ -287,7 +289,7 @@ TEST_F(WindowTest, F11AndAltEnterToggleFullscreen) {
 }
 
 TEST_F(WindowTest, ThePlacementKeepsTheWindowedSizeThroughFullscreen) {
-    engine.System<WindowSystem>().Attach(&window);
+    AttachWindow(engine, &window);
     SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 90, 140);
     Frames(1);
     EXPECT_EQ(window.Placement().width, 90);
@@ -305,7 +307,7 @@ TEST_F(WindowTest, ThePlacementKeepsTheWindowedSizeThroughFullscreen) {
 // so the window keeps its size, and so must the screen the frames are drawn for.
 TEST_F(WindowTest, FullscreenFollowsTheSizeTheWindowReallyHas) {
     if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "needs an X server";
-    engine.System<WindowSystem>().Attach(&window);
+    AttachWindow(engine, &window);
     for (SDL_Keycode key : {SDLK_F11, SDLK_F11}) {
         PushKey(key);
         Frames(3);

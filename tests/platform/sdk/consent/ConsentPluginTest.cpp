@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/input/ScriptedControls.h"
 #include "platform/sdk/consent/ConsentDialog.h"
 #include "platform/storage/Prefs.h"
+#include "platform/ui/UiEventSystem.h"
 #include "support/EngineTest.h"
 #include "support/InMemorySettings.h"
 #include "support/UiTaps.h"
@@ -65,6 +67,23 @@ TEST_F(ConsentPluginTest, TheDialogAsksWithBothChoicesOffAndAnswersWhatWasChosen
     EXPECT_EQ(receiver->got, ADS_ONLY);
     EXPECT_EQ(Dialog(), nullptr);
     EXPECT_EQ(Prefs::GetString(ConsentPlugin::STORE_KEY), "ads=true,analytics=false");
+}
+
+// The keyboard alone answers it: Tab from the confirm button comes round to the ads choice.
+TEST_F(ConsentPluginTest, TabAndShiftTabStepThroughTheChoicesAndConfirmAnswers) {
+    using Key = ScriptedControls::Key;
+    Ask();
+    Frames(1);
+    ScriptedControls& keys = ScriptedControls::Install();
+    keys.Press(Key::Tab).Press(Key::Confirm).Press(Key::Tab).Press(Key::BackTab).Press(Key::BackTab);
+    while (!keys.Finished()) Frames(1);
+    ConsentDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Choices(), (ConsentAnswers{true, false}));
+    EXPECT_EQ(Engine::Current().System<UiEventSystem>().FocusedButton(), dialog->confirmButton);
+    keys.Press(Key::Confirm);
+    Frames(2);
+    EXPECT_EQ(receiver->got, ADS_ONLY);
 }
 
 TEST_F(ConsentPluginTest, ConfirmingWithoutChoosingRefusesBoth) {
