@@ -205,9 +205,11 @@ TEST_F(RateUsTest, EveryAnswerReachesTheAnalyticsChannelAsWritten) {
     const Case cases[] = {
         {{"No"}, {"ask_opinion_dialog_show", "ask_opinion_dialog_No_press"}},
         {{"Yes", "Yes"},
-         {"ask_opinion_dialog_show", "ask_opinion_dialog_yes_press", "rate_dialog_show", "rate_dialog_yes_press"}},
+         {"ask_opinion_dialog_show", "ask_opinion_dialog_yes_press", "rate_dialog_show",
+          "rate_dialog_yes_press"}},
         {{"Yes", "No"},
-         {"ask_opinion_dialog_show", "ask_opinion_dialog_yes_press", "rate_dialog_show", "rate_dialog_no_press"}},
+         {"ask_opinion_dialog_show", "ask_opinion_dialog_yes_press", "rate_dialog_show",
+          "rate_dialog_no_press"}},
         {{"Yes", "Later"},
          {"ask_opinion_dialog_show", "ask_opinion_dialog_yes_press", "rate_dialog_show",
           "rate_dialog_later_press"}},
