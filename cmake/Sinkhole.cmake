@@ -99,6 +99,7 @@ set(SINKHOLE_MODULES
   rating
   app
   editor
+  live
 )
 
 # The source folders the build has added below `dir`, into `out`.

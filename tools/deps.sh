@@ -25,7 +25,9 @@ SINKHOLE_BUILD_PACKAGES=(
     libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libasound2-dev libx11-dev libgl-dev libegl-dev libstb-dev
     libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core fonts-comfortaa ca-certificates
     zenity  # the desktop's own dialogs, which SDL's message boxes show
+    # sinkhole-live: HTTP (with zlib for gzip bodies), PostgreSQL's client library, OpenSSL's libcrypto
+    libcpp-httplib-dev zlib1g-dev libpq-dev libssl-dev
 )
-SINKHOLE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth python3 appstream desktop-file-utils)
+SINKHOLE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 appstream desktop-file-utils)
 # tools/fuzz.sh: clang and its libFuzzer and sanitizer runtimes.
 SINKHOLE_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

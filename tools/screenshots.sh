@@ -34,6 +34,15 @@ cp -r "$root/content" "$work/content"
 cp "$root/tools/screenshots/gameover/levels.json" "$work/content/levels.json"
 shot game-over 150 --content "$work/content"
 
+# The level editor, each picture the last frame of an input script, on a copy of the content.
+for script in "$root"/tools/screenshots/editor/*.jsonl; do
+    name="editor-$(basename "$script" .jsonl)"
+    rm -rf "$work/content" && cp -r "$root/content" "$work/content"
+    "${display[@]}" "$game" edit --content "$work/content" --replay "$script" --screenshot "$out/$name.png" \
+        >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+    echo "$out/$name.png"
+done
+
 # Every level's two playgrounds from above, for the levels section.
 "${display[@]}" "$game" --data-dir "$work/data" --contact-sheet "$out/levels.png" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 echo "$out/levels.png"

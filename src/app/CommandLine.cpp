@@ -75,13 +75,9 @@ std::string Positive(std::string_view value, Options& o) {
 }
 
 std::string Setting(std::string_view value, Options& o) {
-    size_t equals = value.find('=');
-    if (equals == std::string_view::npos || equals == 0) return "takes NAME=VALUE";
-    if (std::string error = OperatorSettings{}.Set(value.substr(0, equals), value.substr(equals + 1));
-        !error.empty())
-        return error;
-    o.settings.emplace_back(value);
-    return {};
+    ParsedSetting parsed = ParseSetting(value);
+    if (parsed.error.empty()) o.settings.push_back(std::move(parsed.setting));
+    return parsed.error;
 }
 
 std::string DialogAnswers(std::string_view value, Options& o) {
@@ -98,10 +94,11 @@ std::string DialogAnswers(std::string_view value, Options& o) {
 }
 
 std::string Language(std::string_view value, Options& o) {
-    // A bare language code; a locale name ("de_DE.UTF-8") is the system's business.
-    if (Localization::LanguageOf(value) != value)
+    // A bare language code in any case; a locale name ("de_DE.UTF-8") is the system's business.
+    std::string code = Localization::LanguageOf(value);
+    if (code.empty() || code.size() != value.size())
         return "takes a language code of two or three letters, like de";
-    o.language = std::string(value);
+    o.language = std::move(code);
     return {};
 }
 
@@ -164,7 +161,8 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
     {"--replay", "FILE", "play a recorded run back headless; ends with its state digest",
      Path<&Options::replay>},
     {"--language", "CODE",
-     "the interface's language (en, de, fr, es; default: from LC_ALL, LC_MESSAGES or LANG)", Language},
+     "the interface's language (en, de, fr, es; default: from LANGUAGE, LC_ALL, LC_MESSAGES or LANG)",
+     Language},
     {"--verbose", "", "print a status line every simulated second", Flag<&Options::verbose>},
     {"--help", "", "this text", Flag<&Options::help>, "-h"},
     {"--version", "", "the version", Flag<&Options::version>},
@@ -175,6 +173,7 @@ constexpr std::array SUBCOMMANDS = std::to_array<SubcommandRow>({
      &Options::prefs},
     {"events", "[--data-dir DIR] events list", &Options::events},
     {"levels", "[--content DIR] levels check", &Options::levelTool},
+    {"edit", "[--content DIR] edit [--level N] [--content DIR] [--record FILE | --replay FILE]", &Options::editTool},
 });
 
 const OptionRow* FindOption(std::string_view arg) {
@@ -198,11 +197,21 @@ std::string ReadArguments(std::span<const std::string> args, Options& o) {
                 std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             return {};
         }
-        const OptionRow* row = FindOption(arg);
-        if (row == nullptr) return (arg.starts_with("-") ? "unknown option " : "unknown argument ") + arg;
+        // "--name=value" gives the value in the same argument.
+        const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
+        const std::string name = arg.substr(0, equals);
+        const OptionRow* row = FindOption(name);
+        if (row == nullptr)
+            return (arg.starts_with("-") ? "unknown option " : "unknown argument ") + HideSecrets(name);
         std::string_view value;
-        if (!row->value.empty()) {
+        if (equals != std::string::npos) {
+            if (row->value.empty()) return name + " takes no value";
+            value = std::string_view(arg).substr(equals + 1);
+        } else if (!row->value.empty()) {
             if (i + 1 >= args.size()) return arg + " needs a value";
+            if (args[i + 1].starts_with("--"))
+                return arg + " needs a value, not the option " + HideSecrets(args[i + 1]) + " (a value that " +
+                       "begins with -- goes as " + arg + "=VALUE)";
             value = args[++i];
         }
         if (std::string problem = row->parse(value, o); !problem.empty())
@@ -219,6 +228,7 @@ std::string CheckCombinations(const Options& o) {
         return "--contact-sheet draws the levels alone, without --headless, --screenshot or --autoplay";
     if ((o.levels || o.maxSeconds || o.revive) && !o.autoplay)
         return "--levels, --max-seconds and --revive go with --autoplay";
+    if (o.realtime && !o.headless) return "--realtime goes with --headless (a window is always real time)";
     // A replay's file says what it plays: the pointer, the screen, the seed, the settings and its length.
     if (o.replay && (o.record || o.autoplay || o.screenshot || o.frames || o.seconds || o.realtime ||
                      o.seed || o.width || o.height || o.dpi || !o.settings.empty() || o.dataDir || o.dev ||
@@ -261,4 +271,14 @@ std::string UsageText() {
     for (const SettingDescription& setting : OperatorSettingNames())
         text += "  " + std::string(setting.name) + "  " + std::string(setting.meaning) + "\n";
     return text;
+}
+
+std::string UsageErrorText(std::string_view error) {
+    return "sinkhole: " + std::string(error) + "\nTry 'sinkhole --help'.\n";
+}
+
+std::string ShownCommandLine(std::span<const std::string> args) {
+    std::string line = "sinkhole";
+    for (const std::string& arg : args) line += " " + HideSecrets(arg);
+    return line;
 }

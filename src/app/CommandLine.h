@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device/OperatorSettings.h"
 #include "platform/sdk/consent/ConsentPlugin.h"
 
 struct Options {
@@ -41,7 +42,7 @@ struct Options {
     bool stats = false;                   // print frames per second and draw calls while windowed
     std::optional<std::string> language;  // the interface's language code; else the system's
     bool dev = false;  // the developer row (level, colour and skip buttons) on the start menu
-    std::vector<std::string> settings;  // operator settings for this run, "NAME=VALUE", applied in order
+    std::vector<SettingValue> settings;  // operator settings for this run, checked, applied in order
     // The answers to native dialogs, in order (a button's caption or "dismiss"); given, they answer the
     // dialogs even in a window.
     std::optional<std::vector<std::string>> dialogAnswers;
@@ -55,6 +56,8 @@ struct Options {
     std::optional<std::vector<std::string>> events;
     // `levels check`: everything after the word levels.
     std::optional<std::vector<std::string>> levelTool;
+    // `edit ...`: the level editor, with everything after the word edit.
+    std::optional<std::vector<std::string>> editTool;
     // Render every level's two playgrounds from above into this PNG and exit.
     std::optional<std::filesystem::path> contactSheet;
 };
@@ -87,5 +90,11 @@ struct ParsedCommandLine {
     std::string error;  // empty when the command line is valid
 };
 
+// An option with a value takes it from the next argument or after "=" ("--frames=5"); a next argument
+// beginning with "--" is an option forgotten its value, not the value.
 ParsedCommandLine ParseCommandLine(std::span<const std::string> args);
 std::string UsageText();
+// What a usage error prints: the fault and where to read more, two lines.
+std::string UsageErrorText(std::string_view error);
+// The command line as the log may repeat it: "sinkhole ARGS", every secret setting shown as set.
+std::string ShownCommandLine(std::span<const std::string> args);

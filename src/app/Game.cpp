@@ -196,8 +196,7 @@ std::string LoadContent(const Options& options, const std::filesystem::path& fol
         return error;
     ParsedOperatorSettings settings = LoadOperatorSettings(folder);
     if (!settings.error.empty()) return settings.error;
-    // The overrides were checked when the command line was read.
-    ApplySettingOverrides(settings.settings, options.settings);
+    for (const SettingValue& setting : options.settings) setting.ApplyTo(settings.settings);
     OperatorSettings::SetCurrent(std::move(settings.settings));
     LoadedContent loaded = LoadGameContent(folder);
     if (!loaded.error.empty()) return loaded.error;

@@ -130,6 +130,16 @@ int Check(const GameContent& content, std::ostream& out) {
 
 }  // namespace
 
+LevelPlay PlayOneLevel(int number, const std::filesystem::path& scratch, const std::filesystem::path& contentDir) {
+    std::filesystem::create_directories(scratch);
+    Play play = StartLevel(number, scratch, contentDir);
+    Finish(play);
+    LevelPlay result;
+    result.problem = Outcome(play, number, result.seconds);
+    result.passed = result.problem.empty();
+    return result;
+}
+
 LevelCounts CountLevel(const Level& level) {
     LevelCounts counts;
     for (const Level::ItemSave& item : level.items) {

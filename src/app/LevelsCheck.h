@@ -23,6 +23,14 @@ LevelCounts CountLevel(const Level& level);
 std::vector<std::string> LevelFaults(const Level& level,
                                      const std::vector<std::pair<Level::Item, int>>& pools, int pathSpheres);
 
+// The bot on one level, in a process of its own with a data folder in `scratch`; blocks until it is over.
+struct LevelPlay {
+    bool passed = false;
+    double seconds = 0;   // simulated seconds the bot took, when it passed
+    std::string problem;  // why not, when it failed
+};
+LevelPlay PlayOneLevel(int number, const std::filesystem::path& scratch, const std::filesystem::path& contentDir);
+
 // `words` is what followed "levels" on the command line. Exit code: 0 every level passed, 1 one failed, 2 a
 // usage error, 3 a content error.
 int RunLevelsCommand(const std::vector<std::string>& words, const std::filesystem::path& contentDir,

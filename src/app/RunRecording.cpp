@@ -26,7 +26,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-constexpr std::string_view SECRET_SETTING = "ads.sdkKey";
 constexpr double MAX_DELTA = 10;              // seconds; a longer frame is not a recording
 constexpr std::int64_t MAX_FRAMES = 1 << 26;  // about 13 days at 60 a second
 
@@ -165,16 +164,12 @@ RecordingHeader ReadHeader(const LineReader& r) {
     if (r.Has("settings")) {
         const Json& settings = r.At("settings");
         if (!settings.is_array()) throw r.Fault("\"settings\" must be a list of NAME=VALUE texts");
-        OperatorSettings check;
         for (const Json& s : settings) {
-            std::string text = s.is_string() ? s.get<std::string>() : "";
-            size_t equals = text.find('=');
-            std::string problem = equals == std::string::npos || equals == 0
-                                      ? "takes NAME=VALUE"
-                                      : check.Set(std::string_view(text).substr(0, equals),
-                                                  std::string_view(text).substr(equals + 1));
-            if (!problem.empty()) throw r.Fault("\"settings\": " + problem);
-            h.settings.push_back(text);
+            ParsedSetting parsed = ParseSetting(s.is_string() ? s.get<std::string>() : "");
+            if (!parsed.error.empty()) throw r.Fault("\"settings\": " + parsed.error);
+            // A recording shows a secret as set, never its value; the replay, offline, does without it.
+            if (IsSecretSetting(parsed.setting.name) && parsed.setting.value == HIDDEN_VALUE) continue;
+            h.settings.push_back(std::move(parsed.setting));
         }
     }
     if (r.Has("store")) {
@@ -428,8 +423,7 @@ void RunRecording::Begin(const Options& options, const std::filesystem::path& co
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(WallClock::Now().time_since_epoch()).count();
     nlohmann::ordered_json settings = nlohmann::ordered_json::array();
-    for (const std::string& s : options.settings)
-        if (!s.starts_with(std::string(SECRET_SETTING) + "=")) settings.push_back(s);
+    for (const SettingValue& s : options.settings) settings.push_back(ShownSetting(s));
     nlohmann::ordered_json stored = nlohmann::ordered_json::array();
     for (const PrefEntry& e : store.List())
         stored.push_back({{"key", e.key}, {"kind", e.kind}, {"value", e.value}});

@@ -30,7 +30,7 @@ struct RecordingHeader {
     bool dev = false;                    // the run had --dev: the developer row's buttons were there
     std::optional<std::string> consent;  // --consent, as given
     std::optional<std::vector<std::string>> dialogAnswers;  // --dialog-answers
-    std::vector<std::string> settings;  // the run's operator-setting overrides, NAME=VALUE, no secret
+    std::vector<SettingValue> settings;  // the run's operator-setting overrides; a secret only as set
     std::vector<PrefEntry> store;       // the stored values at the start
 };
 

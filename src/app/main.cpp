@@ -1,6 +1,6 @@
 // sinkhole: the game, or with `prefs` the tool that reads and edits its saved values, or with `events` the
 // tool that shows the analytics events waiting to be uploaded, or with `levels check` the one that plays
-// every level with the autoplay bot.
+// every level with the autoplay bot, or with `edit` the level editor.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "app/ContentDir.h"
 #include "app/Game.h"
 #include "app/LevelsCheck.h"
+#include "editor/EditorProgram.h"
 #include "platform/engine/Debug.h"
 #include "platform/sdk/analytics/EventsCommand.h"
 #include "platform/storage/KeyValueStore.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ParsedCommandLine parsed = ParseCommandLine(args);
     if (!parsed.error.empty()) {
-        std::cerr << "sinkhole: " << parsed.error << "\n\n" << UsageText();
+        std::cerr << UsageErrorText(parsed.error);
         return 2;
     }
     const Options& options = parsed.options;
@@ -34,10 +35,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.logFile) {
-        std::string command = "sinkhole";
-        for (const std::string& arg : args) command += " " + arg;
         auto sink = FileLogSink::Open(options.logFile->string(),
-                                      command + " (process " + std::to_string(getpid()) + ")");
+                                      ShownCommandLine(args) + " (process " + std::to_string(getpid()) + ")");
         if (!sink) {
             std::cerr << "sinkhole: cannot open the log file " << options.logFile->string() << "\n";
             return 1;
@@ -54,6 +53,7 @@ int main(int argc, char** argv) {
     if (options.events)
         return RunEventsCommand(options.dataDir.value_or(DefaultDataDir()), *options.events, std::cout,
                                 std::cerr);
+    if (options.editTool) return RunEditCommand(*options.editTool, ResolveContentDir(options.contentDir));
     if (options.levelTool)
         return RunLevelsCommand(*options.levelTool, ResolveContentDir(options.contentDir), std::cout, std::cerr);
     return RunGame(options);

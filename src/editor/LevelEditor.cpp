@@ -137,6 +137,7 @@ void LevelEditor::Restore(const State& state) {
     _selection = state.selection;
     _move.reset();
     _unsaved = true;
+    ++_revision;
     Check(state.levels.empty() ? std::optional<int>(_level) : std::nullopt);
 }
 
@@ -146,6 +147,7 @@ void LevelEditor::Commit(State before) {
     _undo.push_back({std::move(before), Capture(wholeList)});
     _redo.clear();
     _unsaved = true;
+    ++_revision;
     Check(wholeList ? std::nullopt : std::optional<int>(level));
 }
 
@@ -287,6 +289,7 @@ void LevelEditor::MoveTo(float x, float z) {
         Vector3 at = _move->from[k++];
         SetSelectablePosition(i, {at.x + dx, at.y, at.z + dz});
     }
+    ++_revision;
 }
 
 void LevelEditor::EndMove() {

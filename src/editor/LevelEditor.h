@@ -2,6 +2,7 @@
 // One editing session of content/levels.json: the level shown, the selection, the grid, every change as
 // one step of an unlimited undo history, the game's content rules checked after each change, and saving.
 // No window here: the editor's window, its input scripts and the tests all drive it through these calls.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -76,6 +77,8 @@ public:
     bool CanUndo() const { return !_undo.empty(); }
     bool CanRedo() const { return !_redo.empty(); }
     bool Unsaved() const { return _unsaved; }
+    // Counts every change of the placements, moves in the middle of a drag included.
+    std::uint64_t Revision() const { return _revision; }
 
     const std::vector<EditorProblem>& Problems() const { return _problems; }
     bool Broken(int index) const;  // the selectable breaks a rule
@@ -125,6 +128,7 @@ private:
     std::optional<Move> _move;
     std::vector<Step> _undo, _redo;
     bool _unsaved = false;
+    std::uint64_t _revision = 0;
     bool _fileHadProblems = false;
     bool _backedUp = false;
     std::vector<EditorProblem> _problems;

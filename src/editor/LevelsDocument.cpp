@@ -1,6 +1,7 @@
 #include "editor/LevelsDocument.h"
 
 #include <cmath>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -17,20 +18,20 @@ Json Vec3Json(Vector3 v) {
     return Json::array({Rounded(v.x), Rounded(v.y), Rounded(v.z)});
 }
 
-Vector3 Vec3From(const Json& value, Vector3 fallback) {
-    if (!value.is_array() || value.size() != 3) return fallback;
+// Three numbers, or nothing.
+std::optional<Vector3> ReadVec3(const Json& value) {
+    if (!value.is_array() || value.size() != 3) return std::nullopt;
     Vector3 v;
-    float* axes[3] = {&v.x, &v.y, &v.z};
     for (size_t i = 0; i < 3; ++i) {
-        if (!value[i].is_number()) return fallback;
-        *axes[i] = value[i].get<float>();
+        if (!value[i].is_number()) return std::nullopt;
+        (&v.x)[i] = value[i].get<float>();
     }
     return v;
 }
 
 Vector3 Vec3Or(const Json& record, const char* field, Vector3 fallback) {
     auto it = record.find(field);
-    return it == record.end() ? fallback : Vec3From(*it, fallback);
+    return it == record.end() ? fallback : ReadVec3(*it).value_or(fallback);
 }
 
 template <class T>
@@ -93,7 +94,7 @@ OpenedLevels ParseLevelsDocument(const std::string& text, const std::string& nam
         if (auto offsets = spheres->find("offsets"); offsets != spheres->end() && offsets->is_array()) {
             doc.pathSphereSources = *offsets;
             for (const Json& offset : *offsets)
-                doc.pathSphereOffsets.push_back(Vec3From(offset, Vector3::Zero()));
+                doc.pathSphereOffsets.push_back(ReadVec3(offset).value_or(Vector3::Zero()));
         }
     }
     return opened;
@@ -111,17 +112,29 @@ OpenedLevels ReadLevelsDocument(const std::filesystem::path& file) {
     return ParseLevelsDocument(text.str(), file.string());
 }
 
+// A vector as written: each number that still holds its value keeps the text it was read as, so that a
+// move changes the lines of the axes that moved and no others.
+Json Vec3Written(Vector3 v, const Json& source) {
+    Json written = Vec3Json(v);
+    const std::optional<Vector3> read = ReadVec3(source);
+    if (!read) return written;
+    for (size_t i = 0; i < 3; ++i)
+        if ((&read->x)[i] == (&v.x)[i]) written[i] = source[i];
+    return written;
+}
+
 Json ItemJson(const EditorItem& item) {
     // An item still as it was read keeps its own text: numbers written as the generator wrote them, and a
     // faulty field as it stood.
     if (!item.source.is_null() && Same(ReadItem(item.source).value, item.value)) return item.source;
     const Level::ItemSave& v = item.value;
+    const Json& source = item.source.is_object() ? item.source : Json::object();
     Json record = Json::object();
     record["item"] = std::string(ToString(v.item));
     record["type"] = std::string(ToString(v.type));
-    record["position"] = Vec3Json(v.position);
-    record["rotation"] = Vec3Json(v.rotation);
-    record["scale"] = Vec3Json(v.scale);
+    record["position"] = Vec3Written(v.position, source.value("position", Json()));
+    record["rotation"] = Vec3Written(v.rotation, source.value("rotation", Json()));
+    record["scale"] = Vec3Written(v.scale, source.value("scale", Json()));
     if (v.isStatic) record["isStatic"] = true;
     return record;
 }
@@ -139,9 +152,8 @@ Json PathSpheresJson(const LevelsDocument& document) {
     Json offsets = Json::array();
     for (size_t i = 0; i < document.pathSphereOffsets.size(); ++i) {
         const Vector3 offset = document.pathSphereOffsets[i];
-        const bool unchanged = i < document.pathSphereSources.size() &&
-                               Same(Vec3From(document.pathSphereSources[i], Vector3::Zero()), offset);
-        offsets.push_back(unchanged ? document.pathSphereSources[i] : Vec3Json(offset));
+        offsets.push_back(i < document.pathSphereSources.size() ? Vec3Written(offset, document.pathSphereSources[i])
+                                                                : Vec3Json(offset));
     }
     spheres["offsets"] = std::move(offsets);
     return spheres;

@@ -74,6 +74,11 @@ TEST(CommandLineTest, RejectsBadInput) {
         {"--language", "de_DE.UTF-8"},
         {"--language", "D"},
         {"--language", "../x"},
+        {"--language", ""},
+        {"--realtime"},
+        {"--realtime", "--autoplay"},
+        {"--headless=yes"},
+        {"--frames="},
     };
     for (const auto& args : bad) EXPECT_NE(Parse(args).error, "") << args.front() << " " << args.back();
 }
@@ -86,11 +91,41 @@ TEST(CommandLineTest, ErrorsNameTheOptionAndWhatItTakes) {
     EXPECT_EQ(Parse({"stray"}).error, "unknown argument stray");
 }
 
+TEST(CommandLineTest, AValueGoesAfterAnEqualsSignButIsNeverTheNextOption) {
+    auto p = Parse({"--frames=5", "--content=c=d", "--log=--odd.log", "--setting=ads.sdkKey=k", "--language=EN",
+                    "--headless", "--realtime"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.frames, 5);
+    EXPECT_EQ(p.options.contentDir, "c=d");
+    EXPECT_EQ(p.options.logFile, "--odd.log");
+    EXPECT_EQ(p.options.settings, (std::vector<SettingValue>{{"ads.sdkKey", "k"}}));
+    EXPECT_EQ(p.options.language, "en");
+    EXPECT_EQ(Parse({"--dialog-answers", "--headless"}).error,
+              "--dialog-answers needs a value, not the option --headless (a value that begins with -- goes "
+              "as --dialog-answers=VALUE)");
+    EXPECT_EQ(Parse({"--headless=1"}).error, "--headless takes no value");
+    EXPECT_EQ(Parse({"--seed", "-3"}).error, "--seed takes a whole number of at least 0")
+        << "one dash is a value";
+}
+
+// An error may repeat an argument, never a secret in it.
+TEST(CommandLineTest, ErrorsAndTheShownCommandLineHideSecrets) {
+    EXPECT_EQ(Parse({"ads.sdkKey=k"}).error, "unknown argument ads.sdkKey=(set)");
+    EXPECT_EQ(Parse({"--log", "--setting=ads.sdkKey=k"}).error.find("=k"), std::string::npos);
+    const std::vector<std::string> args = {"--setting", "ads.sdkKey=k", "--setting=ads.sdkKey=k",
+                                           "--setting", "ads.serverUrl=http://a.invalid/"};
+    EXPECT_EQ(ShownCommandLine(args),
+              "sinkhole --setting ads.sdkKey=(set) --setting=ads.sdkKey=(set) --setting "
+              "ads.serverUrl=http://a.invalid/");
+    EXPECT_EQ(UsageErrorText("--frames needs a value"),
+              "sinkhole: --frames needs a value\nTry 'sinkhole --help'.\n");
+}
+
 TEST(CommandLineTest, SettingsCollectInOrderAndAreCheckedAsTheyAreRead) {
     auto p = Parse({"--setting", "remoteConfig.url=file:///c.json", "--setting", "ads.sdkKey=k=1"});
     ASSERT_EQ(p.error, "");
-    EXPECT_EQ(p.options.settings,
-              (std::vector<std::string>{"remoteConfig.url=file:///c.json", "ads.sdkKey=k=1"}));
+    EXPECT_EQ(p.options.settings, (std::vector<SettingValue>{{"remoteConfig.url", "file:///c.json"},
+                                                             {"ads.sdkKey", "k=1"}}));
     EXPECT_EQ(Parse({"--setting", "ads.colour=red"}).error, "--setting unknown setting ads.colour");
     EXPECT_EQ(Parse({"--setting", "ads.sdkKey=bad\tkey"}).error,
               "--setting setting ads.sdkKey must not hold control characters");

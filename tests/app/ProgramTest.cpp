@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "RunSinkhole.h"
@@ -37,7 +38,7 @@ TEST_F(ProgramTest, SecondsCountSimulatedTime) {
 TEST_F(ProgramTest, UsageErrorsExitWithTwo) {
     ProgramRun run = Sinkhole("--frames nope");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.output.find("usage: sinkhole"), std::string::npos);
+    EXPECT_EQ(run.output, "sinkhole: --frames takes a whole number of at least 1\nTry 'sinkhole --help'.\n");
     EXPECT_EQ(Sinkhole("--help").exitCode, 0);
     EXPECT_EQ(Sinkhole(DataDir() + " prefs frobnicate").exitCode, 2);
 }
@@ -175,6 +176,45 @@ TEST_F(ProgramTest, LogFilesStampEveryLineAndMarkEachRun) {
     }
     EXPECT_EQ(runs, 2);
     EXPECT_GT(lines, 4);
+}
+
+// The ad account key given on the command line reaches nothing the run writes or prints: not the log's run
+// line, the recording, the verbose lines, a usage error or the usage text. Where a setting is echoed the key
+// shows as set.
+TEST_F(ProgramTest, TheAdKeyIsWrittenNowhere) {
+    const std::string key = "K3y-0f-th3-4d-n3tw0rk";
+    const std::string setting = " --setting ads.sdkKey=" + key + " ";
+    const std::string log = "--log '" + (temp.path / "game.log").string() + "' ";
+    std::string printed;
+    auto run = [&](const std::string& args) {
+        ProgramRun r = Sinkhole(args);
+        printed += r.output;
+        return r;
+    };
+    EXPECT_EQ(run("--headless --autoplay --levels 1 --verbose" + setting + log + "--record '" +
+                  (temp.path / "run.jsonl").string() + "' " + DataDir())
+                  .exitCode,
+              0)
+        << printed;
+    EXPECT_EQ(run("--headless --frames 2 --setting=ads.sdkKey=" + key + " " + log + DataDir()).exitCode, 0);
+    EXPECT_EQ(run("--headless --frames nope" + setting + log + DataDir()).exitCode, 2);
+    EXPECT_EQ(run("--headless ads.sdkKey=" + key + " " + DataDir()).exitCode, 2);
+    EXPECT_EQ(run("--help" + setting).exitCode, 0);
+
+    EXPECT_EQ(printed.find(key), std::string::npos) << printed;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(key), std::string::npos) << entry.path();
+    }
+    EXPECT_GE(files, 3) << "the log, the recording and the store were written";
+    std::ifstream in(temp.path / "game.log");
+    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("--setting ads.sdkKey=(set) --log"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("--setting=ads.sdkKey=(set) --log"), std::string::npos) << logged;
 }
 
 // "2026-12-24T12:30:01.123Z ..." as a point in time.

@@ -9,6 +9,7 @@
 
 namespace {
 
+// The files compared are whole levels files: compared with ==, so that a failure does not print them.
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(LevelEditorTest, WritesTheFileItReadByteForByte) {
     EXPECT_TRUE(editor.Problems().empty()) << editor.Problems().front().message;
-    EXPECT_EQ(Written(), original);
+    EXPECT_TRUE(Written() == original);
 }
 
 TEST_F(LevelEditorTest, MovingOneItemChangesOnlyItsPositionLines) {
@@ -54,10 +55,9 @@ TEST_F(LevelEditorTest, MovingOneItemChangesOnlyItsPositionLines) {
     std::vector<size_t> changed;
     for (size_t i = 0; i < before.size(); ++i)
         if (before[i] != after[i]) changed.push_back(i);
-    // x and z of one position, and the whole item written again in the generator's own form otherwise.
-    ASSERT_FALSE(changed.empty());
-    EXPECT_LE(changed.size(), 9u);
-    EXPECT_LE(changed.back() - changed.front(), 20u);
+    // x and z of one position: the numbers that kept their values keep their text.
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed[1] - changed[0], 2u);
     EXPECT_NEAR(editor.Items()[3].value.position.x, editor.Snapped(at.x + 0.5f), 1e-6);
     EXPECT_TRUE(editor.Problems().empty());
 }
@@ -83,11 +83,11 @@ TEST_F(LevelEditorTest, EveryChangeUndoesAndRedoes) {
     int steps = 0;
     while (editor.Undo()) ++steps;
     EXPECT_EQ(steps, 10);
-    EXPECT_EQ(Written(), original);
+    EXPECT_TRUE(Written() == original);
     EXPECT_EQ(editor.Items().size(), items);
     while (editor.Redo()) --steps;
     EXPECT_EQ(steps, 0);
-    EXPECT_EQ(Written(), edited);
+    EXPECT_TRUE(Written() == edited);
 }
 
 TEST_F(LevelEditorTest, BrokenRulesAreListedInTheGamesWordsAndMarkTheirItem) {
@@ -128,7 +128,7 @@ TEST_F(LevelEditorTest, SavingRefusesBrokenLevelsOverAGoodFileAndKeepsOneBackup)
     editor.SetValue(0, 0, 2, 30.0f);
     EXPECT_NE(editor.Save(), "");
     EXPECT_NE(editor.Save(true), "");  // the file on disk keeps the rules: never over it
-    EXPECT_EQ(dir.Read("levels.json"), original);
+    EXPECT_TRUE(dir.Read("levels.json") == original);
     EXPECT_TRUE(editor.Unsaved());
 
     editor.Undo();
@@ -140,7 +140,7 @@ TEST_F(LevelEditorTest, SavingRefusesBrokenLevelsOverAGoodFileAndKeepsOneBackup)
     editor.SetValue(0, 0, 2, 4.0f);
     ASSERT_EQ(editor.Save(), "");
     // The backup is the file before the session, kept once; no temporary file is left.
-    EXPECT_EQ(dir.Read("levels.json.bak"), original);
+    EXPECT_TRUE(dir.Read("levels.json.bak") == original);
     EXPECT_FALSE(std::filesystem::exists(dir.path / "levels.json.saving"));
     EXPECT_EQ(LoadGameContent(dir.path).error, "");
 }
@@ -153,10 +153,10 @@ TEST_F(LevelEditorTest, AFileWithErrorsOpensWithThemListedAndIsNotOverwrittenSil
     ASSERT_EQ(editor.Problems().size(), 1u);
     EXPECT_NE(editor.Problems()[0].message.find("\"item\" must be one of"), std::string::npos);
     EXPECT_TRUE(editor.FileHadProblems());
-    EXPECT_EQ(Written(), broken);  // the faulty text stays as it stood
+    EXPECT_TRUE(Written() == broken);  // the faulty text stays as it stood
     EXPECT_NE(editor.Save(), "");
     EXPECT_EQ(editor.Save(true), "");
-    EXPECT_EQ(dir.Read("levels.json"), broken);
+    EXPECT_TRUE(dir.Read("levels.json") == broken);
 }
 
 TEST(LevelsDocumentTest, AFileThatIsNoLevelsSaysWhy) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -89,6 +90,7 @@ struct Entry {
     std::string OperatorSettings::*field;
     Check check;
     std::string_view meaning;
+    bool secret = false;
 };
 
 const Entry ENTRIES[] = {
@@ -103,7 +105,7 @@ const Entry ENTRIES[] = {
     {"ads.serverUrl", &OperatorSettings::adsServerUrl, ConfigAddress,
      "the ad server (empty: the bundled house-ads feed)"},
     {"ads.sdkKey", &OperatorSettings::adsSdkKey, PlainText,
-     "the ad network's account key (secret, never logged)"},
+     "the ad network's account key (secret, never logged)", true},
     {"consent.publisherId", &OperatorSettings::consentPublisherId, PlainText,
      "the publisher identifier given to the consent plugin"},
     {"consent.pluginClass", &OperatorSettings::consentPluginClass, ClassName,
@@ -111,6 +113,20 @@ const Entry ENTRIES[] = {
     {"store.webAddress", &OperatorSettings::storeWebAddress, WebAddress,
      "the store page of the game (empty: none)"},
 };
+
+const Entry* FindEntry(std::string_view name) {
+    for (const Entry& entry : ENTRIES)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+// What is wrong with a value for the named setting, naming the setting; nothing when it is valid.
+std::string Problem(std::string_view name, std::string_view value) {
+    const Entry* entry = FindEntry(name);
+    if (entry == nullptr) return "unknown setting " + std::string(name);
+    std::string problem = value.size() > MAX_VALUE_LENGTH ? "is too long" : entry->check(value);
+    return problem.empty() ? problem : "setting " + std::string(name) + " " + problem;
+}
 
 OperatorSettings& CurrentSettings() {
     static OperatorSettings settings;
@@ -128,14 +144,53 @@ void OperatorSettings::SetCurrent(OperatorSettings settings) {
 }
 
 std::string OperatorSettings::Set(std::string_view name, std::string_view value) {
+    if (std::string problem = Problem(name, value); !problem.empty()) return problem;
+    this->*FindEntry(name)->field = std::string(value);
+    return {};
+}
+
+void SettingValue::ApplyTo(OperatorSettings& settings) const {
+    // Checked when parsed: the name is known and the value valid.
+    settings.*FindEntry(name)->field = value;
+}
+
+ParsedSetting ParseSetting(std::string_view text) {
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos || equals == 0) return {{}, "takes NAME=VALUE"};
+    const std::string_view name = text.substr(0, equals);
+    const std::string_view value = text.substr(equals + 1);
+    if (std::string problem = Problem(name, value); !problem.empty()) return {{}, std::move(problem)};
+    return {{std::string(name), std::string(value)}, {}};
+}
+
+bool IsSecretSetting(std::string_view name) {
+    const Entry* entry = FindEntry(name);
+    return entry != nullptr && entry->secret;
+}
+
+std::string ShownSetting(const SettingValue& setting) {
+    const bool hidden = IsSecretSetting(setting.name) && !setting.value.empty();
+    return setting.name + "=" + (hidden ? std::string(HIDDEN_VALUE) : setting.value);
+}
+
+std::string HideSecrets(std::string_view text) {
+    // The first secret's value runs to the end of the text and takes whatever follows with it.
+    size_t hideFrom = std::string_view::npos;
     for (const Entry& entry : ENTRIES) {
-        if (entry.name != name) continue;
-        std::string problem = value.size() > MAX_VALUE_LENGTH ? "is too long" : entry.check(value);
-        if (!problem.empty()) return "setting " + std::string(name) + " " + problem;
-        this->*entry.field = std::string(value);
-        return {};
+        if (!entry.secret) continue;
+        const std::string prefix = std::string(entry.name) + "=";
+        for (size_t at = text.find(prefix); at != std::string_view::npos; at = text.find(prefix, at + 1)) {
+            // Only a whole name: "ads.sdkKey=" but not "xads.sdkKey=".
+            const bool partOfName = at > 0 && (IsLetter(text[at - 1]) || IsDigit(text[at - 1]) ||
+                                               text[at - 1] == '.' || text[at - 1] == '_');
+            if (!partOfName && at + prefix.size() < text.size()) {
+                hideFrom = std::min(hideFrom, at + prefix.size());
+                break;
+            }
+        }
     }
-    return "unknown setting " + std::string(name);
+    if (hideFrom == std::string_view::npos) return std::string(text);
+    return std::string(text.substr(0, hideFrom)) + std::string(HIDDEN_VALUE);
 }
 
 const std::vector<SettingDescription>& OperatorSettingNames() {
@@ -181,16 +236,4 @@ ParsedOperatorSettings LoadOperatorSettings(const std::filesystem::path& folder)
     ParsedOperatorSettings result = ParseOperatorSettings(text.str());
     if (!result.error.empty()) result.error = file.string() + ": " + result.error;
     return result;
-}
-
-std::string ApplySettingOverrides(OperatorSettings& settings, const std::vector<std::string>& overrides) {
-    for (const std::string& item : overrides) {
-        size_t equals = item.find('=');
-        if (equals == std::string::npos || equals == 0) return "--setting takes NAME=VALUE";
-        if (std::string error = settings.Set(std::string_view(item).substr(0, equals),
-                                             std::string_view(item).substr(equals + 1));
-            !error.empty())
-            return error;
-    }
-    return {};
 }

@@ -5,7 +5,8 @@
 //   const OperatorSettings& s = OperatorSettings::Current();
 //   if (!s.remoteConfigUrl.empty()) ...
 //
-// An empty address switches that traffic off. adsSdkKey is a secret: nothing here ever writes it out.
+// An empty address switches that traffic off. adsSdkKey is a secret: nothing here ever writes it out, and
+// whatever echoes a setting or the command line shows it through ShownSetting or HideSecrets.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,6 +34,30 @@ struct OperatorSettings {
     std::string Set(std::string_view name, std::string_view value);
 };
 
+// One setting's checked value, as --setting NAME=VALUE gives it: the name is one of the settings and the
+// value valid for it, so applying it cannot fail.
+struct SettingValue {
+    std::string name;
+    std::string value;
+    void ApplyTo(OperatorSettings& settings) const;
+    bool operator==(const SettingValue&) const = default;
+};
+struct ParsedSetting {
+    SettingValue setting;
+    std::string error;  // names the setting, never its value; empty when valid
+};
+ParsedSetting ParseSetting(std::string_view nameEqualsValue);
+
+// What a secret's value is shown as: "ads.sdkKey=(set)".
+inline constexpr std::string_view HIDDEN_VALUE = "(set)";
+// The one check of what is a secret.
+bool IsSecretSetting(std::string_view name);
+// "NAME=VALUE", a secret's value shown as HIDDEN_VALUE (an empty one as empty).
+std::string ShownSetting(const SettingValue& setting);
+// The text with the value of every secret "NAME=VALUE" in it hidden, to the end of the text: an argument
+// of the command line such as "--setting=ads.sdkKey=k" or a stray "ads.sdkKey=k".
+std::string HideSecrets(std::string_view text);
+
 struct SettingDescription {
     std::string_view name;
     std::string_view meaning;
@@ -49,5 +74,3 @@ struct ParsedOperatorSettings {
 ParsedOperatorSettings ParseOperatorSettings(std::string_view text);
 // Reads <folder>/settings.json; errors begin with the file's path.
 ParsedOperatorSettings LoadOperatorSettings(const std::filesystem::path& folder);
-// Applies "NAME=VALUE" texts in order, as the command line gives them; the first error stops.
-std::string ApplySettingOverrides(OperatorSettings& settings, const std::vector<std::string>& overrides);

@@ -1,5 +1,6 @@
 #include "platform/framework/Localization.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -96,6 +97,15 @@ std::string Localization::LanguageOf(std::string_view locale) {
 }
 
 std::string Localization::SystemLanguage() {
+    // LANGUAGE is a desktop's list of preferences, "de:en": its first real code wins.
+    if (const char* preferences = std::getenv("LANGUAGE"); preferences != nullptr) {
+        const std::string_view list = preferences;
+        for (size_t start = 0; start < list.size();) {
+            const size_t colon = std::min(list.find(':', start), list.size());
+            if (std::string code = LanguageOf(list.substr(start, colon - start)); !code.empty()) return code;
+            start = colon + 1;
+        }
+    }
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value == nullptr || *value == '\0') continue;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "support/ShippedContent.h"
 
 namespace {
@@ -92,16 +94,36 @@ TEST(OperatorSettingsTest, TheShippedFileHoldsEverySettingWithItsDefault) {
     EXPECT_TRUE(shipped.settings.statsBaseAddress.empty());
 }
 
-TEST(OperatorSettingsTest, OverridesApplyInOrderAndStopAtTheFirstFault) {
+TEST(OperatorSettingsTest, ASettingIsParsedOnceAndAppliesWithoutFault) {
+    ParsedSetting key = ParseSetting("ads.sdkKey=a=b");
+    ASSERT_EQ(key.error, "");
+    EXPECT_EQ(key.setting, (SettingValue{"ads.sdkKey", "a=b"})) << "only the first = splits";
     OperatorSettings settings;
-    EXPECT_EQ(ApplySettingOverrides(
-                  settings, {"store.webAddress=https://a.invalid/", "store.webAddress=https://b.invalid/"}),
-              "");
-    EXPECT_EQ(settings.storeWebAddress, "https://b.invalid/");
-    EXPECT_EQ(ApplySettingOverrides(settings, {"ads.sdkKey=a=b"}), "");
-    EXPECT_EQ(settings.adsSdkKey, "a=b") << "only the first = splits";
-    EXPECT_EQ(ApplySettingOverrides(settings, {"store.webAddress"}), "--setting takes NAME=VALUE");
-    EXPECT_EQ(ApplySettingOverrides(settings, {"nope=1"}), "unknown setting nope");
+    key.setting.ApplyTo(settings);
+    EXPECT_EQ(settings.adsSdkKey, "a=b");
+    EXPECT_EQ(ParseSetting("store.webAddress").error, "takes NAME=VALUE");
+    EXPECT_EQ(ParseSetting("=x").error, "takes NAME=VALUE");
+    EXPECT_EQ(ParseSetting("nope=1").error, "unknown setting nope");
+    EXPECT_EQ(ParseSetting("ads.sdkKey=top-secret\x01").error,
+              "setting ads.sdkKey must not hold control characters");
+}
+
+TEST(OperatorSettingsTest, SecretsAreShownAsSet) {
+    EXPECT_TRUE(IsSecretSetting("ads.sdkKey"));
+    EXPECT_FALSE(IsSecretSetting("ads.serverUrl"));
+    EXPECT_FALSE(IsSecretSetting("ads.sdkkey"));
+    EXPECT_EQ(ShownSetting({"ads.sdkKey", "k"}), "ads.sdkKey=(set)");
+    EXPECT_EQ(ShownSetting({"ads.sdkKey", ""}), "ads.sdkKey=");
+    EXPECT_EQ(ShownSetting({"store.webAddress", "https://a.invalid/"}), "store.webAddress=https://a.invalid/");
+    const std::pair<const char*, const char*> texts[] = {
+        {"ads.sdkKey=k", "ads.sdkKey=(set)"},
+        {"--setting=ads.sdkKey=k k", "--setting=ads.sdkKey=(set)"},
+        {"--setting=ads.sdkKey=", "--setting=ads.sdkKey="},
+        {"xads.sdkKey=k", "xads.sdkKey=k"},
+        {"xads.sdkKey=k,ads.sdkKey=j", "xads.sdkKey=k,ads.sdkKey=(set)"},
+        {"ads.serverUrl=http://a.invalid/", "ads.serverUrl=http://a.invalid/"},
+    };
+    for (const auto& [text, shown] : texts) EXPECT_EQ(HideSecrets(text), shown) << text;
 }
 
 }  // namespace

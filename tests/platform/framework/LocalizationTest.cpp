@@ -77,14 +77,21 @@ TEST_F(LocalizationTest, TheShippedLanguagesAreComplete) {
 
 TEST_F(LocalizationTest, TheLanguageComesFromTheLocaleVariablesInTheirOrder) {
     struct Case {
-        const char *all, *messages, *lang;
+        const char *language, *all, *messages, *lang;
         std::string expected;
     };
     const std::vector<Case> cases{
-        {nullptr, nullptr, "de_DE.UTF-8", "de"}, {nullptr, "fr_CA.UTF-8", "de_DE.UTF-8", "fr"},
-        {"es_ES@euro", "fr_FR", "de_DE", "es"},  {"", "", "pt_BR", "pt"},
-        {nullptr, nullptr, "C.UTF-8", "en"},     {nullptr, nullptr, "POSIX", "en"},
-        {nullptr, nullptr, nullptr, "en"},
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", "de"},
+        {nullptr, nullptr, "fr_CA.UTF-8", "de_DE.UTF-8", "fr"},
+        {nullptr, "es_ES@euro", "fr_FR", "de_DE", "es"},
+        {nullptr, "", "", "pt_BR", "pt"},
+        {nullptr, nullptr, nullptr, "C.UTF-8", "en"},
+        {nullptr, nullptr, nullptr, "POSIX", "en"},
+        {nullptr, nullptr, nullptr, nullptr, "en"},
+        {"fr:de", "es_ES", nullptr, "de_DE", "fr"},
+        {"::x:DE_at", nullptr, nullptr, "fr_FR", "de"},
+        {"", nullptr, nullptr, "fr_FR", "fr"},
+        {"C", nullptr, nullptr, "es_ES", "es"},
     };
     auto set = [](const char* name, const char* value) {
         if (value != nullptr)
@@ -93,14 +100,14 @@ TEST_F(LocalizationTest, TheLanguageComesFromTheLocaleVariablesInTheirOrder) {
             unsetenv(name);
     };
     for (const Case& c : cases) {
+        set("LANGUAGE", c.language);
         set("LC_ALL", c.all);
         set("LC_MESSAGES", c.messages);
         set("LANG", c.lang);
-        EXPECT_EQ(Localization::SystemLanguage(), c.expected) << (c.lang != nullptr ? c.lang : "none");
+        EXPECT_EQ(Localization::SystemLanguage(), c.expected)
+            << (c.language != nullptr ? c.language : "-") << " " << (c.lang != nullptr ? c.lang : "none");
     }
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    unsetenv("LANG");
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
 }
 
 TEST_F(LocalizationTest, AnotherLanguageIsChosenOrTheDefaultStandsIn) {

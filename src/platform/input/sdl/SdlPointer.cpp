@@ -40,7 +40,13 @@ Vector2 TouchToPointerPixels(float x, float y, const WindowSize& size) {
     return {x * static_cast<float>(size.drawableWidth), (1.0f - y) * static_cast<float>(size.drawableHeight)};
 }
 
-SdlPointer::SdlPointer() {
+void SdlPointer::CaptureWithSdl(bool capture) {
+    // Fails where the video driver cannot (offscreen, some Wayland compositors): the drag then ends at the
+    // edge as before, which is no reason to complain every press.
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+SdlPointer::SdlPointer(CaptureMouse captureMouse) : _captureMouse(captureMouse) {
     // Holding the events subsystem keeps SDL from dropping the watch when the window closes its video.
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
         Debug::LogError(std::string("SdlPointer: SDL's events are unavailable, the pointer stays still: ") +
@@ -52,6 +58,7 @@ SdlPointer::SdlPointer() {
 }
 
 SdlPointer::~SdlPointer() {
+    if (_captured && _captureMouse != nullptr) _captureMouse(false);
     if (!_watching) return;
     SDL_DelEventWatch(&SdlPointer::OnSdlEvent, this);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
@@ -142,6 +149,11 @@ PointerFrame SdlPointer::Poll() {
     } else if (_releasedSincePoll) {
         frame.wentUp = true;
         _releasedSincePoll = false;
+    }
+    // Here rather than in the event watch: SDL's video calls belong to the thread that opened the window.
+    if (const bool hold = _holder == Holder::Mouse; hold != _captured) {
+        _captured = hold;
+        if (_captureMouse != nullptr) _captureMouse(hold);
     }
     return frame;
 }

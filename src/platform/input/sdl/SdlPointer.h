@@ -29,7 +29,13 @@ Vector2 TouchToPointerPixels(float x, float y, const WindowSize& size);
 
 class SdlPointer final : public PointerSource {
 public:
-    SdlPointer();
+    // Keeps (true) or lets go of (false) the mouse beyond the window's edges.
+    using CaptureMouse = void (*)(bool capture);
+    static void CaptureWithSdl(bool capture);
+
+    // While the left button is held the window keeps the mouse, so that a drag goes on outside it as at a
+    // phone's edge: a poll captures it after a press and lets it go after the release.
+    explicit SdlPointer(CaptureMouse captureMouse = &CaptureWithSdl);
     ~SdlPointer() override;
     SdlPointer(const SdlPointer&) = delete;
     SdlPointer& operator=(const SdlPointer&) = delete;
@@ -59,4 +65,6 @@ private:
     Vector2 _position;
     bool _pressedSincePoll = false;
     bool _releasedSincePoll = false;
+    CaptureMouse _captureMouse;
+    bool _captured = false;
 };

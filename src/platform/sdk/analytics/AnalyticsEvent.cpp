@@ -78,6 +78,7 @@ std::string OtlpLogsBody(const EventSource& source, std::span<const StoredEvent>
             if (skipped != nullptr) skipped->push_back(event.id);
             continue;
         }
+        attributes.push_back(TextAttribute("log.record.uid", event.uid));
         std::string time = std::to_string(event.timeUnixNano);
         records.push_back({{"timeUnixNano", time},
                            {"observedTimeUnixNano", time},

@@ -34,6 +34,7 @@ struct StoredEvent {
     std::int64_t timeUnixNano = 0;
     std::string name;
     std::string attributes;
+    std::string uid;  // the event's own identifier, the same in every upload of it
 };
 
 // The OpenTelemetry JSON attribute list of an event's parameters: the event name first, as
@@ -46,7 +47,8 @@ struct EventSource {
     std::string serviceVersion;
     std::string appIdentifier;
 };
-// One OTLP/HTTP JSON logs request holding the events as log records, oldest first. Events whose stored
-// attributes do not parse are left out and listed in `skipped`.
+// One OTLP/HTTP JSON logs request holding the events as log records, oldest first, each with its uid as
+// the attribute "log.record.uid" after its parameters. Events whose stored attributes do not parse are
+// left out and listed in `skipped`.
 std::string OtlpLogsBody(const EventSource& source, std::span<const StoredEvent> events,
                          std::vector<std::int64_t>* skipped = nullptr);

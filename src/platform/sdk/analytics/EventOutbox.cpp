@@ -5,6 +5,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr const char* SCHEMA =
     "PRAGMA journal_mode=WAL;"
     "PRAGMA synchronous=NORMAL;"
     "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY AUTOINCREMENT, time_unix_nano INTEGER NOT NULL,"
-    " name TEXT NOT NULL, attributes TEXT NOT NULL);";
+    " name TEXT NOT NULL, attributes TEXT NOT NULL, uid TEXT NOT NULL DEFAULT '');";
 
 // Whether the last failure on db says the file is no outbox of ours (not a database, damaged, other
 // tables), rather than one that is busy, locked or not ours to open, which must be left as it is.
@@ -29,6 +30,42 @@ bool IsBroken(sqlite3* db) {
     }
 }
 
+bool HasUidColumn(sqlite3* db) {
+    sqlite3_stmt* column = nullptr;
+    bool found = sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info('events') WHERE name = 'uid'", -1,
+                                    &column, nullptr) == SQLITE_OK &&
+                 sqlite3_step(column) == SQLITE_ROW;
+    sqlite3_finalize(column);
+    return found;
+}
+
+// Outboxes of earlier versions have no uid column: it is added, and each waiting event gets its identifier
+// now, once, so that every later upload of it carries the same one. One transaction: all or nothing.
+bool GiveEveryEventAUid(sqlite3* db) {
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    bool ok = HasUidColumn(db) ||
+              sqlite3_exec(db, "ALTER TABLE events ADD COLUMN uid TEXT NOT NULL DEFAULT ''", nullptr, nullptr,
+                           nullptr) == SQLITE_OK;
+    std::vector<std::int64_t> missing;
+    sqlite3_stmt* select = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "SELECT id FROM events WHERE uid = ''", -1, &select, nullptr) == SQLITE_OK;
+    while (ok && sqlite3_step(select) == SQLITE_ROW) missing.push_back(sqlite3_column_int64(select, 0));
+    sqlite3_finalize(select);
+    sqlite3_stmt* update = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "UPDATE events SET uid = ? WHERE id = ?", -1, &update, nullptr) == SQLITE_OK;
+    for (size_t i = 0; ok && i < missing.size(); ++i) {
+        const std::string uid = NewUuidV4();
+        sqlite3_bind_text(update, 1, uid.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 2, missing[i]);
+        ok = sqlite3_step(update) == SQLITE_DONE;
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ok;
+}
+
 // Opens (for writing: and prepares) the file; null when it is not a usable outbox, and then `broken` (when
 // given) tells whether that is the file's fault.
 sqlite3* Connect(const std::filesystem::path& file, bool forWriting, bool* broken = nullptr) {
@@ -41,7 +78,8 @@ sqlite3* Connect(const std::filesystem::path& file, bool forWriting, bool* broke
     }
     sqlite3_busy_timeout(db, 1000);
     sqlite3_stmt* check = nullptr;
-    bool usable = (!forWriting || sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr) == SQLITE_OK) &&
+    bool usable = (!forWriting || (sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                                   GiveEveryEventAUid(db))) &&
                   sqlite3_prepare_v2(db, "SELECT id, time_unix_nano, name, attributes FROM events LIMIT 1",
                                      -1, &check, nullptr) == SQLITE_OK;
     sqlite3_finalize(check);
@@ -117,16 +155,21 @@ std::unique_ptr<EventOutbox> EventOutbox::OpenForReading(const std::filesystem::
     return nullptr;
 }
 
+EventOutbox::EventOutbox(sqlite3* db, std::int64_t capacity)
+    : _db(db), _capacity(capacity), _hasUid(HasUidColumn(db)) {}
+
 EventOutbox::~EventOutbox() {
     sqlite3_close(_db);
 }
 
 bool EventOutbox::Add(std::int64_t timeUnixNano, std::string_view name, std::string_view attributes) {
-    Statement insert(_db, "INSERT INTO events(time_unix_nano, name, attributes) VALUES(?, ?, ?)");
+    Statement insert(_db, "INSERT INTO events(time_unix_nano, name, attributes, uid) VALUES(?, ?, ?, ?)");
     if (!insert) return Refused(_db, "store an event");
+    const std::string uid = NewUuidV4();
     sqlite3_bind_int64(insert.get(), 1, timeUnixNano);
     sqlite3_bind_text64(insert.get(), 2, name.data(), name.size(), SQLITE_STATIC, SQLITE_UTF8);
     sqlite3_bind_text64(insert.get(), 3, attributes.data(), attributes.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_text64(insert.get(), 4, uid.data(), uid.size(), SQLITE_STATIC, SQLITE_UTF8);
     if (sqlite3_step(insert.get()) != SQLITE_DONE) return Refused(_db, "store an event");
     // Ids only grow, so at most a capacity of them lie within a capacity of the newest: any older is overflow.
     Statement trim(_db, "DELETE FROM events WHERE id <= ?");
@@ -143,12 +186,14 @@ bool EventOutbox::Add(std::int64_t timeUnixNano, std::string_view name, std::str
 
 std::vector<StoredEvent> EventOutbox::Oldest(size_t limit) const {
     std::vector<StoredEvent> events;
-    Statement select(_db, "SELECT id, time_unix_nano, name, attributes FROM events ORDER BY id LIMIT ?");
+    // An outbox only looked at may be one of an earlier version, without identifiers yet.
+    Statement select(_db, _hasUid ? "SELECT id, time_unix_nano, name, attributes, uid FROM events ORDER BY id LIMIT ?"
+                                  : "SELECT id, time_unix_nano, name, attributes, '' FROM events ORDER BY id LIMIT ?");
     if (!select) return events;
     sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(limit));
     while (sqlite3_step(select.get()) == SQLITE_ROW)
         events.push_back({sqlite3_column_int64(select.get(), 0), sqlite3_column_int64(select.get(), 1),
-                          Text(select.get(), 2), Text(select.get(), 3)});
+                          Text(select.get(), 2), Text(select.get(), 3), Text(select.get(), 4)});
     return events;
 }
 

@@ -19,7 +19,8 @@ public:
     // rather than the file growing for as long as the game is played.
     static constexpr std::int64_t CAPACITY = 10'000;
 
-    // Opens or creates the outbox in dataDir. A file that is not a usable outbox is moved aside as
+    // Opens or creates the outbox in dataDir; the events of an outbox of an earlier version get their
+    // identifiers here. A file that is not a usable outbox is moved aside as
     // analytics.sqlite3.broken-<seconds since 1970> and a fresh one started. Null, with `error` set, when
     // no outbox can be had there.
     static std::unique_ptr<EventOutbox> Open(const std::filesystem::path& dataDir, std::string& error,
@@ -31,8 +32,9 @@ public:
     EventOutbox(const EventOutbox&) = delete;
     EventOutbox& operator=(const EventOutbox&) = delete;
 
-    // Each returns false (and logs why) when the database refused. Adding to a full outbox drops the oldest
-    // event (with one warning per outbox opened).
+    // Each returns false (and logs why) when the database refused. Adding gives the event its identifier
+    // (a random UUID, kept with it: every upload of the event carries the same one). Adding to a full
+    // outbox drops the oldest event (with one warning per outbox opened).
     bool Add(std::int64_t timeUnixNano, std::string_view name, std::string_view attributes);
     // The oldest events first, at most `limit`.
     std::vector<StoredEvent> Oldest(size_t limit) const;
@@ -40,8 +42,9 @@ public:
     std::int64_t Count() const;
 
 private:
-    EventOutbox(sqlite3* db, std::int64_t capacity) : _db(db), _capacity(capacity) {}
+    EventOutbox(sqlite3* db, std::int64_t capacity);
     sqlite3* _db;
     std::int64_t _capacity;
+    bool _hasUid;  // false only in an outbox of an earlier version opened for reading
     bool _overflowed = false;
 };

@@ -7,8 +7,8 @@
 //   dialog.SetDismissCallback([] { ... });
 //   dialog.Show();   // returns at once; one callback follows on the main thread when the player answers
 //
-// How a dialog is put in front of the player is the presenter's business: in a window, a system message
-// box on a thread of its own (sdl/); headless, answers scripted in advance. With no presenter installed,
+// How a dialog is put in front of the player is the presenter's business: in a window, drawn over the game
+// in the game's own window (WindowDialogs, sdl/); headless, answers scripted in advance. With no presenter installed,
 // every dialog is logged and dismissed.
 #include <cstdint>
 #include <deque>

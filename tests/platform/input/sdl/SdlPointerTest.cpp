@@ -105,16 +105,41 @@ void PrintTo(const Seen& s, std::ostream* out) {
          << s.position.y << "}";
 }
 
+// What the pointer asked of the window's mouse capture, in order.
+std::vector<bool> g_captures;
+void RecordCapture(bool capture) {
+    g_captures.push_back(capture);
+}
+
 class SdlPointerTest : public ::testing::Test {
 protected:
+    SdlPointerTest() { g_captures.clear(); }
+
     void Feed(const SDL_Event& event) { pointer.HandleEvent(event, WINDOW); }
     Seen Poll() {
         PointerFrame f = pointer.Poll();
         return {f.wentDown, f.held, f.wentUp, f.position};
     }
 
-    SdlPointer pointer;
+    SdlPointer pointer{&RecordCapture};
 };
+
+// A drag that leaves the window goes on: the window keeps the mouse from the press to the release, and only
+// for the mouse (a finger stays with its screen anyway).
+TEST_F(SdlPointerTest, TheWindowKeepsTheMouseWhileItsButtonIsHeld) {
+    Feed(MouseButton(SDL_MOUSEBUTTONDOWN, 10, 20));
+    Poll();
+    EXPECT_EQ(g_captures, (std::vector<bool>{true}));
+    Feed(MouseMotion(-300, 900));  // far outside the 100 x 200 window
+    EXPECT_EQ(Poll(), (Seen{false, true, false, {-299.5f, -700.5f}}));
+    Feed(MouseButton(SDL_MOUSEBUTTONUP, -300, 900));
+    Poll();
+    Poll();
+    EXPECT_EQ(g_captures, (std::vector<bool>{true, false}));
+    Feed(Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f));
+    Poll();
+    EXPECT_EQ(g_captures.size(), 2u);
+}
 
 TEST_F(SdlPointerTest, LeftButtonPressesDragsAndReleases) {
     Feed(MouseButton(SDL_MOUSEBUTTONDOWN, 10, 20));

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/device/Device.h"
 #include "platform/device/Http.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
@@ -123,7 +124,12 @@ TEST_F(AnalyticsClientTest, EventsAreUploadedAsOpenTelemetryLogRecordsAndThenRem
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["body"]["stringValue"], "level_complete");
     EXPECT_TRUE(records[0]["timeUnixNano"].is_string());
-    EXPECT_EQ(records[0]["attributes"], Json::parse(R"([
+    Json attributes = records[0]["attributes"];
+    ASSERT_EQ(attributes.size(), 5u);
+    EXPECT_EQ(attributes.back()["key"], "log.record.uid");
+    EXPECT_TRUE(IsUuidText(attributes.back()["value"]["stringValue"].get<std::string>())) << attributes;
+    attributes.erase(attributes.size() - 1);
+    EXPECT_EQ(attributes, Json::parse(R"([
         {"key":"event.name","value":{"stringValue":"level_complete"}},
         {"key":"item_id","value":{"intValue":"0"}},
         {"key":"game_id","value":{"stringValue":"com.example.holes"}},
@@ -265,6 +271,71 @@ TEST(AnalyticsCrashTest, EventsLoggedBeforeACrashAreUploadedByTheNextRun) {
     client.Shutdown(std::chrono::steady_clock::now() + 2s);
     std::string error;
     EXPECT_EQ(EventOutbox::Open(dir.path / "data", error)->Count(), 0);
+}
+
+// The identifiers a collector dedupes on, one per log record of an upload, in order.
+std::vector<std::string> RecordUids(const std::string& body) {
+    std::vector<std::string> uids;
+    const Json request = Json::parse(body);
+    for (const Json& record : request["resourceLogs"][0]["scopeLogs"][0]["logRecords"])
+        for (const Json& attribute : record["attributes"])
+            if (attribute["key"] == "log.record.uid") uids.push_back(attribute["value"]["stringValue"]);
+    return uids;
+}
+
+TEST_F(AnalyticsClientTest, AnEventSentAgainByALaterRunCarriesTheSameIdentifier) {
+    server.Answer("/v1/logs", Reply::Text(500));
+    {
+        auto first = Client(server.Url(""));
+        first->LogEvent("level_start", {});
+        first->LogEvent("level_complete", {});
+        ASSERT_TRUE(server.WaitForRequests(1));
+    }
+    server.Answer("/v1/logs", Reply::Text(200));
+    auto second = Client(server.Url(""));
+    ASSERT_TRUE(server.WaitForRequests(2));
+    auto received = server.ReceivedRequests();
+    std::vector<std::string> before = RecordUids(received[0].body), after = RecordUids(received.back().body);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_NE(before[0], before[1]) << "each event has its own";
+    EXPECT_EQ(before, after) << "the copy the next run sends can be told apart from a new event";
+}
+
+TEST_F(AnalyticsClientTest, AnOutboxOfAnEarlierVersionKeepsItsEventsAndGivesEachAnIdentifierOnce) {
+    std::filesystem::create_directories(dir.path / "data");
+    const std::filesystem::path file = dir.path / "data" / EventOutbox::FILE_NAME;
+    sqlite3* old = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &old), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old,
+                           "CREATE TABLE events(id INTEGER PRIMARY KEY AUTOINCREMENT, time_unix_nano INTEGER "
+                           "NOT NULL, name TEXT NOT NULL, attributes TEXT NOT NULL);"
+                           "INSERT INTO events(time_unix_nano, name, attributes) VALUES(1, 'first', '[]');"
+                           "INSERT INTO events(time_unix_nano, name, attributes) VALUES(2, 'second', '[]');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(old);
+    std::string error;
+    auto listed = [&](bool forWriting) {
+        auto outbox = forWriting ? EventOutbox::Open(dir.path / "data", error)
+                                 : EventOutbox::OpenForReading(dir.path / "data", error);
+        EXPECT_NE(outbox, nullptr) << error;
+        return outbox != nullptr ? outbox->Oldest(10) : std::vector<StoredEvent>{};
+    };
+    std::vector<StoredEvent> unmigrated = listed(false);
+    ASSERT_EQ(unmigrated.size(), 2u) << "an old outbox can be looked at as it is";
+    EXPECT_EQ(unmigrated[0].uid, "");
+
+    std::vector<StoredEvent> migrated = listed(true);
+    ASSERT_EQ(migrated.size(), 2u);
+    EXPECT_EQ(migrated[0].name, "first");
+    EXPECT_EQ(migrated[1].name, "second");
+    EXPECT_TRUE(IsUuidText(migrated[0].uid));
+    EXPECT_TRUE(IsUuidText(migrated[1].uid));
+    EXPECT_NE(migrated[0].uid, migrated[1].uid);
+    std::vector<StoredEvent> reopened = listed(true);
+    ASSERT_EQ(reopened.size(), 2u);
+    EXPECT_EQ(reopened[0].uid, migrated[0].uid) << "made once, not at every opening";
+    EXPECT_EQ(reopened[1].uid, migrated[1].uid);
 }
 
 TEST_F(AnalyticsClientTest, AnOutboxThatIsNotADatabaseIsMovedAside) {

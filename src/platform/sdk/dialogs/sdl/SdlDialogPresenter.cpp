@@ -7,7 +7,6 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/engine/Debug.h"
 
@@ -43,29 +42,6 @@ struct SdlDialogPresenter::Worker {
     }
 };
 
-namespace {
-
-DialogAnswer ShowMessageBox(const DialogRequest& request) {
-    std::vector<SDL_MessageBoxButtonData> buttons;
-    for (size_t i = 0; i < request.buttons.size(); ++i)
-        buttons.push_back({0, static_cast<int>(i), request.buttons[i].c_str()});
-    SDL_MessageBoxData data{};
-    data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    data.title = request.title.c_str();
-    data.message = request.message.c_str();
-    data.numbuttons = static_cast<int>(buttons.size());
-    data.buttons = buttons.data();
-    int pressed = DialogAnswer::DISMISSED;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-        Debug::LogWarning(std::string("Dialog could not be shown (") + SDL_GetError() + "); dismissed");
-        return {};
-    }
-    // Closing the box without a button gives -1.
-    return {pressed >= 0 && pressed < data.numbuttons ? pressed : DialogAnswer::DISMISSED};
-}
-
-}  // namespace
-
 SdlDialogPresenter::SdlDialogPresenter() : _worker(std::make_shared<Worker>()) {
     _worker->thread = std::thread([worker = _worker] { worker->Run(); });
 }
@@ -80,7 +56,7 @@ SdlDialogPresenter::~SdlDialogPresenter() {
     }
     _worker->wake.notify_one();
     if (open) {
-        Debug::Log("A dialog is still open; it closes with the game");
+        Debug::Log("The browser is still being started; it is left to the desktop");
         _worker->thread.detach();
     } else {
         _worker->thread.join();
@@ -88,7 +64,7 @@ SdlDialogPresenter::~SdlDialogPresenter() {
 }
 
 void SdlDialogPresenter::Present(const DialogRequest& request, AnswerSink answer) {
-    _worker->Post([request, answer = std::move(answer)] { answer(ShowMessageBox(request)); });
+    _dialogs.Present(request, std::move(answer));
 }
 
 void SdlDialogPresenter::OpenUrl(const std::string& url) {

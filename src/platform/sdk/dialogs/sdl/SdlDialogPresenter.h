@@ -1,17 +1,17 @@
 #pragma once
-// Native dialogs in a window: the desktop's own message boxes (SDL_ShowMessageBox) and its browser
-// (SDL_OpenURL). A message box blocks the thread that shows it until the player answers, so both run on
-// one worker thread of their own and the frame goes on; one dialog is on screen at a time, the next waits.
-// Needs SDL's video subsystem, which the window starts.
+// Native dialogs in a window: drawn in the game's own window (WindowDialogs), where the desktop's message
+// boxes could be raised under the game and lost there, and never answered Return or Esc; addresses open in
+// the desktop's browser (SDL_OpenURL), on a worker thread of its own so that the frame goes on. Needs SDL's
+// video subsystem, which the window starts.
 #include <memory>
 
 #include "platform/sdk/dialogs/NativeDialogs.h"
+#include "platform/sdk/dialogs/WindowDialogs.h"
 
 class SdlDialogPresenter final : public DialogPresenter {
 public:
     SdlDialogPresenter();
-    // Joins the worker. A dialog still open cannot be closed from here: the worker is then left to end
-    // with the process, and its answer goes nowhere.
+    // Joins the worker; a browser still starting is left to end with the process.
     ~SdlDialogPresenter() override;
 
     void Present(const DialogRequest& request, AnswerSink answer) override;
@@ -20,4 +20,5 @@ public:
 private:
     struct Worker;
     std::shared_ptr<Worker> _worker;
+    WindowDialogs _dialogs;
 };
