@@ -84,8 +84,8 @@ TEST_F(RecordReplayTest, AnAutoplayRunReplaysToTheSameStateEveryTime) {
         << diverged.output;
 }
 
-// A recording is shared with testers: the ad account key given for the run stays out of it, the run's other
-// settings are kept for the replay.
+// A recording is shared with testers: the ad account key given for the run stays out of it (only that it
+// was set), the run's other settings are kept for the replay.
 TEST_F(RecordReplayTest, TheAdAccountKeyNeverReachesTheRecording) {
     const std::filesystem::path file = temp.path / "run.jsonl";
     ProgramRun recorded = Sinkhole("--headless --frames 5 --setting ads.sdkKey=k3y-0f-the-account"
@@ -94,7 +94,8 @@ TEST_F(RecordReplayTest, TheAdAccountKeyNeverReachesTheRecording) {
     ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
     const std::vector<std::string> lines = Lines(file);
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.front().find(R"("settings":["consent.publisherId=pub-1234"])"), std::string::npos)
+    EXPECT_NE(lines.front().find(R"x("settings":["ads.sdkKey=(set)","consent.publisherId=pub-1234"])x"),
+              std::string::npos)
         << lines.front();
     for (const std::string& line : lines) EXPECT_EQ(line.find("k3y-0f-the-account"), std::string::npos) << line;
 }
