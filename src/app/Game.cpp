@@ -14,6 +14,7 @@
 #include "app/Autoplay.h"
 #include "app/ContactSheet.h"
 #include "app/ContentDir.h"
+#include "app/EndlessRunReminder.h"
 #include "app/GameScene.h"
 #include "app/ReflectedClasses.h"
 #include "app/RunRecording.h"
@@ -124,7 +125,9 @@ public:
         RenderStats drawn = scene != nullptr ? scene->LastFrameStats() : RenderStats{};
         int uiCalls = ui != nullptr ? ui->LastFrame().drawCalls : 0;
         Debug::Log("stats: " + std::to_string(std::lround(_frames / (now - _since))) + " fps, " +
-                   std::to_string(drawn.drawCalls) + " scene draw calls, " + std::to_string(uiCalls) +
+                   std::to_string(drawn.drawCalls) + " scene draw calls (" +
+                   std::to_string(drawn.materialMeshPairs) + " material-mesh pairs, " +
+                   std::to_string(drawn.shadowPasses) + " shadow pass), " + std::to_string(uiCalls) +
                    " interface draw calls, " + std::to_string(drawn.triangles) + " triangles");
         _frames = 0;
         _since = now;
@@ -165,6 +168,11 @@ int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Windo
               SdlMixerBackend* sound) {
     FrameStats stats;
     StatusLines status;
+    std::optional<EndlessRunReminder> reminder;
+    if (window == nullptr && !options.frames && !options.seconds && !options.autoplay) {
+        Debug::Log(EndlessRunReminder::Text(0));
+        reminder.emplace(EndlessRunReminder::Clock::now());
+    }
     for (;;) {
         if (std::optional<int> exitCode = RunOver(engine, options, bot)) return *exitCode;
         const TimeState& t = engine.Clock();
@@ -184,6 +192,9 @@ int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Windo
         if (paused && !options.screenshot) std::this_thread::sleep_for(std::chrono::milliseconds(30));
         if (options.verbose) status.Frame(t);
         if (options.stats) stats.Frame(engine);
+        if (reminder)
+            if (std::optional<std::string> line = reminder->Due(EndlessRunReminder::Clock::now(), t.frameCount))
+                Debug::Log(*line);
     }
 }
 
@@ -196,7 +207,7 @@ std::string LoadContent(const Options& options, const std::filesystem::path& fol
         return error;
     ParsedOperatorSettings settings = LoadOperatorSettings(folder);
     if (!settings.error.empty()) return settings.error;
-    for (const SettingValue& setting : options.settings) setting.ApplyTo(settings.settings);
+    ApplySettings(settings.settings, options.settings);
     OperatorSettings::SetCurrent(std::move(settings.settings));
     LoadedContent loaded = LoadGameContent(folder);
     if (!loaded.error.empty()) return loaded.error;
@@ -390,8 +401,6 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     Debug::Log("Sinkhole started (" + std::to_string(Screen::Width()) + "x" +
                std::to_string(Screen::Height()) + (window != nullptr ? ", windowed" : ", headless") +
                ", content " + places.content.string() + ", data " + places.data.string() + ")");
-    const bool endless = window == nullptr && !options.frames && !options.seconds && !options.autoplay;
-    if (endless) Debug::Log("Headless: runs until interrupted; use --frames, --seconds or --autoplay");
     const int exitCode = RunFrames(engine, options, bot, window, sound.get());
     recording.Capture(*Prefs::Store());
     engine.SendApplicationQuit();
@@ -416,6 +425,15 @@ int RunGame(const Options& given) {
         std::fprintf(stderr, "sinkhole: %s\n", fault.c_str());
         // A replay file is input like content; a recording that cannot be written is a plain failure.
         return options.replay ? 3 : 1;
+    }
+    // With no display a window would be drawn offscreen for nobody, its dialogs waiting for ever.
+    if (!options.headless && !options.screenshot && !options.contactSheet && !Window::DisplayFound()) {
+        std::fprintf(stderr,
+                     "sinkhole: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                     "Run it headless with --headless (add --autoplay to let the bot play a level, "
+                     "--frames N or --seconds S to end it), or draw offscreen with --screenshot FILE or "
+                     "--contact-sheet FILE.\n");
+        return 1;
     }
     const std::filesystem::path folder = ResolveContentDir(options.contentDir);
     GameScene scene;

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,17 @@
 #include "platform/sdk/analytics/EventsCommand.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/storage/PrefsCommand.h"
+
+namespace {
+
+// Listing a data folder that does not exist is a mistyped --data-dir far more often than an empty one.
+bool SaysTheDataFolderIsMissing(const std::filesystem::path& dataDir, std::span<const std::string> tool) {
+    if (tool.size() != 1 || tool[0] != "list" || std::filesystem::is_directory(dataDir)) return false;
+    std::cerr << "sinkhole: no data folder " << dataDir.string() << " (nothing was ever saved there)\n";
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -45,14 +58,17 @@ int main(int argc, char** argv) {
     }
     if (options.prefs) {
         const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
+        if (SaysTheDataFolderIsMissing(dataDir, *options.prefs)) return 1;
         // Looking never changes the store: only set and delete open it for writing.
         auto store = PrefsCommandChangesStore(*options.prefs) ? KeyValueStore::Open(dataDir)
                                                               : KeyValueStore::OpenForReading(dataDir);
         return RunPrefsCommand(*store, *options.prefs, std::cout, std::cerr);
     }
-    if (options.events)
-        return RunEventsCommand(options.dataDir.value_or(DefaultDataDir()), *options.events, std::cout,
-                                std::cerr);
+    if (options.events) {
+        const std::filesystem::path dataDir = options.dataDir.value_or(DefaultDataDir());
+        if (SaysTheDataFolderIsMissing(dataDir, *options.events)) return 1;
+        return RunEventsCommand(dataDir, *options.events, std::cout, std::cerr);
+    }
     if (options.editTool) return RunEditCommand(*options.editTool, ResolveContentDir(options.contentDir));
     if (options.levelTool)
         return RunLevelsCommand(*options.levelTool, ResolveContentDir(options.contentDir), std::cout, std::cerr);

@@ -1,5 +1,7 @@
 #include "core/TouchController.h"
 
+#include <algorithm>
+
 #include "core/GameController.h"
 #include "core/HoleBehabiour.h"
 #include "ground/GroundGenerator.h"
@@ -31,9 +33,13 @@ void TouchController::Deactivate() {
 }
 
 void TouchController::ReadScreen() {
-    const auto width = static_cast<float>(Screen::Width());
+    // A phone held upright maps a drag across its width to the playground's width. A window wider than 9:16
+    // steers as the 9:16 window of its height would, which is about as wide as it draws the playground:
+    // mapped to its own width, a drag the height of a 16:9 window would move the hole a tenth as far.
+    const auto height = static_cast<float>(Screen::Height());
+    const float width = std::min(static_cast<float>(Screen::Width()), height * UPRIGHT_PHONE_ASPECT);
     pixelToPlayground = GroundGenerator::PLAYGROUND_WIDTH / width;
-    heightToWidthCoef = static_cast<float>(Screen::Height()) / width;
+    heightToWidthCoef = height / width;
 }
 
 void TouchController::Awake() {

@@ -9,6 +9,8 @@ class Transform;
 class TouchController : public Copyable<TouchController> {
 public:
     static inline Ref<TouchController> instance;
+    // Width over height of the screen the drag mapping is made for; wider screens steer as this one would.
+    static constexpr float UPRIGHT_PHONE_ASPECT = 9.0f / 16.0f;
 
     float touchSens = 1.0f;  // authored
     // Playground units a second that a fully held direction moves the target; authored.

@@ -121,24 +121,54 @@ void GroundGenerator::RecalculateNormals() {
 }
 
 void GroundGenerator::GenerateFirstPlayground(bool initialGeneration) {
-    RegeneratePlayground(firstGroundMeshFilter, firstGroundMeshCollider, 0, initialGeneration, "first");
+    RegeneratePlayground(firstGroundMeshFilter, firstGroundMeshCollider, 0, initialGeneration, _generations[0],
+                         "first");
 }
 
 void GroundGenerator::GenerateSecondPlayground(bool initialGeneration) {
     RegeneratePlayground(secondGroundMeshFilter, secondGroundMeshCollider, PLAYGROUND_HEIGHT + GROUNDS_OFFSET,
-                         initialGeneration, "second");
+                         initialGeneration, _generations[1], "second");
 }
 
 void GroundGenerator::RegeneratePlayground(MeshFilter* filter, MeshCollider* collider, float zOffset,
-                                           bool initialGeneration, const char* which) {
+                                           bool initialGeneration, Generation& last, const char* which) {
     if (filter == nullptr || filter->SharedMesh() == nullptr || collider == nullptr) {
         Debug::LogError(std::string("GroundGenerator: the ") + which +
                         " playground has no mesh holder, mesh or collider; it is not regenerated");
         return;
     }
+    Mesh& mesh = *filter->SharedMesh();
+    if (collider->SharedMesh() == filter->SharedMesh() && Unchanged(last, mesh, initialGeneration)) {
+        // As the generation would have: its normals are those of this very mesh.
+        needRecalculateNormals = false;
+        return;
+    }
+    const bool recalculatesNormals = needRecalculateNormals;
+    const std::uint64_t versionBefore = mesh.Version();
     // The mesh is rewritten in place, so the holder keeps it; the collider is told to rebuild its shape.
-    GeneratePlaygroundPart(*filter->SharedMesh(), zOffset, initialGeneration);
+    GeneratePlaygroundPart(mesh, zOffset, initialGeneration);
     collider->SetSharedMesh(filter->SharedMesh());
+    if (mesh.Version() == versionBefore) {  // refused, and logged
+        last = {};
+        return;
+    }
+    last = {&mesh,
+            mesh.Version(),
+            holeMesh.get(),
+            holeMesh->Version(),
+            holeTransform->Position(),
+            holeHalf,
+            initialGeneration,
+            stopVerticalMeshGen,
+            recalculatesNormals};
+}
+
+bool GroundGenerator::Unchanged(const Generation& last, const Mesh& mesh, bool initialGeneration) const {
+    return last.mesh == &mesh && last.meshVersion == mesh.Version() && holeMesh != nullptr &&
+           last.holeMesh == holeMesh.get() && last.holeMeshVersion == holeMesh->Version() &&
+           holeTransform != nullptr && last.hole == holeTransform->Position() && last.holeHalf == holeHalf &&
+           last.initialGeneration == initialGeneration && last.stopVerticalMeshGen == stopVerticalMeshGen &&
+           (last.normalsRecalculated || !needRecalculateNormals);
 }
 
 Mesh& GroundGenerator::GeneratePlaygroundPart(Mesh& mesh, float zOffset, bool initialGeneration) {
@@ -230,6 +260,7 @@ std::string GroundGenerator::CheckHoleMesh(const Mesh& holeMesh) {
 
 void GroundGenerator::InitGroundMesh() {
     needRecalculateNormals = true;
+    _generations = {};
     for (std::vector<Vector3>* list : {&bottomLeftVerts, &bottomRightVerts, &topRightVerts, &topLeftVerts})
         list->clear();
     if (holeMesh == nullptr) {

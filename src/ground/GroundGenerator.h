@@ -2,6 +2,7 @@
 // The ground: both playgrounds with the hole's opening cut out and its walls copied in, regenerated as the
 // hole moves; the connecting path between them; and the animated sea behind the level.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,10 +95,26 @@ public:
     void Awake() override;
 
 private:
+    // What a playground's mesh was last generated from. The same inputs write the same mesh again, so a
+    // hole that has not moved since regenerates nothing and leaves its collider as it is.
+    struct Generation {
+        const Mesh* mesh = nullptr;
+        std::uint64_t meshVersion = 0;  // right after that generation
+        const Mesh* holeMesh = nullptr;
+        std::uint64_t holeMeshVersion = 0;
+        Vector3 hole;
+        float holeHalf = 0;
+        bool initialGeneration = false;
+        bool stopVerticalMeshGen = false;
+        bool normalsRecalculated = false;
+    };
+    // Whether regenerating `mesh` now would write exactly what the last generation wrote.
+    bool Unchanged(const Generation& last, const Mesh& mesh, bool initialGeneration) const;
+
     Routine BackSeaAnimation();
     // GenerateFirstPlayground / GenerateSecondPlayground for the given playground's references.
     void RegeneratePlayground(MeshFilter* filter, MeshCollider* collider, float zOffset,
-                              bool initialGeneration, const char* which);
+                              bool initialGeneration, Generation& last, const char* which);
     // The rim lists in the order the playground mesh holds them: BL, BR, TR, TL.
     std::array<const std::vector<Vector3>*, 4> RimQuadrants() const {
         return {&bottomLeftVerts, &bottomRightVerts, &topRightVerts, &topLeftVerts};
@@ -106,6 +123,7 @@ private:
     // Every quadrant holds a vertex; the regeneration needs the first entry of each.
     bool RimComplete() const;
 
+    std::array<Generation, 2> _generations;  // first playground, second
     // The path mesh, made by the first GenerateConnectingPath and rewritten in place afterwards.
     std::shared_ptr<Mesh> _pathMesh;
     // The sea's renderer, whose material carries the swell; found by IntitBackSea.

@@ -2,17 +2,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <pthread.h>
-#include <sstream>
 #include <string>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "live/Crypto.h"
-#include "live/FeedCreative.h"
+#include "live/FeedImport.h"
 #include "live/LiveServer.h"
 #include "live/LiveStore.h"
 
@@ -40,49 +36,6 @@ std::filesystem::path DefaultDataDir() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
         return std::filesystem::path(home) / ".local/share/sinkhole-live";
     return "sinkhole-live-data";
-}
-
-bool ReadFile(const std::filesystem::path& path, size_t limit, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return out.size() <= limit;
-}
-
-// A feed file's creatives that keep the feed's rules, with their pictures from beside it; the others are
-// named and left out.
-void ImportFeed(LiveStore& store, const std::filesystem::path& file) {
-    std::string text;
-    if (!ReadFile(file, 256 * 1024, text)) {
-        std::cerr << "sinkhole-live: " << file.string() << ": cannot be read as a feed\n";
-        return;
-    }
-    nlohmann::json feed = nlohmann::json::parse(text, nullptr, false);
-    if (!feed.is_object() || !feed.contains("creatives") || !feed["creatives"].is_array()) {
-        std::cerr << "sinkhole-live: " << file.string() << ": not a feed (no creatives list)\n";
-        return;
-    }
-    int imported = 0;
-    for (const nlohmann::json& input : feed["creatives"]) {
-        CheckedCreative creative = CheckCreative(input);
-        std::string bytes, problem;
-        const std::string picture = input.value("picture", "");
-        if (creative.error.empty() && (picture.empty() || picture.find("..") != std::string::npos ||
-                                       !ReadFile(file.parent_path() / picture, MAX_PICTURE_BYTES, bytes)))
-            creative.error = "\"picture\" cannot be read beside the feed";
-        std::optional<PictureInfo> info;
-        if (creative.error.empty() && !(info = InspectPicture(bytes, problem))) creative.error = problem;
-        if (!creative.error.empty()) {
-            std::cerr << "sinkhole-live: " << file.string() << ": creative " << input.value("id", "?").substr(0, 64)
-                      << " left out: " << creative.error << "\n";
-            continue;
-        }
-        store.PutCreative(creative.record, *info, bytes);
-        ++imported;
-    }
-    std::cout << "sinkhole-live: the feed starts with " << imported << " creatives from " << file.string() << "\n";
 }
 
 void PrintToken(const std::string& token) {

@@ -138,7 +138,9 @@ TEST_F(ProgramTest, AnEndlessHeadlessRunSaysHowToEndIt) {
         "timeout --preserve-status -s INT 2 " + std::string(SINKHOLE_BINARY) + " --headless " + DataDir(),
         /*prefixBinary=*/false);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("until interrupted; use --frames, --seconds or --autoplay"), std::string::npos)
+    EXPECT_NE(run.output.find("Headless: 0 frames played; runs until interrupted (Ctrl-C), or use --frames, "
+                              "--seconds or --autoplay"),
+              std::string::npos)
         << run.output;
     EXPECT_EQ(Sinkhole("--headless --frames 2 " + DataDir()).output.find("until interrupted"),
               std::string::npos);
@@ -242,18 +244,44 @@ TEST_F(ProgramTest, HeadlessTimeOfDayFollowsTheFrames) {
     EXPECT_LT(logged, std::chrono::seconds(600) + (ended - started)) << first << "\n" << last;
 }
 
-// Without a display the window is drawn offscreen; neither the video nor the sound libraries' own
+std::string WithoutADisplay(const std::string& args) {
+    return "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER " +
+           std::string(SINKHOLE_BINARY) + " " + args;
+}
+
+// Without a display a screenshot is drawn offscreen; neither the video nor the sound libraries' own
 // complaints reach the player, and a screenshot is announced once.
 TEST_F(ProgramTest, NoLibraryNoiseWithoutADisplay) {
     const std::string shot = (temp.path / "frame.png").string();
-    for (const std::string& args : {std::string("--frames 3"), "--screenshot '" + shot + "'"}) {
-        ProgramRun run = Sinkhole("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " +
-                                      std::string(SINKHOLE_BINARY) + " " + args + " " + DataDir(),
-                                  /*prefixBinary=*/false);
+    for (const std::string& args : {std::string("--headless --frames 3"), "--screenshot '" + shot + "'"}) {
+        ProgramRun run = Sinkhole(WithoutADisplay(args + " " + DataDir()), /*prefixBinary=*/false);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         for (const char* noise : {"ALSA lib", "XDG_RUNTIME_DIR", "Screenshot:"})
             EXPECT_EQ(run.output.find(noise), std::string::npos) << noise << "\n" << run.output;
     }
+}
+
+// A window nobody can see would wait for ever on the consent dialog: without a display the game says how
+// to run headless instead, whatever else was asked.
+TEST_F(ProgramTest, WithoutADisplayTheGameSaysHowToRunHeadless) {
+    for (const char* args : {"", "--autoplay --levels 1", "--frames 5"}) {
+        ProgramRun run = Sinkhole(WithoutADisplay(std::string(args) + " " + DataDir()), /*prefixBinary=*/false);
+        EXPECT_EQ(run.exitCode, 1) << args << "\n" << run.output;
+        EXPECT_NE(run.output.find("no display found"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("--headless"), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(dataDir)) << "nothing started";
+    }
+}
+
+TEST_F(ProgramTest, ListingAMissingDataFolderSaysSo) {
+    for (const char* tool : {"prefs list", "events list"}) {
+        ProgramRun run = Sinkhole(DataDir() + " " + tool);
+        EXPECT_EQ(run.exitCode, 1) << tool;
+        EXPECT_EQ(run.output, "sinkhole: no data folder " + dataDir.string() + " (nothing was ever saved there)\n");
+    }
+    ASSERT_EQ(Sinkhole("--headless --frames 1 " + DataDir()).exitCode, 0);
+    EXPECT_EQ(Sinkhole(DataDir() + " events list").exitCode, 0);
+    EXPECT_EQ(Sinkhole(DataDir() + " prefs list").exitCode, 0);
 }
 
 }  // namespace

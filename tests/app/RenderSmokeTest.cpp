@@ -9,6 +9,7 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,28 @@ TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {
     EXPECT_GT(picture.ShareIn(white, 20, 25, 90, 85), 0.003f) << "the interface is hidden";
     // The hole: a patch of near black, several hundred pixels wide.
     EXPECT_GT(picture.Share([](Pixel p) { return p.Luma() < 0.06f; }) * 540 * 960, 800);
+}
+
+// The scene draws one instanced call per pair of material and mesh, plus one for the shadows: the border
+// and gate pieces share the cube, the items of one shape share theirs. Level 15 holds the most pieces.
+TEST(RenderSmokeTest, ASceneDrawsOncePerMaterialAndMesh) {
+    TempDir dir;
+    const std::string data = " --data-dir '" + dir.path.string() + "'";
+    ASSERT_EQ(Sinkhole(data + " prefs set 'settings_current level' text 15").exitCode, 0);
+    ProgramRun run = Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --stats --seconds 2.5" + data,
+                              /*prefixBinary=*/false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    int draws = 0, pairs = 0, shadows = 0;
+    const size_t line = run.output.rfind(" fps, ");
+    ASSERT_NE(line, std::string::npos) << run.output;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + line,
+                          " fps, %d scene draw calls (%d material-mesh pairs, %d shadow pass)", &draws, &pairs,
+                          &shadows),
+              3)
+        << run.output;
+    EXPECT_EQ(draws, pairs + shadows);
+    EXPECT_EQ(shadows, 1);
+    EXPECT_LE(draws, 18);
 }
 
 // The start menu drawn at each screen shape the game supports, phones and desktop windows alike: a real

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/MotionFixture.h"
@@ -74,18 +76,37 @@ TEST_F(TouchControllerTest, ADragAcrossTheScreenMapsToThePlayground) {
     }
 }
 
-// A desktop window resized after the start (to a landscape 2000 x 1000 here): a drag across half its
-// width still moves the target across half the playground's, at the new screen's height ratio.
-TEST_F(TouchControllerTest, TheScaleFollowsAResizedScreen) {
-    Screen::SetResolution(2000, 1000);
+// A desktop window resized after the start: phones and windows of 9:16 and narrower keep the phone's
+// mapping (width to the playground's width, heights times (h / w)²); a wider window steers as the 9:16 window
+// of its height, so that crossing the playground never takes more than one drag of its width in x or its
+// height in z.
+TEST_F(TouchControllerTest, TheScaleFollowsTheScreenAndWideWindowsSteerAsUprightOnes) {
+    struct Case {
+        int width, height;
+        float mappedWidth;  // the width whose drag spans the playground
+    };
+    const std::vector<Case> cases{
+        {450, 1050, 450}, {540, 960, 540}, {1080, 1920, 1080}, {1000, 2000, 1000},
+        {720, 960, 540},  {960, 720, 405}, {1280, 720, 405},   {2000, 1000, 562.5f},
+    };
     touch->Activate();
-    PlaceHole({1, 0, 1});
-    touch->touchSens = 0.5f;
-    pointer->Press({200, 100}).MoveTo({1200, 600}, 4);
-    Frames(5);
-    EXPECT_NEAR(touch->targetPosition.x, 1 + 5.5f * 0.5f * 0.5f, 1e-4f);
-    EXPECT_NEAR(touch->targetPosition.z, 1 + 500 * (5.5f / 2000) * 0.5f * 0.5f, 1e-4f);
-    EXPECT_FLOAT_EQ(touch->heightToWidthCoef, 0.5f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Screen::SetResolution(c.width, c.height);
+        PlaceHole({0.5f, 0, 0.5f});
+        pointer->Press({0, 0}).MoveTo({static_cast<float>(c.width) / 2, 0}, 4);
+        Frames(5);
+        EXPECT_FLOAT_EQ(touch->pixelToPlayground, 5.5f / c.mappedWidth);
+        EXPECT_FLOAT_EQ(touch->heightToWidthCoef, static_cast<float>(c.height) / c.mappedWidth);
+        EXPECT_NEAR(touch->targetPosition.x, std::min(5.0f, 0.5f + 5.5f * c.width / 2 / c.mappedWidth),
+                    1e-3f);
+        Release();
+        PlaceHole({0.5f, 0, 0.5f});
+        pointer->Press({0, 0}).MoveTo({0, static_cast<float>(c.height)}, 4);
+        Frames(5);
+        EXPECT_FLOAT_EQ(touch->targetPosition.z, 9.0f) << "one drag of the height crosses the playground";
+        Release();
+    }
 }
 
 TEST_F(TouchControllerTest, AHeldStillPointerOnlyEasesTheHeightAndEveryHeldFrameRegeneratesTheGround) {

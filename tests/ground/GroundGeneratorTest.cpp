@@ -345,8 +345,10 @@ TEST_F(GroundGeneratorTest, UpdateGroundRegeneratesWhatTheHoleCanTouchInEachStat
                           {State::GameNotActive, true, true}};
     Build();
     GroundGenerator::InitPlayground();
+    float z = 1;
     for (const Case& c : cases) {
         SetState(c.state);
+        hole->SetPosition({2, 0, z += 0.5f});  // a hole that stands still regenerates nothing
         const std::uint64_t firstVersion = first.mesh().Version(), secondVersion = second.mesh().Version();
         GroundGenerator::UpdateGround();
         EXPECT_EQ(first.mesh().Version() != firstVersion, c.first) << ToString(c.state);
@@ -411,6 +413,37 @@ TEST_F(GroundGeneratorTest, CollidersFollowEachRegenerationSoItemsFallThroughThe
     GroundGenerator::UpdateGround();
     Frames(60);
     EXPECT_LT(ball->transform().Position().y, -0.5f);
+}
+
+// A hole held still writes the same ground again: nothing is regenerated, so the mesh keeps its version and
+// neither the renderer nor the collider has anything to do. Whatever would change the mesh does regenerate.
+TEST_F(GroundGeneratorTest, AHoleStandingStillRegeneratesNothing) {
+    Build();
+    GroundGenerator::InitPlayground();  // leaves the normals' flag set
+    SetState(State::First);
+    hole->SetPosition({2, 0, 4});
+    GroundGenerator::UpdateGround();
+    const std::uint64_t moved = first.mesh().Version();
+    GroundGenerator::UpdateGround();
+    GroundGenerator::RecalculateNormals();  // they are this spot's already
+    GroundGenerator::UpdateGround();
+    EXPECT_EQ(first.mesh().Version(), moved);
+
+    auto regenerates = [&](const char* what, const std::function<void()>& change) {
+        const std::uint64_t before = first.mesh().Version();
+        change();
+        GroundGenerator::UpdateGround();
+        EXPECT_NE(first.mesh().Version(), before) << what;
+        const std::uint64_t after = first.mesh().Version();
+        GroundGenerator::UpdateGround();
+        EXPECT_EQ(first.mesh().Version(), after) << what << ", then held still";
+    };
+    regenerates("moved", [&] { hole->SetPosition({3, 0, 4}); });
+    // The move kept the normals of the spot before; asked for, they are made here.
+    regenerates("normals asked for", [] { GroundGenerator::RecalculateNormals(); });
+    regenerates("walls stopped", [] { GroundGenerator::stopVerticalMeshGen = true; });
+    regenerates("mesh edited elsewhere", [&] { first.filter->SharedMesh()->EditVertices()[0].y = 1; });
+    EXPECT_TRUE(Near(first.mesh().Vertices()[0], {0, 0, 0}));
 }
 
 TEST_F(GroundGeneratorTest, PathIsOpenWhereTheHoleIsOnIt) {

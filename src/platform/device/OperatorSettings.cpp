@@ -87,13 +87,17 @@ std::string ClassName(std::string_view v) {
 
 struct Entry {
     std::string_view name;
-    std::string OperatorSettings::*field;
+    std::string OperatorSettings::*field;  // null for live.address, which fills four
     Check check;
     std::string_view meaning;
     bool secret = false;
 };
 
+constexpr std::string_view LIVE_ADDRESS = "live.address";
+
 const Entry ENTRIES[] = {
+    {LIVE_ADDRESS, nullptr, WebAddress,
+     "one sinkhole-live server for the stats, remote configuration, analytics and ads addresses (docs/live.md)"},
     {"app.identifier", &OperatorSettings::appIdentifier, PackageName,
      "the app's package-style identifier (default com.sinkhole.game)"},
     {"stats.baseAddress", &OperatorSettings::statsBaseAddress, BaseAddress,
@@ -128,6 +132,13 @@ std::string Problem(std::string_view name, std::string_view value) {
     return problem.empty() ? problem : "setting " + std::string(name) + " " + problem;
 }
 
+void Assign(OperatorSettings& settings, const Entry& entry, std::string_view value) {
+    if (entry.field == nullptr)
+        settings.FillFromLiveServer(value);
+    else
+        settings.*entry.field = std::string(value);
+}
+
 OperatorSettings& CurrentSettings() {
     static OperatorSettings settings;
     return settings;
@@ -145,13 +156,30 @@ void OperatorSettings::SetCurrent(OperatorSettings settings) {
 
 std::string OperatorSettings::Set(std::string_view name, std::string_view value) {
     if (std::string problem = Problem(name, value); !problem.empty()) return problem;
-    this->*FindEntry(name)->field = std::string(value);
+    Assign(*this, *FindEntry(name), value);
     return {};
+}
+
+void OperatorSettings::FillFromLiveServer(std::string_view address) {
+    std::string base(address);
+    while (base.ends_with('/')) base.pop_back();
+    const bool off = base.empty();
+    statsBaseAddress = off ? "" : base + "/stats/";
+    remoteConfigUrl = off ? "" : base + "/remote-config";
+    analyticsCollectorUrl = base;
+    adsServerUrl = off ? "" : base + "/ads/house.json";
 }
 
 void SettingValue::ApplyTo(OperatorSettings& settings) const {
     // Checked when parsed: the name is known and the value valid.
-    settings.*FindEntry(name)->field = value;
+    Assign(settings, *FindEntry(name), value);
+}
+
+void ApplySettings(OperatorSettings& settings, const std::vector<SettingValue>& given) {
+    // live.address first, so that the addresses it fills can be set one by one beside it.
+    for (bool live : {true, false})
+        for (const SettingValue& setting : given)
+            if ((setting.name == LIVE_ADDRESS) == live) setting.ApplyTo(settings);
 }
 
 ParsedSetting ParseSetting(std::string_view text) {
@@ -213,15 +241,19 @@ ParsedOperatorSettings ParseOperatorSettings(std::string_view text) {
         result.error = "must be one JSON object of setting names to texts";
         return result;
     }
-    for (const auto& [name, value] : json.items()) {
-        if (!value.is_string()) {
-            result.error = "setting " + name + " must be a text";
-            return result;
-        }
-        if (std::string error = result.settings.Set(name, value.get_ref<const std::string&>());
-            !error.empty()) {
-            result.error = std::move(error);
-            return result;
+    // live.address first, as on the command line.
+    for (bool live : {true, false}) {
+        for (const auto& [name, value] : json.items()) {
+            if ((name == LIVE_ADDRESS) != live) continue;
+            if (!value.is_string()) {
+                result.error = "setting " + name + " must be a text";
+                return result;
+            }
+            if (std::string error = result.settings.Set(name, value.get_ref<const std::string&>());
+                !error.empty()) {
+                result.error = std::move(error);
+                return result;
+            }
         }
     }
     return result;

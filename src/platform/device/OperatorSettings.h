@@ -32,6 +32,9 @@ struct OperatorSettings {
     // Sets one setting by its name; returns an error naming it (never its value) when the name is unknown
     // or the value malformed, and then changes nothing.
     std::string Set(std::string_view name, std::string_view value);
+
+    // live.address: the four service addresses of one sinkhole-live server at `address` (empty: all off).
+    void FillFromLiveServer(std::string_view address);
 };
 
 // One setting's checked value, as --setting NAME=VALUE gives it: the name is one of the settings and the
@@ -47,6 +50,9 @@ struct ParsedSetting {
     std::string error;  // names the setting, never its value; empty when valid
 };
 ParsedSetting ParseSetting(std::string_view nameEqualsValue);
+// Applies settings in the order given, but live.address before the rest, so that the four addresses it fills
+// can still be set one by one beside it.
+void ApplySettings(OperatorSettings& settings, const std::vector<SettingValue>& given);
 
 // What a secret's value is shown as: "ads.sdkKey=(set)".
 inline constexpr std::string_view HIDDEN_VALUE = "(set)";

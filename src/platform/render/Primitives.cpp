@@ -74,11 +74,7 @@ Vector3 Horizontal(Vector3 v) {
     return {v.x, 0, v.z};
 }
 
-}  // namespace
-
-namespace Primitives {
-
-std::shared_ptr<Mesh> Cube() {
+std::shared_ptr<Mesh> BuildCube() {
     Builder b;
     const Vector3 axes[3] = {Vector3::Right(), Vector3::Up(), Vector3::Forward()};
     for (int a = 0; a < 3; ++a) {
@@ -91,7 +87,7 @@ std::shared_ptr<Mesh> Cube() {
     return b.Build();
 }
 
-std::shared_ptr<Mesh> Sphere() {
+std::shared_ptr<Mesh> BuildSphere() {
     Builder b;
     const float r = 0.5f;
     const int bottom = b.Vertex({0, -r, 0}, Vector3::Down());
@@ -119,7 +115,7 @@ std::shared_ptr<Mesh> Sphere() {
     return b.Build();
 }
 
-std::shared_ptr<Mesh> Cylinder() {
+std::shared_ptr<Mesh> BuildCylinder() {
     Builder b;
     const float r = 0.5f, h = 0.5f;
     // The sides: bottom vertex 2k, top vertex 2k + 1, normals pointing out from the axis.
@@ -145,7 +141,7 @@ std::shared_ptr<Mesh> Cylinder() {
     return b.Build();
 }
 
-std::shared_ptr<Mesh> Pyramid() {
+std::shared_ptr<Mesh> BuildPyramid() {
     Builder b;
     const Vector3 base[4] = {
         {-0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}};
@@ -156,6 +152,30 @@ std::shared_ptr<Mesh> Pyramid() {
     }
     b.Face({base[0], base[1], base[2], base[3]}, Vector3::Down());
     return b.Build();
+}
+
+}  // namespace
+
+namespace Primitives {
+
+std::shared_ptr<Mesh> Cube() {
+    static const std::shared_ptr<Mesh> shared = BuildCube();
+    return shared;
+}
+
+std::shared_ptr<Mesh> Sphere() {
+    static const std::shared_ptr<Mesh> shared = BuildSphere();
+    return shared;
+}
+
+std::shared_ptr<Mesh> Cylinder() {
+    static const std::shared_ptr<Mesh> shared = BuildCylinder();
+    return shared;
+}
+
+std::shared_ptr<Mesh> Pyramid() {
+    static const std::shared_ptr<Mesh> shared = BuildPyramid();
+    return shared;
 }
 
 std::shared_ptr<Mesh> HoleWall(int rimSegments, float depth) {

@@ -2,7 +2,9 @@
 // Meshes made in code, with normals, wound clockwise seen from their front.
 //
 // The four solids are one unit across and centred on their origin, like the box, sphere and cylinder
-// colliders of the same size: an item of scale s stands on the ground when placed at y = s.y / 2.
+// colliders of the same size: an item of scale s stands on the ground when placed at y = s.y / 2. Each is
+// made once and shared by every caller (objects size it with their scale), so that the renderer draws all
+// objects of one solid and material in one instanced call; a caller that wants to edit one edits a copy.
 #include <memory>
 
 #include "platform/render/Mesh.h"

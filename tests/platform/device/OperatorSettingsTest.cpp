@@ -127,3 +127,37 @@ TEST(OperatorSettingsTest, SecretsAreShownAsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command line's --setting texts, checked and applied as the game does.
+OperatorSettings WithSettings(OperatorSettings settings, std::initializer_list<const char*> texts) {
+    std::vector<SettingValue> given;
+    for (const char* text : texts) {
+        ParsedSetting parsed = ParseSetting(text);
+        EXPECT_EQ(parsed.error, "") << text;
+        given.push_back(parsed.setting);
+    }
+    ApplySettings(settings, given);
+    return settings;
+}
+
+TEST(OperatorSettingsTest, LiveAddressFillsTheFourServiceAddressesAndEachCanStillBeSetBesideIt) {
+    OperatorSettings settings =
+        WithSettings({}, {"stats.baseAddress=https://stats.example.com/", "live.address=http://127.0.0.1:8780/"});
+    EXPECT_EQ(settings.statsBaseAddress, "https://stats.example.com/");  // given beside it, in any order
+    EXPECT_EQ(settings.remoteConfigUrl, "http://127.0.0.1:8780/remote-config");
+    EXPECT_EQ(settings.analyticsCollectorUrl, "http://127.0.0.1:8780");
+    EXPECT_EQ(settings.adsServerUrl, "http://127.0.0.1:8780/ads/house.json");
+
+    ParsedOperatorSettings file = ParseOperatorSettings(
+        R"({"remoteConfig.url": "file:///srv/remote.json", "live.address": "https://live.example.com"})");
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(file.settings.statsBaseAddress, "https://live.example.com/stats/");
+    EXPECT_EQ(file.settings.remoteConfigUrl, "file:///srv/remote.json");
+
+    EXPECT_TRUE(WithSettings(file.settings, {"live.address="}).adsServerUrl.empty());
+    EXPECT_NE(ParseSetting("live.address=file:///tmp").error.find("live.address"), std::string::npos);
+}
+
+}  // namespace

@@ -331,6 +331,7 @@ void Renderer3D::Draw() {
             SetMaterialUniforms(*shader, *material);
         }
         DrawInstances(*item.mesh, first, end - first);
+        ++_stats.materialMeshPairs;
         first = end;
     }
     DrawShadows(_drawList.size(), shadows);
@@ -372,6 +373,7 @@ void Renderer3D::DrawShadows(size_t first, size_t count) {
     glUseProgram(flat.gl.Id());
     glUniform1f(flat.shadow, _lighting.shadowStrength);
     DrawInstances(*quad, first, count);
+    ++_stats.shadowPasses;
     glUniform1f(flat.shadow, 0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

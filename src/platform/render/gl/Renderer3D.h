@@ -52,6 +52,9 @@ struct SceneLighting {
 struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
+    // Of the draws: one per distinct pair of material and mesh drawn, and the shadows' one.
+    int materialMeshPairs = 0;
+    int shadowPasses = 0;
 };
 
 class Renderer3D final : public EngineSystem {

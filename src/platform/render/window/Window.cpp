@@ -80,6 +80,10 @@ std::string_view ToString(Window::CaptureState state) {
     return "None";
 }
 
+bool Window::DisplayFound() {
+    return DisplayServerNamed() || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 Window::Window() = default;
 
 Window::~Window() {

@@ -60,6 +60,9 @@ public:
     // logged, when no window can be made. Opening an open window reopens it.
     bool Open(const WindowSettings& settings = {});
     void Close();
+    // Whether a window would be seen: a display server is named (DISPLAY, WAYLAND_DISPLAY) or
+    // SDL_VIDEODRIVER picks a driver. Without one Open draws offscreen, for screenshots.
+    static bool DisplayFound();
     bool IsOpen() const { return _window != nullptr; }
 
     // Handles every pending SDL event (step 1 of a frame, Engine.h): quit and close ask the engine to quit (Esc is

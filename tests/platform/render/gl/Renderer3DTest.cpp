@@ -381,10 +381,11 @@ TEST_F(Renderer3DTest, DrawsOnlyActiveEnabledRenderersWithAMeshAndAMaterial) {
 TEST_F(Renderer3DTest, FreesTheGpuCopyOnceNobodyHoldsTheMesh) {
     FrontCamera();
     auto material = MakeMaterial(Color::White());
-    std::shared_ptr<Mesh> shared = Primitives::Cube();
+    // Copies: the primitives themselves live as long as the program.
+    auto shared = std::make_shared<Mesh>(*Primitives::Cube());
     GameObject* a = MakeVisual(shared, material, {-1, 0.5f, 0});
     GameObject* b = MakeVisual(shared, material, {1, 0.5f, 0});
-    GameObject* own = MakeVisual(Primitives::Sphere(), material, {0, 0.5f, 1});
+    GameObject* own = MakeVisual(std::make_shared<Mesh>(*Primitives::Sphere()), material, {0, 0.5f, 1});
     shared.reset();
     Render();
     EXPECT_EQ(renderer->CachedMeshCount(), 2);
