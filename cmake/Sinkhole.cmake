@@ -97,6 +97,7 @@ set(SINKHOLE_MODULES
   ads
   services
   rating
+  progress
   app
   editor
   live

@@ -294,6 +294,50 @@ ServicesContent ReadServices(const std::filesystem::path& folder) {
     return services;
 }
 
+
+constexpr int MAX_PROGRESS_LEVEL = 100000;
+
+// The skins of the progress features and each level's star times: every level's times rise from three
+// stars to two, and the skins' ids differ, the first (the default) free.
+ProgressContent ReadProgress(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / ProgressContent::FILE_NAME;
+    nlohmann::json json = ContentRecord::ReadFile(file);
+    ContentRecord root(json, file.string());
+    ProgressContent progress;
+    for (const ContentRecord& r : root.Records("starTimes", "record")) {
+        // The times of a level the file no longer holds wait unused, so that cutting levels (or a
+        // generator run with fewer) leaves the content valid.
+        const int level = r.Int("level", 1, MAX_PROGRESS_LEVEL);
+        const StarTimes times{r.FloatIn("threeStars", 0.1f, ProgressRecords::MAX_SECONDS),
+                              r.FloatIn("twoStars", 0.1f, ProgressRecords::MAX_SECONDS)};
+        if (times.twoStars < times.threeStars) r.Fail("twoStars", "must be at least \"threeStars\"");
+        if (!progress.starTimes.emplace(level, times).second) r.Fail("level", "is given twice");
+    }
+    for (const ContentRecord& r : root.Records("skins", "skin")) {
+        HoleSkin skin;
+        skin.id = r.Text("id");
+        if (skin.id.empty() || skin.id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+            r.Fail("id", "must be lower-case letters, digits and _");
+        if (progress.Skin(skin.id) != nullptr) r.Fail("id", "is given twice");
+        skin.name = r.Text("name");
+        skin.starsNeeded = r.Int("starsNeeded", 0, 3 * MAX_PROGRESS_LEVEL);
+        if (progress.skins.empty() && skin.starsNeeded != 0) r.Fail("starsNeeded", "must be 0 for the first skin");
+        skin.main = r.Colour("main");
+        skin.accent = r.Colour("accent");
+        const std::string pattern = r.Text("pattern");
+        bool known = false;
+        for (SkinPattern p : {SkinPattern::Solid, SkinPattern::Stripes, SkinPattern::Dashes, SkinPattern::Halves})
+            if (ToString(p) == pattern) {
+                skin.pattern = p;
+                known = true;
+            }
+        if (!known) r.Fail("pattern", "must be one of Solid, Stripes, Dashes, Halves");
+        progress.skins.push_back(std::move(skin));
+    }
+    if (progress.skins.empty()) root.Fail("skins", "must hold at least the default skin");
+    return progress;
+}
+
 }  // namespace
 
 float FootprintRadius(Level::Item shape, Vector3 scale) {
@@ -368,6 +412,7 @@ LoadedContent LoadGameContent(const std::filesystem::path& folder, LevelsFile le
         loaded.content.remoteConfig = ReadRemoteConfig(folder);
         loaded.content.ads = ReadAdsContent(folder);
         loaded.content.services = ReadServices(folder);
+        loaded.content.progress = ReadProgress(folder);
     } catch (const ContentError& e) {
         loaded.error = e.what();
     } catch (const nlohmann::json::exception& e) {

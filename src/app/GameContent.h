@@ -14,6 +14,8 @@
 #include "core/LevelData.h"
 #include "ground/GroundGenerator.h"
 #include "platform/ui/gl/TextRules.h"
+#include "progress/ProgressContent.h"
+#include "progress/ProgressRecords.h"
 #include "rating/RateUsPopupController.h"
 #include "services/FirebaseLogger.h"
 #include "services/GDPRConsent.h"
@@ -112,6 +114,7 @@ struct GameContent {
     AdsContent ads;
     RateUsPopupController::Settings rateUs;
     ServicesContent services;
+    ProgressContent progress;  // progress.json
 };
 
 // Half the widest horizontal extent of an item, whatever its turn about y.
@@ -134,9 +137,9 @@ CheckedLevel CheckLevel(const ContentRecord& level, const std::set<Level::Item>&
 // levels.json's "pathSpheres", checked; a fault is a ContentError.
 PathSpheresContent ReadPathSpheres(const ContentRecord& spheres);
 
-// Reads levels.json, items.json, presets.json, game.json, remote_config.json, ads.json, rating.json and
-// services.json from the folder. On a fault, `error` names the file, the record and the field, and the
-// content is not to be used.
+// Reads levels.json, items.json, presets.json, game.json, remote_config.json, ads.json, rating.json,
+// services.json and progress.json from the folder. On a fault, `error` names the file, the record and the
+// field, and the content is not to be used.
 struct LoadedContent {
     GameContent content;
     std::string error;

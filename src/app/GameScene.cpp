@@ -4,6 +4,7 @@
 
 #include "ads/AdNetworksManager.h"
 #include "ads/LoadingScreenPopup.h"
+#include "app/LevelsCheck.h"
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameController.h"
@@ -13,6 +14,7 @@
 #include "core/TouchController.h"
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
+#include "platform/device/Device.h"
 #include "platform/device/OperatorSettings.h"
 #include "platform/engine/Debug.h"
 #include "platform/framework/ObjectPool.h"
@@ -28,7 +30,9 @@
 #include "platform/render/Primitives.h"
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/sdk/ads/AdsSdk.h"
+#include "platform/storage/GameSettings.h"
 #include "platform/ui/Button.h"
+#include "progress/ProgressScreens.h"
 #include "rating/RateUsPopupController.h"
 #include "services/FirebaseLogger.h"
 #include "services/FirebaseRemoteConfigController.h"
@@ -394,6 +398,27 @@ void MakeSocialLogin(const ScreensLayout& screens) {
     screens.socialLoginButton->onClick.Bind(*login, &ZellFacebookLoginButton::Login);
 }
 
+// The progress features beside the game, made last: they only watch the game and add screens of their own.
+void MakeProgress(GameScene& scene) {
+    scene.progress.Load(scene.content.progress, scene.content.levels.LevelsAmount());
+    // A run that ended while it replayed an earlier level gives the player's own level back.
+    if (std::optional<int> level = scene.progress.ReturnLevel()) {
+        GameSettings::SetInt("current level", *level);
+        scene.progress.SetReturnLevel(std::nullopt);
+    }
+    BuildProgressScreens({.records = &scene.progress,
+                          .content = &scene.content.progress,
+                          .dataDir = Device::PersistentDataPath(),
+                          .screens = &scene.screens,
+                          .hole = &scene.hole->transform(),
+                          .levels = &scene.content.levels,
+                          .dailyRules = DailyRulesOf(scene.content),
+                          .checkLevel = [&content = scene.content](const Level& level) {
+                              return MadeLevelFault(content, level);
+                          },
+                          .developerRow = scene.developerRow});
+}
+
 }  // namespace
 
 void BuildGameScene(GameScene& scene) {
@@ -421,4 +446,5 @@ void BuildGameScene(GameScene& scene) {
         BuildGameScreens({.audioSettings = &scene.content.audio, .developerRow = scene.developerRow});
     MakeRateUs(scene);
     MakeSocialLogin(scene.screens);
+    MakeProgress(scene);
 }

@@ -5,6 +5,7 @@
 
 #include "app/GameContent.h"
 #include "core/GameScreens.h"
+#include "progress/ProgressRecords.h"
 
 class GameObject;
 class Material;
@@ -18,6 +19,7 @@ struct GameScene {
     GameObject* hole = nullptr;
     bool developerRow = false;  // the testing aids on the start menu (--dev)
     ScreensLayout screens;
+    ProgressRecords progress;  // the player's times, stars, skin and ghost switch, read as the scene is built
 };
 
 // Builds the scene into the current engine; call it from Engine::LoadScene. The scene keeps pointers into

@@ -10,12 +10,17 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "app/ContentReader.h"
 #include "app/GameContent.h"
 #include "ground/GroundGenerator.h"
 #include "platform/storage/KeyValueStore.h"
+#include "progress/ProgressContent.h"
 
 extern char** environ;
 
@@ -67,14 +72,19 @@ std::string ReadAll(const std::filesystem::path& file) {
     return text.str();
 }
 
-// The bot's own report: "Autoplay completed 1 levels in 21.300000 s", or why it gave up.
-std::string Outcome(const Play& play, int number, double& seconds) {
+// The bot's own report: "Autoplay completed 1 levels in 21.300000 s", or why it gave up. `clearTime` is the
+// level's clear time as a player's is counted, from the first tap to the last item.
+std::string Outcome(const Play& play, int number, double& seconds, double& clearTime) {
     const std::string log = ReadAll(play.log);
     const std::string done = "Autoplay completed 1 levels in ";
     const size_t at = log.find(done);
     if (play.exitCode == 0 && at != std::string::npos &&
         log.find("LEVEL COMPLETED " + std::to_string(number)) != std::string::npos) {
         seconds = std::strtod(log.c_str() + at + done.size(), nullptr);
+        const std::string cleared = "Progress: level " + std::to_string(number) + " cleared in ";
+        const size_t clear = log.find(cleared);
+        clearTime = clear != std::string::npos ? std::strtod(log.c_str() + clear + cleared.size(), nullptr)
+                                               : seconds;
         return {};
     }
     if (play.pid < 0) return "could not start the game";
@@ -90,7 +100,49 @@ std::string Line(int number, const LevelCounts& counts, const std::string& resul
     return text + result;
 }
 
-int Check(const GameContent& content, std::ostream& out) {
+// Replaces the star times of progress.json by those of the levels that passed, keeping the rest of the
+// file and the times of the levels that did not.
+bool WriteStarTimes(const std::filesystem::path& folder, const std::map<int, StarTimes>& times,
+                    std::ostream& out, std::ostream& err) {
+    const std::filesystem::path file = folder / ProgressContent::FILE_NAME;
+    nlohmann::ordered_json json;
+    {
+        std::ifstream in(file);
+        json = nlohmann::ordered_json::parse(in, nullptr, false);
+    }
+    if (!json.is_object()) {
+        err << "sinkhole: " << file.string() << " is not a JSON object; no star times written\n";
+        return false;
+    }
+    std::map<int, nlohmann::ordered_json> records;
+    if (json.contains("starTimes") && json["starTimes"].is_array())
+        for (const auto& record : json["starTimes"])
+            if (record.is_object() && record.contains("level") && record["level"].is_number_integer())
+                records[record["level"].get<int>()] = record;
+    for (const auto& [level, t] : times)
+        records[level] = {{"level", level}, {"threeStars", t.threeStars}, {"twoStars", t.twoStars}};
+    json["starTimes"] = nlohmann::ordered_json::array();
+    for (const auto& [level, record] : records) json["starTimes"].push_back(record);
+    const std::filesystem::path partial = file.string() + ".partial";
+    {
+        std::ofstream outFile(partial, std::ios::trunc);
+        outFile << json.dump(2) << '\n';
+        if (!outFile.good()) {
+            err << "sinkhole: " << partial.string() << " could not be written\n";
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, file, error);
+    if (error) {
+        err << "sinkhole: " << file.string() << " could not be written: " << error.message() << "\n";
+        return false;
+    }
+    out << "star times of " << times.size() << " levels written to " << file.string() << "\n";
+    return true;
+}
+
+int Check(const GameContent& content, bool writeStars, std::ostream& out, std::ostream& err) {
     std::vector<std::pair<Level::Item, int>> pools;
     for (const ItemTemplateContent& t : content.items) pools.emplace_back(t.shape, t.poolSize);
     const int pathSpheres = static_cast<int>(content.pathSpheres.offsets.size());
@@ -104,6 +156,7 @@ int Check(const GameContent& content, std::ostream& out) {
     const size_t atOnce = std::max(1u, std::thread::hardware_concurrency());
     size_t started = 0;
     int failed = 0;
+    std::map<int, StarTimes> starTimes;
     for (int n = 1; n <= levels; ++n) {
         const size_t i = static_cast<size_t>(n - 1);
         // Keep a few games running ahead of the one whose line is printed next.
@@ -112,9 +165,10 @@ int Check(const GameContent& content, std::ostream& out) {
         Finish(plays[i]);
         const Level& level = *content.levels.GetLevelByNumber(n);
         std::vector<std::string> faults = LevelFaults(level, pools, pathSpheres);
-        double seconds = 0;
-        std::string problem = Outcome(plays[i], n, seconds);
+        double seconds = 0, clearTime = 0;
+        std::string problem = Outcome(plays[i], n, seconds, clearTime);
         if (!problem.empty()) faults.push_back(problem);
+        if (faults.empty()) starTimes[n] = StarTimesFromBot(clearTime);
         char time[32];
         std::snprintf(time, sizeof time, "cleared in %5.1f s  ", seconds);
         std::string result = faults.empty() ? std::string(time) + "pass" : "fail: ";
@@ -125,6 +179,7 @@ int Check(const GameContent& content, std::ostream& out) {
     }
     std::filesystem::remove_all(scratch);
     out << levels - failed << " of " << levels << " levels pass\n";
+    if (writeStars && !WriteStarTimes(content.folder, starTimes, out, err)) return 1;
     return failed == 0 ? 0 : 1;
 }
 
@@ -135,7 +190,8 @@ LevelPlay PlayOneLevel(int number, const std::filesystem::path& scratch, const s
     Play play = StartLevel(number, scratch, contentDir);
     Finish(play);
     LevelPlay result;
-    result.problem = Outcome(play, number, result.seconds);
+    double clearTime = 0;
+    result.problem = Outcome(play, number, result.seconds, clearTime);
     result.passed = result.problem.empty();
     return result;
 }
@@ -166,10 +222,46 @@ std::vector<std::string> LevelFaults(const Level& level,
     return faults;
 }
 
+nlohmann::ordered_json LevelRecord(const Level& level) {
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    auto triple = [](Vector3 v) { return nlohmann::ordered_json::array({v.x, v.y, v.z}); };
+    for (const Level::ItemSave& item : level.items)
+        items.push_back({{"item", ToString(item.item)},
+                         {"type", ToString(item.type)},
+                         {"position", triple(item.position)},
+                         {"rotation", triple(item.rotation)},
+                         {"scale", triple(item.scale)}});
+    return {{"name", level.editorName}, {"items", items}};
+}
+
+DailyRules DailyRulesOf(const GameContent& content) {
+    DailyRules rules;
+    rules.pull = content.hole.triggerRadius;
+    for (const ItemTemplateContent& t : content.items) rules.pools[t.shape] = t.poolSize;
+    rules.pathSpheres = static_cast<int>(content.pathSpheres.offsets.size());
+    return rules;
+}
+
+std::string MadeLevelFault(const GameContent& content, const Level& level) {
+    std::set<Level::Item> pooled;
+    std::vector<std::pair<Level::Item, int>> pools;
+    for (const ItemTemplateContent& t : content.items) {
+        pooled.insert(t.shape);
+        pools.emplace_back(t.shape, t.poolSize);
+    }
+    const nlohmann::json record = nlohmann::json::parse(LevelRecord(level).dump());
+    const CheckedLevel checked = CheckLevel(ContentRecord(record, level.editorName), pooled);
+    if (!checked.problems.empty()) return checked.problems.front().message;
+    const std::vector<std::string> faults =
+        LevelFaults(level, pools, static_cast<int>(content.pathSpheres.offsets.size()));
+    return faults.empty() ? std::string() : faults.front();
+}
+
 int RunLevelsCommand(const std::vector<std::string>& words, const std::filesystem::path& contentDir,
                      std::ostream& out, std::ostream& err) {
-    if (words.size() != 1 || words[0] != "check") {
-        err << "sinkhole: usage: sinkhole [--content DIR] levels check\n";
+    const bool writeStars = words.size() == 2 && words[1] == "--write-stars";
+    if (words.empty() || words[0] != "check" || (words.size() != 1 && !writeStars)) {
+        err << "sinkhole: usage: sinkhole [--content DIR] levels check [--write-stars]\n";
         return 2;
     }
     LoadedContent loaded = LoadGameContent(contentDir);
@@ -177,5 +269,5 @@ int RunLevelsCommand(const std::vector<std::string>& words, const std::filesyste
         err << "sinkhole: content error: " << loaded.error << "\n";
         return 3;
     }
-    return Check(loaded.content, out);
+    return Check(loaded.content, writeStars, out, err);
 }

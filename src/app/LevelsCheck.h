@@ -8,7 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/LevelData.h"
+#include "progress/DailyLevel.h"
+
+struct GameContent;
 
 // What one level holds, counted the way the game counts its stages.
 struct LevelCounts {
@@ -30,6 +35,16 @@ struct LevelPlay {
     std::string problem;  // why not, when it failed
 };
 LevelPlay PlayOneLevel(int number, const std::filesystem::path& scratch, const std::filesystem::path& contentDir);
+
+// What the daily level's generator needs of the content: the hole's pull and the pools.
+DailyRules DailyRulesOf(const GameContent& content);
+
+// A level as a record of levels.json's "levels".
+nlohmann::ordered_json LevelRecord(const Level& level);
+
+// The first rule of the content that a made level breaks (those the game checks levels.json by, and the
+// pools' sizes), or nothing.
+std::string MadeLevelFault(const GameContent& content, const Level& level);
 
 // `words` is what followed "levels" on the command line. Exit code: 0 every level passed, 1 one failed, 2 a
 // usage error, 3 a content error.

@@ -21,6 +21,7 @@
 #include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/ValueText.h"
+#include "progress/ProgressRecords.h"
 
 using Json = nlohmann::json;
 
@@ -287,8 +288,10 @@ std::string StateSummary(const KeyValueStore& store) {
     }
     text += "; stored:";
     // The advertising identifier is made at random where none is stored yet: it is no part of the state.
+    // The progress features' values only follow the play (its times and stars), so the digest of a run
+    // is the same with or without them.
     for (const PrefEntry& entry : store.List())
-        if (entry.key != Device::ADVERTISING_ID_KEY)
+        if (entry.key != Device::ADVERTISING_ID_KEY && !entry.key.starts_with(ProgressRecords::PREFIX))
             text += " " + entry.key + "=" + entry.kind + ":" + entry.value + ";";
     return text;
 }

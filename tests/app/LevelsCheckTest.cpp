@@ -9,6 +9,7 @@
 #include <string>
 
 #include "RunSinkhole.h"
+#include "app/GameContent.h"
 #include "support/ShippedContent.h"
 #include "support/TempDir.h"
 
@@ -92,7 +93,44 @@ TEST(LevelsCheckTest, AContentFaultOrAnUnknownWordStopsBeforeAnyLevelIsPlayed) {
 
     ProgramRun unknown = Sinkhole("levels play");
     EXPECT_EQ(unknown.exitCode, 2) << unknown.output;
-    EXPECT_NE(unknown.output.find("usage: sinkhole [--content DIR] levels check"), std::string::npos);
+    EXPECT_NE(unknown.output.find("usage: sinkhole [--content DIR] levels check [--write-stars]"), std::string::npos);
+}
+
+TEST(LevelsCheckTest, WriteStarsGivesEveryLevelThatPassesItsStarTimesFromTheBotsClear) {
+    TempDir temp;
+    // Level 2 fails: it keeps the times it had; the skins stay as they were.
+    const std::filesystem::path content =
+        ContentWith(temp, 2, [](nlohmann::json& levels, nlohmann::json& items) {
+            levels[1]["items"][0]["item"] = "Cylinder";
+            levels[1]["items"][1]["item"] = "Cylinder";
+            for (nlohmann::json& pool : items)
+                if (pool["shape"] == "Cylinder") pool["poolSize"] = 1;
+        });
+    nlohmann::json progress = nlohmann::json::parse(std::ifstream(content / "progress.json"));
+    const nlohmann::json skins = progress["skins"];
+    progress["starTimes"] = {{{"level", 1}, {"threeStars", 1}, {"twoStars", 2}},
+                             {{"level", 2}, {"threeStars", 7}, {"twoStars", 9}}};
+    std::ofstream(content / "progress.json") << progress.dump();
+
+    ProgramRun run = Sinkhole("--content '" + content.string() + "' levels check --write-stars");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("star times of 1 levels written to"), std::string::npos) << run.output;
+    const nlohmann::json written = nlohmann::json::parse(std::ifstream(content / "progress.json"));
+    EXPECT_EQ(written["skins"], skins);
+    ASSERT_EQ(written["starTimes"].size(), 2u) << written.dump();
+    const nlohmann::json& first = written["starTimes"][0];
+    EXPECT_EQ(first["level"], 1);
+    // The bot's clear of level 1, as the game counts a player's, from the log of its own run.
+    const size_t at = run.output.find("cleared in ");
+    ASSERT_NE(at, std::string::npos);
+    const double bot = std::stod(run.output.substr(at + 11));
+    // Its run took a little longer than its clear (the menu and the first tap come first).
+    EXPECT_GE(first["threeStars"].get<double>(), bot * 0.8);
+    EXPECT_LE(first["threeStars"].get<double>(), bot * 1.2 + 1);
+    EXPECT_GT(first["twoStars"].get<double>(), first["threeStars"].get<double>());
+    EXPECT_EQ(written["starTimes"][1], progress["starTimes"][1]);
+    // The game reads what was written.
+    EXPECT_TRUE(LoadGameContent(content).error.empty());
 }
 
 }  // namespace
