@@ -292,8 +292,13 @@ bool VirtualFrames(const Options& options, bool windowed) {
     return (!windowed || options.screenshot) && !options.realtime;
 }
 
-std::unique_ptr<FrameClock> MakeClock(const Options& options, bool windowed) {
-    if (windowed && !options.screenshot) return std::make_unique<SteadyFrameClock>();
+// A window whose driver refuses vsync would show frames as fast as the processor makes them: it is paced
+// to the display's refresh rate instead.
+std::unique_ptr<FrameClock> MakeClock(const Options& options, const Window* window) {
+    if (window != nullptr && !options.screenshot) {
+        if (window->Vsynced()) return std::make_unique<SteadyFrameClock>();
+        return std::make_unique<PacedFrameClock>(1.0 / window->RefreshRate());
+    }
     if (options.realtime) return std::make_unique<PacedFrameClock>(1.0 / 60.0);
     return std::make_unique<VirtualFrameClock>(1.0 / 60.0);
 }
@@ -380,7 +385,7 @@ int PlayScene(const Options& options, GameScene& scene, const RunPlaces& places,
     NullAudioBackend silence;
     std::unique_ptr<SdlMixerBackend> sound;
     AudioBinding audio(&silence);
-    Engine engine(recording.Clock(MakeClock(options, window != nullptr)));
+    Engine engine(recording.Clock(MakeClock(options, window)));
     if (window != nullptr) {
         engine.System<Renderer3D>();
         engine.System<UiRenderer>().SetFonts(scene.content.fonts);

@@ -54,6 +54,32 @@ PointerFrame CurrentPointer() {
     return input != nullptr ? input->Frame() : PointerFrame{};
 }
 
+ControlFrame CurrentControls() {
+    if (!Engine::HasCurrent()) return {};
+    const ControlInput* input = Engine::Current().FindSystem<ControlInput>();
+    return input != nullptr ? input->Frame() : ControlFrame{};
+}
+
+// The presses a frame line names in "keys", and what each one does.
+struct KeyName {
+    const char* name;
+    void (*press)(ControlFrame&);
+    bool (*pressed)(const ControlFrame&);
+};
+constexpr KeyName KEY_NAMES[] = {
+    {"up", [](ControlFrame& f) { f.navigate.y = 1; }, [](const ControlFrame& f) { return f.navigate.y > 0; }},
+    {"down", [](ControlFrame& f) { f.navigate.y = -1; },
+     [](const ControlFrame& f) { return f.navigate.y < 0; }},
+    {"left", [](ControlFrame& f) { f.navigate.x = -1; },
+     [](const ControlFrame& f) { return f.navigate.x < 0; }},
+    {"right", [](ControlFrame& f) { f.navigate.x = 1; },
+     [](const ControlFrame& f) { return f.navigate.x > 0; }},
+    {"tab", [](ControlFrame& f) { f.cycle = 1; }, [](const ControlFrame& f) { return f.cycle > 0; }},
+    {"backtab", [](ControlFrame& f) { f.cycle = -1; }, [](const ControlFrame& f) { return f.cycle < 0; }},
+    {"confirm", [](ControlFrame& f) { f.confirm = true; }, [](const ControlFrame& f) { return f.confirm; }},
+    {"back", [](ControlFrame& f) { f.back = true; }, [](const ControlFrame& f) { return f.back; }},
+};
+
 std::chrono::system_clock::time_point FromMilliseconds(std::int64_t ms) {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
 }
@@ -198,6 +224,36 @@ RecordedFrame ReadFrame(const LineReader& r, const PointerFrame& before) {
     return f;
 }
 
+// The keys' part of a frame line: the steering kept from the frame before unless "steer" says, and the
+// presses named in "keys".
+ControlFrame ReadControls(const LineReader& r, const ControlFrame& before) {
+    ControlFrame f;
+    f.steer = before.steer;
+    if (r.Has("steer")) {
+        const Json& steer = r.At("steer");
+        if (!steer.is_array() || steer.size() != 2 || !steer[0].is_number() || !steer[1].is_number())
+            throw r.Fault("\"steer\" must be [x, y], two numbers");
+        f.steer = {steer[0].get<float>(), steer[1].get<float>()};
+        if (!(f.steer.Magnitude() <= 1.0001f)) throw r.Fault("\"steer\" must be no longer than 1");
+    }
+    if (!r.Has("keys")) return f;
+    const Json& keys = r.At("keys");
+    if (!keys.is_array()) throw r.Fault("\"keys\" must be a list of key names");
+    for (const Json& key : keys) {
+        const auto* known = std::find_if(std::begin(KEY_NAMES), std::end(KEY_NAMES), [&](const KeyName& k) {
+            return key.is_string() && key.get<std::string>() == k.name;
+        });
+        if (known == std::end(KEY_NAMES)) {
+            std::string names;
+            for (const KeyName& k : KEY_NAMES) names += std::string(names.empty() ? "" : ", ") + k.name;
+            throw r.Fault("\"keys\" names " + (key.is_string() ? key.get<std::string>() : key.dump()) +
+                          "; the keys are " + names);
+        }
+        known->press(f);
+    }
+    return f;
+}
+
 }  // namespace
 
 LoadedRecording LoadRecording(const std::filesystem::path& file) {
@@ -213,6 +269,7 @@ LoadedRecording LoadRecording(const std::filesystem::path& file) {
     bool headerRead = false;
     try {
         PointerFrame pointer;
+        ControlFrame controls;
         while (std::getline(in, text)) {
             ++line;
             if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -232,16 +289,20 @@ LoadedRecording LoadRecording(const std::filesystem::path& file) {
                 continue;
             }
             RecordedFrame frame = ReadFrame(reader, pointer);
+            frame.controls = ReadControls(reader, controls);
             const std::int64_t repeat = reader.Has("repeat") ? reader.Whole("repeat", 1, MAX_FRAMES) : 1;
             if (static_cast<std::int64_t>(r.frames.size()) + repeat > MAX_FRAMES)
                 throw reader.Fault("makes the recording longer than " + std::to_string(MAX_FRAMES) +
                                    " frames");
             r.frames.push_back(frame);
-            // The frames after the first of a repeat hold the pointer as it is.
+            // The frames after the first of a repeat hold the pointer and the steering as they are.
             RecordedFrame held = frame;
             held.pointer.wentDown = held.pointer.wentUp = false;
+            held.controls = ControlFrame{};
+            held.controls.steer = frame.controls.steer;
             r.frames.insert(r.frames.end(), static_cast<size_t>(repeat - 1), held);
             pointer = frame.pointer;
+            controls = frame.controls;
         }
     } catch (const std::runtime_error& e) {
         loaded.error = e.what();
@@ -324,8 +385,15 @@ public:
         if (now.held != _last.held) line["held"] = now.held;
         if (now.wentDown != (now.held && !_last.held)) line["down"] = now.wentDown;
         if (now.wentUp != (!now.held && _last.held)) line["up"] = now.wentUp;
+        const ControlFrame controls = CurrentControls();
+        if (controls.steer != _lastSteer) line["steer"] = {controls.steer.x, controls.steer.y};
+        nlohmann::ordered_json keys = nlohmann::ordered_json::array();
+        for (const KeyName& key : KEY_NAMES)
+            if (key.pressed(controls)) keys.push_back(key.name);
+        if (!keys.empty()) line["keys"] = std::move(keys);
         WriteLine(line);
         _last = now;
+        _lastSteer = controls.steer;
         return delta;
     }
 
@@ -333,6 +401,7 @@ private:
     std::ofstream _out;
     std::unique_ptr<FrameClock> _inner;
     PointerFrame _last;
+    Vector2 _lastSteer;
 };
 
 class RunRecording::ReplayClock final : public FrameClock {
@@ -356,6 +425,18 @@ public:
     PointerFrame Poll() override {
         const std::vector<RecordedFrame>& frames = _owner._replay->frames;
         return frames[std::min(_owner._replayed, frames.size() - 1)].pointer;
+    }
+
+private:
+    const RunRecording& _owner;
+};
+
+class RunRecording::ReplayControls final : public ControlSource {
+public:
+    explicit ReplayControls(const RunRecording& owner) : _owner(owner) {}
+    ControlFrame Poll() override {
+        const std::vector<RecordedFrame>& frames = _owner._replay->frames;
+        return frames[std::min(_owner._replayed, frames.size() - 1)].controls;
     }
 
 private:
@@ -458,6 +539,7 @@ std::unique_ptr<FrameClock> RunRecording::Clock(std::unique_ptr<FrameClock> cloc
 bool RunRecording::ConnectPointer() {
     if (!_replay) return false;
     Input::SetSource(std::make_unique<ReplayPointer>(*this));
+    Input::SetControlSource(std::make_unique<ReplayControls>(*this));
     return true;
 }
 

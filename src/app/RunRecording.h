@@ -1,7 +1,7 @@
 #pragma once
 // Recording the inputs of a run (--record FILE) and playing them back headless (--replay FILE). The file is
-// JSON lines: a header, then a line per frame with its time step and the primary pointer where it changed
-// (docs/record-replay.md). Both runs end with the line "state digest: HEX", a hash of the level, the stage,
+// JSON lines: a header, then a line per frame with its time step, and the primary pointer and the keys and
+// pads where they changed (docs/record-replay.md). Both runs end with the line "state digest: HEX", a hash of the level, the stage,
 // the hole's position, the counts and the stored values: the same file always gives the same digest.
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +37,7 @@ struct RecordingHeader {
 struct RecordedFrame {
     double delta = 0;
     PointerFrame pointer;
+    ControlFrame controls;  // the keys and pads: the steering held, this frame's presses
 };
 
 struct Recording {
@@ -74,7 +75,7 @@ public:
     void Begin(const Options& options, const std::filesystem::path& content, KeyValueStore& store);
     // The clock the engine runs on: the run's own, recorded, or the replay's.
     std::unique_ptr<FrameClock> Clock(std::unique_ptr<FrameClock> clock);
-    // Installs the replay's pointer; false when the run's own pointer is to be connected.
+    // Installs the replay's pointer, keys and pads; false when the run's own are to be connected.
     bool ConnectPointer();
     // Takes the state digest once the frames are over; a recording writes it as its file's last line.
     void Capture(const KeyValueStore& store);
@@ -86,6 +87,7 @@ private:
     class Recorder;
     class ReplayClock;
     class ReplayPointer;
+    class ReplayControls;
 
     std::unique_ptr<Recorder> _recorder;  // until the engine takes it as its clock
     Recorder* _recording = nullptr;

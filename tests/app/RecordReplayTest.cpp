@@ -2,6 +2,8 @@
 // scripts can be written by hand, and a broken file is refused naming its line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -121,6 +123,72 @@ TEST_F(RecordReplayTest, AHandWrittenScriptPlays) {
         << idle.output;
     EXPECT_NE(tapped.output.find("t=2s level 1: first stage"), std::string::npos) << tapped.output;
     EXPECT_NE(Digest(idle), Digest(tapped));
+}
+
+// Scripts of faults found from the keyboard and in a wide window (tests/app/replays): each ends with the
+// level played and the hole steered where a player would have it.
+TEST_F(RecordReplayTest, TheKeyboardAndWideWindowScriptsEndWhereAPlayerWould) {
+    struct Case {
+        const char* script;
+        const char* level;  // the start of the state line
+        float minX, minZ;   // the hole is at least this far
+    };
+    const Case cases[] = {
+        // The consent dialog and the start menu answered by the keyboard, with steering keys held first.
+        {"start-menu-keyboard", "level 1, First", 3.5f, 0},
+        // Tab along the menu to SKIP, then back to NEXT while the menu sinks away: the next level's menu
+        // still starts it.
+        {"skip-then-next", "level 2, First", 3.5f, 0},
+        // One drag up the height of a 1280 x 720 window crosses the playground.
+        {"wide-window-steering", "level 1, First", 0, 8.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ProgramRun run = Sinkhole("--replay " + Quoted(std::filesystem::path(SINKHOLE_REPLAYS_DIR) /
+                                                       (std::string(c.script) + ".jsonl")));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const size_t state = run.output.find("state: ");
+        ASSERT_NE(state, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.compare(state + 7, std::strlen(c.level), c.level), 0)
+            << run.output.substr(state);
+        float x = 0, y = 0, z = 0;
+        const size_t hole = run.output.find("hole at (", state);
+        ASSERT_EQ(std::sscanf(run.output.c_str() + hole, "hole at (%f, %f, %f)", &x, &y, &z), 3);
+        EXPECT_GE(x, c.minX);
+        EXPECT_GE(z, c.minZ);
+    }
+}
+
+// Keys and pads are written beside the pointer and read back as the same presses.
+TEST_F(RecordReplayTest, KeysAndTheSteeringHeldAreRecordedAndReplayed) {
+    const std::vector<std::string> script = {
+        HEADER,
+        R"({"dt": 0.0166667, "repeat": 30})",
+        R"({"dt": 0.0166667, "keys": ["confirm"]})",
+        R"({"dt": 0.0166667, "steer": [1, 0], "repeat": 20})",
+        R"({"dt": 0.0166667, "steer": [0, 0.5], "keys": ["tab", "left"]})",
+    };
+    LoadedRecording loaded = LoadRecording(Write("keys.jsonl", script));
+    ASSERT_EQ(loaded.error, "");
+    const std::vector<RecordedFrame>& frames = loaded.recording.frames;
+    ASSERT_EQ(frames.size(), 52u);
+    EXPECT_TRUE(frames[30].controls.confirm);
+    EXPECT_FALSE(frames[31].controls.confirm);
+    EXPECT_EQ(frames[31].controls.steer, (Vector2{1, 0}));
+    EXPECT_EQ(frames[50].controls.steer, (Vector2{1, 0})) << "a repeat holds the steering";
+    EXPECT_EQ(frames[51].controls.cycle, 1);
+    EXPECT_EQ(frames[51].controls.navigate, (Vector2{-1, 0}));
+
+    ProgramRun played = Sinkhole("--replay " + Quoted(Write("keys.jsonl", script)));
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_NE(played.output.find("First, 0 absorbed"), std::string::npos) << played.output;
+    // Each wrong line is refused naming what is wrong.
+    for (const char* bad : {R"({"dt": 0.01, "keys": ["jump"]})", R"({"dt": 0.01, "keys": "confirm"})",
+                            R"({"dt": 0.01, "steer": [3, 0]})", R"({"dt": 0.01, "steer": [1]})"}) {
+        ProgramRun refused = Sinkhole("--replay " + Quoted(Write("bad-keys.jsonl", {HEADER, bad})));
+        EXPECT_EQ(refused.exitCode, 3) << bad;
+        EXPECT_NE(refused.output.find("line 2"), std::string::npos) << refused.output;
+    }
 }
 
 TEST_F(RecordReplayTest, ABrokenFileIsRefusedNamingItsLine) {

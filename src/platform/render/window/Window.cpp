@@ -53,11 +53,17 @@ void SetContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
 
-// Adaptive vsync lets a late frame through at once instead of waiting a whole refresh.
-std::string EnableVsync() {
+constexpr int FALLBACK_REFRESH_RATE = 60;
+
+// Adaptive vsync lets a late frame through at once instead of waiting a whole refresh. Returns how it went
+// for the log; `vsynced` says whether frames wait for the display.
+std::string EnableVsync(bool& vsynced) {
+    vsynced = true;
     if (SDL_GL_SetSwapInterval(-1) == 0) return "adaptive vsync";
     if (SDL_GL_SetSwapInterval(1) == 0) return "vsync";
-    return std::string("no vsync (") + SDL_GetError() + ")";
+    vsynced = false;
+    return std::string("no vsync (") + SDL_GetError() + "), frames paced to " +
+           std::to_string(FALLBACK_REFRESH_RATE) + " a second or the display's rate";
 }
 
 std::string GlString(GLenum name) {
@@ -122,7 +128,7 @@ bool Window::Open(const WindowSettings& requested) {
     _multisample = std::make_unique<MultisampleTarget>();
     RecordWindowedPlacement();
     if (settings.fullscreen) ToggleFullscreen();
-    std::string vsync = EnableVsync();
+    std::string vsync = EnableVsync(_vsynced);
     UpdateDrawableSize();
     const int samples = _multisample != nullptr ? _multisample->Samples() : 0;
     const std::string dpi = UpdateDpi();
@@ -253,6 +259,13 @@ std::string Window::UpdateDpi() {
     }
     Screen::SetDpi(FALLBACK_DPI);
     return std::to_string(static_cast<int>(FALLBACK_DPI)) + " dpi, as the display reports none";
+}
+
+int Window::RefreshRate() const {
+    SDL_DisplayMode mode;
+    if (_window != nullptr && SDL_GetWindowDisplayMode(_window, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return FALLBACK_REFRESH_RATE;
 }
 
 void Window::Present() {

@@ -84,6 +84,10 @@ public:
     bool IsFullscreen() const;
     WindowPlacement Placement() const;
     bool ApplicationPaused() const { return _paused; }
+    // Whether showing a frame waits for the display; without vsync the frame loop paces itself.
+    bool Vsynced() const { return _vsynced; }
+    // The display's refresh rate in frames a second, 60 when it reports none.
+    int RefreshRate() const;
 
 private:
     // Empty when the window opened; otherwise why it did not.
@@ -105,6 +109,7 @@ private:
     bool _focused = true;
     bool _minimized = false;
     bool _paused = false;
+    bool _vsynced = false;
     WindowPlacement _windowed;
     std::filesystem::path _captureFile;
     CaptureState _capture = CaptureState::None;
