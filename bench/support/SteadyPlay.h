@@ -1,6 +1,6 @@
 #pragma once
 // Steady play for the frame benchmark and the suite's allocation test: the game scene on a chosen level
-// with a finger tapping to start, then holding the hole and circling with it over the first playground.
+// with a finger tapping to start, then holding the hole still or circling with it.
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -21,11 +21,11 @@
 
 namespace steady_play {
 
-// A finger held down and circling slowly over the first playground; nothing is queued, so it allocates
-// nothing per frame.
-class CirclingFinger final : public PointerSource {
+// A finger that taps to start, then goes down and stays down: circling slowly over the first playground,
+// or held still. Nothing is queued, so it allocates nothing per frame.
+class Finger final : public PointerSource {
 public:
-    explicit CirclingFinger(Vector2 tap) : _tap(tap) {}
+    Finger(Vector2 tap, float radius) : _tap(tap), _radius(radius) {}
     PointerFrame Poll() override {
         ++_frame;
         PointerFrame f;
@@ -36,8 +36,8 @@ public:
             f.wentUp = _frame == 2;
             return f;
         }
-        float a = static_cast<float>(_frame) * 0.02f;
-        f.position = {540 + 260 * std::cos(a), 700 + 260 * std::sin(a)};
+        const float a = static_cast<float>(_frame) * 0.02f;
+        f.position = {540 + _radius * std::cos(a), 700 + _radius * std::sin(a)};
         f.held = true;
         f.wentDown = _frame == 3;
         return f;
@@ -45,14 +45,19 @@ public:
 
 private:
     Vector2 _tap;
+    float _radius;
     int _frame = 0;
 };
 
 // Which level a benchmark plays.
 enum LevelChoice { FIRST_LEVEL, MIDDLE_LEVEL, LARGEST_LEVEL };
+// How the finger moves once the hole is dragged.
+enum PointerChoice { HELD_STILL, CIRCLING };
+// Pixels: a circle the hole follows around the start of every level without meeting an obstacle.
+constexpr float CIRCLE_RADIUS = 150;
 
 struct PlayScene {
-    PlayScene(LevelChoice choice, const std::filesystem::path& content) {
+    PlayScene(const std::filesystem::path& content, LevelChoice choice, PointerChoice pointer = CIRCLING) {
         Debug::SetStderrEnabled(false);
         Localization::Load(content / Localization::FILE_NAME);
         scene.content = LoadGameContent(content).content;
@@ -66,7 +71,7 @@ struct PlayScene {
         engine = std::make_unique<Engine>();
         engine->LoadScene([this] { BuildGameScene(scene); });
         Vector2 tap = scene.screens.tapArea->GetComponent<RectTransform>()->ScreenRect().Center();
-        Input::SetSource(std::make_unique<CirclingFinger>(tap));
+        Input::SetSource(std::make_unique<Finger>(tap, pointer == CIRCLING ? CIRCLE_RADIUS : 0));
         engine->StepFrames(120);  // tap, menu hidden, drag under way, capacities settled
     }
     ~PlayScene() {

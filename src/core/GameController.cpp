@@ -1,5 +1,6 @@
 #include "core/GameController.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -183,7 +184,10 @@ void GameController::UpdateStageProgress() {
     // A stage without counted items is complete with its first absorbed item, so its bar is full.
     const float progress =
         stageAmount > 0 ? static_cast<float>(currentItemsAbsorbed) / static_cast<float>(stageAmount) : 1.0f;
-    if (UIController* screens = Screens()) screens->UpdateLevelProgress(levelState, progress);
+    if (UIController* screens = Screens()) {
+        screens->UpdateLevelProgress(levelState, progress);
+        screens->ShowStageCount(levelState, std::min(currentItemsAbsorbed, stageAmount), stageAmount);
+    }
 
     if (currentItemsAbsorbed < stageAmount) return;
     if (first) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -174,10 +175,14 @@ void BuildHeader(const ScreenBuilder& ui, GameObject& root, UIController& contro
         fill->SetFillMethod(FillMethod::Horizontal);
         fill->SetFillOrigin(0);
         fill->SetFillAmount(0);
-        return fill;
+        // How far, in numbers, over the middle of the bar.
+        Text* count = ui.Label(name + "Count", track->gameObject(), Fill(), "", 34);
+        count->SetColor(INK);
+        return std::pair{fill, count};
     };
-    controller.firstStageFillImage = bar("FirstStageBar", 0, 100);
-    controller.secondStageFillImage = bar("SecondStageBar", 0.5f, -100);
+    std::tie(controller.firstStageFillImage, controller.firstStageCountText) = bar("FirstStageBar", 0, 100);
+    std::tie(controller.secondStageFillImage, controller.secondStageCountText) =
+        bar("SecondStageBar", 0.5f, -100);
 }
 
 // Everything the hide animation moves, with the colours it fades from.

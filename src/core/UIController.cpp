@@ -24,6 +24,7 @@ namespace {
 constexpr std::string_view HIDE_TRIGGER = "Hide";
 constexpr std::string_view VIBRATION_KEY = "vibration";
 constexpr std::string_view STAGE_WORD = "game.stage";
+constexpr std::string_view STAGE_COUNT_WORD = "game.stage_count";
 constexpr float ON_ALPHA = 1.0f;
 constexpr float OFF_ALPHA = 0.5f;
 constexpr float CONTINUE_REFRESH_SECONDS = 1.0f;
@@ -93,6 +94,7 @@ bool RewardedVideoReady() {
 void UIController::Awake() {
     instance = this;
     hideParameter = Animator::StringToHash(HIDE_TRIGGER);
+    _stageCountWord = Localization::Word(STAGE_COUNT_WORD);
 
     const std::pair<std::string_view, const void*> references[] = {
         {"currentLevelText", currentLevelText},
@@ -137,6 +139,8 @@ void UIController::InitLevel(int levelNumber) {
     SetNumber(nextLevelText, levelNumber + 1);
     SetFill(firstStageFillImage, 0);
     SetFill(secondStageFillImage, 0);
+    ShowStageCount(GameController::LevelState::First, 0, GameController::FirstStageItemsAmount());
+    ShowStageCount(GameController::LevelState::Second, 0, GameController::SecondStageItemsAmount());
     SetShown(menuPanel, true);
     // A hide still playing from the level before (its menu left by SKIP, then NEXT) must not end by
     // hiding this level's menu.
@@ -152,6 +156,13 @@ void UIController::HideMenu() {
 void UIController::UpdateLevelProgress(GameController::LevelState stage, float progress) {
     SetFill(stage == GameController::LevelState::First ? firstStageFillImage : secondStageFillImage,
             progress);
+}
+
+void UIController::ShowStageCount(GameController::LevelState stage, int absorbed, int amount) {
+    Text* label = stage == GameController::LevelState::First ? firstStageCountText : secondStageCountText;
+    if (label == nullptr) return;
+    Localization::FormatInto(_stageCount, _stageCountWord, {Decimal(absorbed).View(), Decimal(amount).View()});
+    label->SetText(_stageCount);
 }
 
 void UIController::ShowLevelCompletedPanel() {

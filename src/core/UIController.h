@@ -2,6 +2,7 @@
 // The game's screens: start menu with level numbers and progress bars, level-completed panel, game-over
 // panel with the revive countdown, settings panel with the switches; and the small components around them.
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     Text* countDownText = nullptr;
     // Asks before Esc on the start menu quits the game.
     GameObject* quitPanel = nullptr;
+    // "absorbed / wanted" on each stage bar; optional.
+    Text* firstStageCountText = nullptr;
+    Text* secondStageCountText = nullptr;
 
     int hideParameter = 0;
     // Receivers bound in the scene, called each time the level-completed panel is shown.
@@ -57,6 +61,8 @@ public:
     void InitLevel(int levelNumber);
     void HideMenu();
     void UpdateLevelProgress(GameController::LevelState stage, float progress);
+    // The stage's count beside its bar: the first stage's for First, the second's for any other.
+    void ShowStageCount(GameController::LevelState stage, int absorbed, int amount);
     void ShowLevelCompletedPanel();
     void ShowGameOverPanel(int levelNumber);
 
@@ -90,6 +96,8 @@ private:
     float lastCheckTime = 0;
     // A second game-over panel while one counts down replaces that countdown instead of running two.
     RoutineHandle _gameOverRoutine;
+    std::string _stageCountWord;
+    std::string _stageCount;  // reused, so that a count changing while playing allocates nothing
 };
 
 // The start menu's tap area: a press anywhere on it starts the level.

@@ -121,8 +121,8 @@ void GroundGenerator::RecalculateNormals() {
 }
 
 void GroundGenerator::GenerateFirstPlayground(bool initialGeneration) {
-    RegeneratePlayground(firstGroundMeshFilter, firstGroundMeshCollider, 0, initialGeneration, _generations[0],
-                         "first");
+    RegeneratePlayground(firstGroundMeshFilter, firstGroundMeshCollider, 0, initialGeneration,
+                         _generations[0], "first");
 }
 
 void GroundGenerator::GenerateSecondPlayground(bool initialGeneration) {
@@ -152,15 +152,8 @@ void GroundGenerator::RegeneratePlayground(MeshFilter* filter, MeshCollider* col
         last = {};
         return;
     }
-    last = {&mesh,
-            mesh.Version(),
-            holeMesh.get(),
-            holeMesh->Version(),
-            holeTransform->Position(),
-            holeHalf,
-            initialGeneration,
-            stopVerticalMeshGen,
-            recalculatesNormals};
+    last = {&mesh,    mesh.Version(),    holeMesh.get(),      holeMesh->Version(), holeTransform->Position(),
+            holeHalf, initialGeneration, stopVerticalMeshGen, recalculatesNormals};
 }
 
 bool GroundGenerator::Unchanged(const Generation& last, const Mesh& mesh, bool initialGeneration) const {

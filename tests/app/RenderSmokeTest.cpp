@@ -103,9 +103,10 @@ TEST(RenderSmokeTest, APlayersRunSeedsFromTheSystemAndRecordsTheSeed) {
     TempDir dir;
     auto seedOf = [&](const std::string& name, const std::string& args) {
         const std::filesystem::path file = dir.path / (name + ".jsonl");
-        ProgramRun run = Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --frames 3 --data-dir '" +
-                                      (dir.path / name).string() + "' --record '" + file.string() + "'" + args,
-                                  /*prefixBinary=*/false);
+        ProgramRun run =
+            Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --frames 3 --data-dir '" +
+                         (dir.path / name).string() + "' --record '" + file.string() + "'" + args,
+                     /*prefixBinary=*/false);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         std::ifstream in(file);
         std::string header;
@@ -155,15 +156,16 @@ TEST(RenderSmokeTest, ASceneDrawsOncePerMaterialAndMesh) {
     TempDir dir;
     const std::string data = " --data-dir '" + dir.path.string() + "'";
     ASSERT_EQ(Sinkhole(data + " prefs set 'settings_current level' text 15").exitCode, 0);
-    ProgramRun run = Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --stats --seconds 2.5" + data,
-                              /*prefixBinary=*/false);
+    ProgramRun run =
+        Sinkhole(DisplayPrefix() + std::string(SINKHOLE_BINARY) + " --stats --seconds 2.5" + data,
+                 /*prefixBinary=*/false);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     int draws = 0, pairs = 0, shadows = 0;
     const size_t line = run.output.rfind(" fps, ");
     ASSERT_NE(line, std::string::npos) << run.output;
     ASSERT_EQ(std::sscanf(run.output.c_str() + line,
-                          " fps, %d scene draw calls (%d material-mesh pairs, %d shadow pass)", &draws, &pairs,
-                          &shadows),
+                          " fps, %d scene draw calls (%d material-mesh pairs, %d shadow pass)", &draws,
+                          &pairs, &shadows),
               3)
         << run.output;
     EXPECT_EQ(draws, pairs + shadows);
@@ -219,9 +221,9 @@ TEST(RenderSmokeTest, TheContactSheetShowsBothPlaygroundsOfEveryLevel) {
     using L = ContactSheetLayout;
     for (int n = 1; n <= levels; ++n) {
         for (int stage = 0; stage < 2; ++stage) {
-            const float ground = picture.ShareIn([](Pixel p) { return p.Luma() > 0.7f && p.Saturation() < 0.2f; },
-                                                 L::Left(n) + stage * (L::TILE_WIDTH + L::GAP), L::Top(n),
-                                                 L::TILE_WIDTH, L::TILE_HEIGHT);
+            const float ground = picture.ShareIn(
+                [](Pixel p) { return p.Luma() > 0.7f && p.Saturation() < 0.2f; },
+                L::Left(n) + stage * (L::TILE_WIDTH + L::GAP), L::Top(n), L::TILE_WIDTH, L::TILE_HEIGHT);
             EXPECT_GT(ground, 0.35f) << "level " << n << ", playground " << stage + 1;
         }
     }

@@ -252,6 +252,21 @@ TEST_F(UIControllerTest, ProgressOfTheFirstStageFillsTheFirstBarAndAnyOtherStage
     }
 }
 
+// Each bar says how far its stage is in numbers: from its start, item by item, in the language's form.
+TEST_F(UIControllerTest, TheStageBarsCountTheAbsorbedItemsOfTheirStage) {
+    Build();
+    flow->firstStageItemsAmount = 34;
+    flow->secondStageItemsAmount = 20;
+    ui->InitLevel(1);
+    EXPECT_EQ(ui->firstStageCountText->GetText(), "0 / 34");
+    EXPECT_EQ(ui->secondStageCountText->GetText(), "0 / 20");
+    for (int i = 0; i < 12; ++i) GameController::OnItemAbsorbed();
+    EXPECT_EQ(ui->firstStageCountText->GetText(), "12 / 34");
+    EXPECT_EQ(ui->secondStageCountText->GetText(), "0 / 20");
+    ui->ShowStageCount(State::Second, 20, 20);
+    EXPECT_EQ(ui->secondStageCountText->GetText(), "20 / 20");
+}
+
 TEST_F(UIControllerTest, InitLevelShowsTheLevelNumbersAndResetsTheScreens) {
     Build();
     ui->UpdateLevelProgress(State::First, 1.0f);

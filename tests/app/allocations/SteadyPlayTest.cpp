@@ -19,7 +19,7 @@ bool InPlay() {
 
 TEST(SteadyPlayTest, AFrameOfPlayAllocatesNothing) {
     for (const LevelChoice choice : {FIRST_LEVEL, MIDDLE_LEVEL, LARGEST_LEVEL}) {
-        PlayScene play(choice, SINKHOLE_SHIPPED_CONTENT_DIR);
+        PlayScene play(SINKHOLE_SHIPPED_CONTENT_DIR, choice);
         // Ten seconds of dragging the hole, up to an obstacle that may end the run: its end is no steady play.
         int played = 0;
         std::uint64_t allocations = 0;
