@@ -1,3 +1,9 @@
+// HTTP over libcurl, in sections:
+//   libcurl      loading it at run time, and small helpers for headers, origins and files
+//   Responses    what an answer tells: its error, headers and Retry-After
+//   Transfers    one request in flight: its easy handle, headers, body or file, limits and redirects
+//   The client   the worker thread that runs the transfers, the delivery of completions, the shutdown
+//   The facade   Http::Get/Post/Send on the current client, and HttpEvents' part in the frame
 #include "platform/device/Http.h"
 
 #include <curl/curl.h>
@@ -12,6 +18,8 @@
 
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
+
+// libcurl -------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -105,6 +113,8 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
 
 }  // namespace
 
+// Responses -----------------------------------------------------------------------------------------------
+
 const std::string& HttpRequest::DefaultUserAgent() {
     static const std::string agent = "Sinkhole/" SINKHOLE_VERSION " (Linux)";
     return agent;
@@ -136,6 +146,8 @@ std::optional<double> HttpResponse::RetryAfterSeconds() const {
 }
 
 // One transfer: its request, the easy handle and what has arrived.
+// Transfers -----------------------------------------------------------------------------------------------
+
 struct HttpClient::Transfer {
     HttpRequest request;
     HttpCallback done;
@@ -163,6 +175,8 @@ struct HttpClient::Transfer {
         if (t->file != nullptr) return std::fwrite(data, 1, bytes, t->file);
         if (t->response.body.size() + bytes > t->request.maxBodyBytes) {
             t->tooLarge = true;
+            if (t->request.cutLongBody)
+                t->response.body.append(data, t->request.maxBodyBytes - t->response.body.size());
             return 0;
         }
         t->response.body.append(data, bytes);
@@ -262,6 +276,8 @@ struct HttpClient::Transfer {
 
     // Fills in the response once curl is done with the handle.
     void Complete(CURLcode result) {
+        // The status came before the body that was cut short.
+        if (result == CURLE_WRITE_ERROR && tooLarge && request.cutLongBody) result = CURLE_OK;
         if (result != CURLE_OK) {
             std::string text = Curl().easy_strerror(result);
             if (tooLarge)
@@ -300,6 +316,8 @@ struct HttpClient::Transfer {
         std::filesystem::remove(tempFile, ignored);
     }
 };
+
+// The client ----------------------------------------------------------------------------------------------
 
 HttpClient::HttpClient() : _thread([this] { Run(); }) {}
 
@@ -473,6 +491,8 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     transfer.Complete(Curl().easy_perform(transfer.easy));
     return transfer.response;
 }
+
+// The facade ----------------------------------------------------------------------------------------------
 
 namespace {
 HttpClient* g_client = nullptr;
