@@ -41,8 +41,8 @@ GameObject* Create(const Settings& settings, const Materials& materials, std::sh
     trigger->SetRadius(settings.triggerRadius);
     trigger->SetHeight(settings.triggerHeight);
     trigger->SetCenter({0, settings.triggerHeight / 2, 0});
-    // The walls that travel with the hole along the path, while the ground leaves its own walls out; the
-    // behaviour shows them only there.
+    // The walls that travel with the hole along the path, while the ground leaves its own walls out: shown
+    // only during that journey (HoleBehabiour::EnableAroundHoleMesh).
     GameObject* around = GameObject::Create("AroundHole", &hole->transform());
     around->SetActive(false);
     around->AddComponent<MeshFilter>(std::move(wallMesh));
