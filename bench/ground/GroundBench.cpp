@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/GameController.h"
+#include "core/HoleMeshes.h"
 #include "ground/GroundGenerator.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
@@ -19,7 +20,6 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/Primitives.h"
 #include "support/CountingAllocator.h"
 
 namespace {
@@ -40,7 +40,7 @@ struct GroundScene {
         GameObject* sea = GameObject::Create("BackSea");
         generator->backSeaMeshFilter = sea->AddComponent<MeshFilter>(std::make_shared<Mesh>());
         sea->AddComponent<MeshRenderer>()->SetSharedMaterial(std::make_shared<Material>("BackSea"));
-        generator->holeMesh = Primitives::HoleWall();
+        generator->holeMesh = HoleMeshes::Wall();
         generator->holeTransform = hole;
         object->SetActive(true);
         auto* game = GameObject::Create("Game")->AddComponent<GameController>();

@@ -172,7 +172,7 @@ constexpr std::array SUBCOMMANDS = std::to_array<SubcommandRow>({
     {"prefs", "[--data-dir DIR] prefs list | get KEY | set KEY int|float|text VALUE | delete KEY",
      &Options::prefs},
     {"events", "[--data-dir DIR] events list", &Options::events},
-    {"levels", "[--content DIR] levels check [--write-stars]", &Options::levelTool},
+    {"levels", "[--content DIR] levels check [--write-stars] [--clear-times]", &Options::levelTool},
     {"edit", "[--content DIR] edit [--level N] [--content DIR] [--record FILE | --replay FILE]", &Options::editTool},
 });
 

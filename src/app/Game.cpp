@@ -193,7 +193,7 @@ int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Windo
         }
         // A minimised or unfocused window holds the sound, and gets no vsync to wait on: don't spin a core.
         const bool paused = window != nullptr && window->ApplicationPaused();
-        if (sound != nullptr) sound->SetPaused(paused);
+        if (sound != nullptr) sound->SetPaused(paused || Audio::Paused());
         if (paused && !options.screenshot) std::this_thread::sleep_for(std::chrono::milliseconds(30));
         if (options.verbose) status.Frame(t);
         if (options.stats) stats.Frame(engine);

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "app/ContentReader.h"
+#include "core/HoleMeshes.h"
 #include "ground/GroundGenerator.h"
 #include "platform/engine/Debug.h"
 #include "platform/render/Mesh.h"
-#include "platform/render/Primitives.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
     content.hole.triggerHeight = hole.FloatIn("triggerHeight", 0.1f, 10);
     // The walls are made from these numbers; their rim must suit the playgrounds' cut.
     std::string rim =
-        GroundGenerator::CheckHoleMesh(*Primitives::HoleWall(content.hole.rimSegments, content.hole.depth));
+        GroundGenerator::CheckHoleMesh(*HoleMeshes::Wall(content.hole.rimSegments, content.hole.depth));
     if (!rim.empty()) hole.Fail("rimSegments", "give a wall mesh that cannot be used: " + rim);
 
     ContentRecord touch = root.Child("touch");

@@ -11,6 +11,7 @@
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameAssets.h"
+#include "core/HoleObject.h"
 #include "core/LevelData.h"
 #include "ground/GroundGenerator.h"
 #include "platform/ui/gl/TextRules.h"
@@ -36,13 +37,7 @@ struct PathSpheresContent {
     std::vector<Vector3> offsets;    // the children's local positions
 };
 
-struct HoleContent {
-    int rimSegments = 24;  // around the rim; a multiple of 4 puts a vertex on each axis point
-    float depth = 2.0f;
-    float absorbForce = 10.0f;
-    float triggerRadius = 0.55f;
-    float triggerHeight = 1.0f;
-};
+using HoleContent = HoleObject::Settings;
 
 struct SeaContent {
     GroundGenerator::SeaSettings settings;

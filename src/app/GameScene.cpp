@@ -8,7 +8,8 @@
 #include "core/CameraController.h"
 #include "core/ColorsController.h"
 #include "core/GameController.h"
-#include "core/HoleBehabiour.h"
+#include "core/HoleMeshes.h"
+#include "core/HoleObject.h"
 #include "core/LevelController.h"
 #include "core/LevelItemBehaviour.h"
 #include "core/TouchController.h"
@@ -23,7 +24,6 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
-#include "platform/render/HoleDarkness.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
@@ -112,7 +112,7 @@ void MakeMaterials(GameScene& scene) {
     scene.obstacleMarkMaterial->SetMainColor(Color::FromHex(0xF7F7F2));
     scene.holeMaterial->SetMainColor(Color::FromHex(0x15171F));
     // Everything below the ground fades into the dark of the hole, except the sea behind the level.
-    scene.backSeaMaterial->EnableKeyword(HoleDarkness::NO_DEPTH_FADE_KEYWORD);
+    scene.backSeaMaterial->EnableKeyword(NO_DEPTH_FADE_KEYWORD);
     // The sea behind the level shades from deep at the bottom to light at the horizon, in every preset.
     scene.backSeaMaterial->EnableKeyword(SCREEN_GRADIENT_KEYWORD);
     scene.itemMaterial->EnableKeyword(SHADOW_CASTER_KEYWORD);
@@ -211,29 +211,12 @@ GameObject* MakeBorders(const GameScene& scene) {
 }
 
 GameObject* MakeHole(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
-    const HoleContent& c = scene.content.hole;
-    GameObject* hole = Inactive("Hole");
-    hole->SetLayer(Physics::NameToLayer("Hole"));
-    hole->transform().SetPosition(
-        {GroundGenerator::PlaygroundCenter(), 0, GroundGenerator::HOLE_INITIAL_OFFSET_Z});
-    auto* trigger = hole->AddComponent<CylinderCollider>();
-    trigger->SetIsTrigger(true);
-    trigger->SetRadius(c.triggerRadius);
-    trigger->SetHeight(c.triggerHeight);
-    trigger->SetCenter({0, c.triggerHeight / 2, 0});
-    // The walls that travel with the hole along the path, while the ground leaves its own walls out.
-    GameObject* around = Visual("AroundHole", wallMesh, scene.holeMaterial, &hole->transform());
-    // A dark floor inside the tube, above the sea's highest crest, so the sea never shows through the hole.
+    // The floor lies above the sea's highest crest, so the sea never shows through the hole.
     const SeaContent& sea = scene.content.sea;
-    HoleDarkness::CreateFloor(hole->transform(), scene.holeMaterial,
-                              std::min(c.depth, -(sea.position.y + sea.settings.smoothScale) - 0.05f));
-    // A lip in the borders' colour, so the opening reads as a shaped hole in every preset.
-    HoleDarkness::CreateRim(hole->transform(), scene.bordersMaterial);
-    HoleDarkness::CreateCorners(hole->transform(), scene.groundMaterial);
-    auto* behaviour = hole->AddComponent<HoleBehabiour>();
-    behaviour->absorbForce = c.absorbForce;
-    behaviour->aroundHoleMeshObject = around;
-    return hole;
+    const float floorDepth = std::min(scene.content.hole.depth, -(sea.position.y + sea.settings.smoothScale) - 0.05f);
+    return HoleObject::Create(scene.content.hole, {scene.holeMaterial, scene.bordersMaterial, scene.groundMaterial},
+                              wallMesh, floorDepth,
+                              {GroundGenerator::PlaygroundCenter(), 0, GroundGenerator::HOLE_INITIAL_OFFSET_Z});
 }
 
 GameObject* MakeGround(GameScene& scene, const std::shared_ptr<Mesh>& wallMesh) {
@@ -429,7 +412,7 @@ void BuildGameScene(GameScene& scene) {
     MakeMaterials(scene);
     MakeItemPools(scene);
     std::shared_ptr<Mesh> wallMesh =
-        Primitives::HoleWall(scene.content.hole.rimSegments, scene.content.hole.depth);
+        HoleMeshes::Wall(scene.content.hole.rimSegments, scene.content.hole.depth);
 
     scene.hole = MakeHole(scene, wallMesh);
     GameObject* ground = MakeGround(scene, wallMesh);

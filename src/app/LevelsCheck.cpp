@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -142,7 +143,27 @@ bool WriteStarTimes(const std::filesystem::path& folder, const std::map<int, Sta
     return true;
 }
 
-int Check(const GameContent& content, bool writeStars, std::ostream& out, std::ostream& err) {
+struct CheckFlags {
+    bool writeStars = false;
+    bool clearTimes = false;
+};
+
+// The table of docs/difficulty.md: each level's stages and obstacles and the bot's clear time.
+std::string ClearTimesTable(const std::vector<std::pair<LevelCounts, std::optional<double>>>& rows) {
+    std::string table = "| level | items (1st / 2nd) | obstacles | clear time (s) |\n|---|---|---|---|\n";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& [counts, seconds] = rows[i];
+        char row[96];
+        char time[16] = "fails";
+        if (seconds) std::snprintf(time, sizeof time, "%.1f", *seconds);
+        std::snprintf(row, sizeof row, "| %zu | %d / %d | %d | %s |\n", i + 1, counts.firstStageItems,
+                      counts.secondStageItems, counts.obstacles, time);
+        table += row;
+    }
+    return table;
+}
+
+int Check(const GameContent& content, CheckFlags flags, std::ostream& out, std::ostream& err) {
     std::vector<std::pair<Level::Item, int>> pools;
     for (const ItemTemplateContent& t : content.items) pools.emplace_back(t.shape, t.poolSize);
     const int pathSpheres = static_cast<int>(content.pathSpheres.offsets.size());
@@ -157,6 +178,7 @@ int Check(const GameContent& content, bool writeStars, std::ostream& out, std::o
     size_t started = 0;
     int failed = 0;
     std::map<int, StarTimes> starTimes;
+    std::vector<std::pair<LevelCounts, std::optional<double>>> clearTimes;
     for (int n = 1; n <= levels; ++n) {
         const size_t i = static_cast<size_t>(n - 1);
         // Keep a few games running ahead of the one whose line is printed next.
@@ -176,10 +198,12 @@ int Check(const GameContent& content, bool writeStars, std::ostream& out, std::o
             result += (f > 0 ? "; " : "") + faults[f];
         failed += faults.empty() ? 0 : 1;
         out << Line(n, CountLevel(level), result) << std::endl;
+        clearTimes.emplace_back(CountLevel(level), faults.empty() ? std::optional(seconds) : std::nullopt);
     }
     std::filesystem::remove_all(scratch);
     out << levels - failed << " of " << levels << " levels pass\n";
-    if (writeStars && !WriteStarTimes(content.folder, starTimes, out, err)) return 1;
+    if (flags.clearTimes) out << "\n" << ClearTimesTable(clearTimes);
+    if (flags.writeStars && !WriteStarTimes(content.folder, starTimes, out, err)) return 1;
     return failed == 0 ? 0 : 1;
 }
 
@@ -259,9 +283,18 @@ std::string MadeLevelFault(const GameContent& content, const Level& level) {
 
 int RunLevelsCommand(const std::vector<std::string>& words, const std::filesystem::path& contentDir,
                      std::ostream& out, std::ostream& err) {
-    const bool writeStars = words.size() == 2 && words[1] == "--write-stars";
-    if (words.empty() || words[0] != "check" || (words.size() != 1 && !writeStars)) {
-        err << "sinkhole: usage: sinkhole [--content DIR] levels check [--write-stars]\n";
+    CheckFlags flags;
+    bool known = !words.empty() && words[0] == "check";
+    for (size_t i = 1; i < words.size() && known; ++i) {
+        if (words[i] == "--write-stars")
+            flags.writeStars = true;
+        else if (words[i] == "--clear-times")
+            flags.clearTimes = true;
+        else
+            known = false;
+    }
+    if (!known) {
+        err << "sinkhole: usage: sinkhole [--content DIR] levels check [--write-stars] [--clear-times]\n";
         return 2;
     }
     LoadedContent loaded = LoadGameContent(contentDir);
@@ -269,5 +302,5 @@ int RunLevelsCommand(const std::vector<std::string>& words, const std::filesyste
         err << "sinkhole: content error: " << loaded.error << "\n";
         return 3;
     }
-    return Check(loaded.content, writeStars, out, err);
+    return Check(loaded.content, flags, out, err);
 }

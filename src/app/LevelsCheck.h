@@ -2,6 +2,7 @@
 // `sinkhole levels check`: reads the content as the game does, then lets the autoplay bot play every level
 // on its own (each in a fresh process with a scratch data folder, several at once) and prints one line per
 // level: the normal items of each stage, the obstacles, the simulated seconds the bot took, pass or fail.
+// `--clear-times` then prints those as docs/difficulty.md's table; `--write-stars` writes the star times.
 #include <filesystem>
 #include <iosfwd>
 #include <string>

@@ -78,6 +78,7 @@ constexpr KeyName KEY_NAMES[] = {
     {"backtab", [](ControlFrame& f) { f.cycle = -1; }, [](const ControlFrame& f) { return f.cycle < 0; }},
     {"confirm", [](ControlFrame& f) { f.confirm = true; }, [](const ControlFrame& f) { return f.confirm; }},
     {"back", [](ControlFrame& f) { f.back = true; }, [](const ControlFrame& f) { return f.back; }},
+    {"pause", [](ControlFrame& f) { f.pause = true; }, [](const ControlFrame& f) { return f.pause; }},
 };
 
 std::chrono::system_clock::time_point FromMilliseconds(std::int64_t ms) {

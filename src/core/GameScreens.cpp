@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/PauseMenu.h"
 #include "core/SwallowCue.h"
 #include "core/UIController.h"
 #include "platform/engine/GameObject.h"
@@ -398,6 +399,27 @@ void BuildSettings(const ScreenBuilder& ui, GameObject& root, UIController& cont
     controller.settingsPanel = panel;
 }
 
+// Drawn under the quit question, which its second button asks.
+void BuildPause(const ScreenBuilder& ui, GameObject& root, ScreensLayout& layout) {
+    GameObject* panel = ui.Panel("PausePanel", root);
+    GameObject* card =
+        &ui.Picture("Card", *panel, Centered({0, 0}, {800, 620}), "ui/panel_rounded", INDIGO)->gameObject();
+    ui.Label("Title", *card, Centered({0, 200}, {700, 120}), Word("pause.title"), 84);
+    layout.resumeButton = ui.AddButton("ResumeButton", *card, Centered({0, 20}, {560, 140}), GREEN,
+                                       Word("pause.resume"), 60, nullptr);
+    layout.pauseQuitButton = ui.AddButton("QuitButton", *card, Centered({0, -180}, {560, 120}), ORANGE,
+                                          Word("quit.title"), 44, &UIController::QuitButton);
+    auto* pause = root.AddComponent<PauseMenu>();
+    pause->pausePanel = panel;
+    layout.resumeButton->onClick.Bind(*pause, &PauseMenu::Resume);
+    auto* focus = panel->AddComponent<FocusGroup>();
+    focus->firstSelected = layout.resumeButton;
+    focus->onBack.Bind(*pause, &PauseMenu::Resume);
+    AnimateEntrance(*panel);
+    panel->SetActive(false);
+    layout.pauseMenu = pause;
+}
+
 void BuildQuit(const ScreenBuilder& ui, GameObject& root, UIController& controller, ScreensLayout& layout) {
     GameObject* panel = ui.Panel("QuitPanel", root);
     GameObject* card =
@@ -468,6 +490,7 @@ ScreensLayout BuildGameScreens(const ScreensSettings& settings) {
     BuildSwallowCues(ui, *layout.root);
     BuildGameOver(ui, *layout.root, controller, layout);
     BuildSettings(ui, *layout.root, controller, layout);
+    BuildPause(ui, *layout.root, layout);
     BuildQuit(ui, *layout.root, controller, layout);
 
     layout.root->SetActive(true);

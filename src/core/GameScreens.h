@@ -19,6 +19,8 @@ struct ScreensSettings {
 };
 
 // What callers and tests reach for; everything else is found through `controller`'s references.
+class PauseMenu;
+
 struct ScreensLayout {
     GameObject* root = nullptr;  // holds the canvas and the UIController
     UIController* controller = nullptr;
@@ -32,6 +34,9 @@ struct ScreensLayout {
     Button* noThanksButton = nullptr;
     Button* quitYesButton = nullptr;
     Button* quitNoButton = nullptr;
+    PauseMenu* pauseMenu = nullptr;
+    Button* resumeButton = nullptr;
+    Button* pauseQuitButton = nullptr;  // asks the quit question
     // The developer row's buttons; null without it.
     Button* firstLevelButton = nullptr;
     Button* prevLevelButton = nullptr;

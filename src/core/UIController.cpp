@@ -16,6 +16,7 @@
 #include "platform/storage/GameSettings.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
@@ -142,6 +143,7 @@ void UIController::InitLevel(int levelNumber) {
     ShowStageCount(GameController::LevelState::First, 0, GameController::FirstStageItemsAmount());
     ShowStageCount(GameController::LevelState::Second, 0, GameController::SecondStageItemsAmount());
     SetShown(menuPanel, true);
+    SetMenuKeys(true);
     // A hide still playing from the level before (its menu left by SKIP, then NEXT) must not end by
     // hiding this level's menu.
     if (menuPanelAnimator != nullptr && menuPanelAnimator->IsActiveAndEnabled()) menuPanelAnimator->Restart();
@@ -151,6 +153,14 @@ void UIController::InitLevel(int levelNumber) {
 
 void UIController::HideMenu() {
     if (menuPanelAnimator != nullptr) menuPanelAnimator->SetTrigger(hideParameter);
+    // A menu on its way out takes no more keys: Esc in the first moments of play is not the quit question.
+    SetMenuKeys(false);
+}
+
+void UIController::SetMenuKeys(bool on) {
+    if (menuPanel == nullptr) return;
+    if (auto* keys = menuPanel->GetComponent<FocusGroup>(); keys != nullptr && keys->Enabled() != on)
+        keys->SetEnabled(on);
 }
 
 void UIController::UpdateLevelProgress(GameController::LevelState stage, float progress) {
@@ -161,7 +171,8 @@ void UIController::UpdateLevelProgress(GameController::LevelState stage, float p
 void UIController::ShowStageCount(GameController::LevelState stage, int absorbed, int amount) {
     Text* label = stage == GameController::LevelState::First ? firstStageCountText : secondStageCountText;
     if (label == nullptr) return;
-    Localization::FormatInto(_stageCount, _stageCountWord, {Decimal(absorbed).View(), Decimal(amount).View()});
+    Localization::FormatInto(_stageCount, _stageCountWord,
+                             {Decimal(absorbed).View(), Decimal(amount).View()});
     label->SetText(_stageCount);
 }
 

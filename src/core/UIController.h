@@ -89,6 +89,7 @@ public:
 
 private:
     Routine GameOverRoutine();
+    void SetMenuKeys(bool on);
     void RefreshContinueButton();
 
     float countDownTime = 0;

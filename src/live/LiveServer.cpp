@@ -3,7 +3,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "live/ConsolePage.h"
 #include "live/Crypto.h"
@@ -146,11 +148,18 @@ bool LiveServer::Bind(std::string& error) {
 }
 
 void LiveServer::Run() {
-    _http->listen_after_bind();
+    if (!_stopRequested) _http->listen_after_bind();
+    _finished = true;
 }
 
 void LiveServer::Stop() {
-    _http->stop();
+    // The listener only stops once it runs: a stop that comes first (a signal at start, a test that ends
+    // at once) is repeated until Run() has returned.
+    _stopRequested = true;
+    while (!_finished) {
+        _http->stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void LiveServer::Routes() {

@@ -1,6 +1,7 @@
 #pragma once
 // sinkhole-live's HTTP side: the endpoints the game calls (OTLP logs, progress reports, remote
 // configuration, the house-ads feed with its pictures and reports) and the operator's console.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ public:
     bool Bind(std::string& error);
     // Serves until Stop(), on the calling thread.
     void Run();
+    // From another thread; returns once Run() has returned, so Run() must be called.
     void Stop();
     int Port() const { return _port; }
 
@@ -50,4 +52,6 @@ private:
     std::unique_ptr<RateLimiter> _limiter;
     std::unique_ptr<RateLimiter> _signInLimiter;
     int _port = 0;
+    std::atomic<bool> _stopRequested{false};
+    std::atomic<bool> _finished{false};
 };

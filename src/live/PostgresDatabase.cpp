@@ -12,6 +12,14 @@ namespace {
 
 constexpr size_t POOL_SIZE = 8;
 
+// libpq's messages run over several lines; the server's log takes one line per event.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 class PostgresConnection final : public Connection {
 public:
     explicit PostgresConnection(PGconn* conn) : _conn(conn) {}
@@ -46,11 +54,21 @@ public:
         return count;
     }
 
-    // A connection that broke (the server restarted, the network went) gets one try to reconnect.
-    bool Usable() {
-        if (PQstatus(_conn) == CONNECTION_OK) return true;
+    // Begins a transaction. A connection that broke (the database restarted, the network went, an
+    // administrator ended it) is only found out when it is used: it gets one try to reconnect then.
+    void Begin() {
+        if (PQstatus(_conn) == CONNECTION_OK) {
+            try {
+                Execute("BEGIN", {});
+                return;
+            } catch (const DatabaseDown&) {
+                if (PQstatus(_conn) == CONNECTION_OK) throw;
+            }
+        }
         PQreset(_conn);
-        return PQstatus(_conn) == CONNECTION_OK;
+        if (PQstatus(_conn) != CONNECTION_OK) throw DatabaseDown("PostgreSQL is not reachable");
+        PQsetNoticeProcessor(_conn, [](void*, const char*) {}, nullptr);
+        Execute("BEGIN", {});
     }
 
 private:
@@ -64,8 +82,7 @@ private:
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             std::string message = PQerrorMessage(_conn);
             PQclear(result);
-            while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-            throw DatabaseDown("PostgreSQL: " + message);
+            throw DatabaseDown("PostgreSQL: " + OneLine(message));
         }
         return result;
     }
@@ -80,9 +97,7 @@ public:
             PGconn* conn = PQconnectdb(address.c_str());
             auto connection = std::make_unique<PostgresConnection>(conn);
             if (PQstatus(conn) != CONNECTION_OK) {
-                std::string message = PQerrorMessage(conn);
-                while (!message.empty() && message.back() == '\n') message.pop_back();
-                throw DatabaseDown("PostgreSQL cannot connect: " + message);
+                throw DatabaseDown("PostgreSQL cannot connect: " + OneLine(PQerrorMessage(conn)));
             }
             // Notices (such as "relation already exists, skipping") are not the operator's business.
             PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
@@ -98,8 +113,7 @@ public:
             std::unique_ptr<PostgresConnection>& connection;
             ~GiveBack() { self->Return(std::move(connection)); }
         } giveBack{this, connection};
-        if (!connection->Usable()) throw DatabaseDown("PostgreSQL is not reachable");
-        connection->Execute("BEGIN", {});
+        connection->Begin();
         try {
             work(*connection);
             connection->Execute("COMMIT", {});

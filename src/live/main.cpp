@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
                   << " (console at /console, database " << (database.empty() ? "SQLite in " + dataDir.string() : "PostgreSQL")
                   << ")" << std::endl;
         server.Run();
-        // Stopped by a signal, or the listener failed: wake the stopper either way.
+        // Stopped by a signal, or the listener failed: the stopper is woken either way.
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();
         std::cout << "sinkhole-live: stopped" << std::endl;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "core/HoleMeshes.h"
 #include "platform/engine/GameObject.h"
-#include "platform/render/HoleDarkness.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
@@ -49,8 +49,8 @@ HoleSkinView* HoleSkinView::Create(Transform& hole) {
     auto* view = object->AddComponent<HoleSkinView>();
     view->_mainMaterial = std::make_shared<Material>("HoleSkin");
     view->_accentMaterial = std::make_shared<Material>("HoleSkinAccent");
-    view->_accentMesh = HoleDarkness::RimMesh(SEGMENTS);
-    view->_main = Ring(object->transform(), "SkinRim", HoleDarkness::RimMesh(SEGMENTS), view->_mainMaterial,
+    view->_accentMesh = HoleMeshes::Rim(SEGMENTS);
+    view->_main = Ring(object->transform(), "SkinRim", HoleMeshes::Rim(SEGMENTS), view->_mainMaterial,
                        MAIN_LIFT);
     view->_accent = Ring(object->transform(), "SkinPattern", view->_accentMesh, view->_accentMaterial,
                          ACCENT_LIFT);
@@ -68,7 +68,7 @@ void HoleSkinView::Apply(const HoleSkin* skin) {
     _mainMaterial->SetMainColor(skin->main);
     _accentMaterial->SetMainColor(skin->accent);
     // The full ring's triangles, of which the pattern keeps its segments.
-    const std::shared_ptr<Mesh> full = HoleDarkness::RimMesh(SEGMENTS);
+    const std::shared_ptr<Mesh> full = HoleMeshes::Rim(SEGMENTS);
     const auto triangles = full->Triangles();
     std::vector<int> kept;
     for (int k = 0; k < SEGMENTS; ++k)

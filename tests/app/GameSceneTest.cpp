@@ -9,17 +9,22 @@
 #include "core/HoleBehabiour.h"
 #include "core/LevelController.h"
 #include "core/LevelItemBehaviour.h"
+#include "core/PauseMenu.h"
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/device/Device.h"
+#include "platform/engine/Time.h"
 #include "platform/framework/Audio.h"
 #include "platform/framework/ObjectPool.h"
 #include "platform/input/ScriptedControls.h"
-#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/input/ScriptedPointer.h"
+#include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/FocusGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiEventSystem.h"
 #include "services/FirebaseRemoteConfigController.h"
 #include "support/EngineTest.h"
 #include "support/InMemorySettings.h"
@@ -34,7 +39,7 @@ protected:
         Audio::SetBackend(&silence);
         LoadedContent loaded = LoadGameContent(ShippedContentDir());
         scene.content = std::move(loaded.content);
-        ScriptedPointer::Install();
+        pointer = &ScriptedPointer::Install();
     }
     ~GameSceneTest() override {
         // The stats sender asks for the advertising identifier, whose answer reads the store.
@@ -42,7 +47,14 @@ protected:
         Audio::SetBackend(nullptr);
     }
 
+    bool FramesUntilSecondStage() {
+        for (int frame = 0; frame < 600; ++frame, Frames(1))
+            if (GameController::CurrentState() == GameController::LevelState::Second) return true;
+        return false;
+    }
+
     InMemorySettings settings;
+    ScriptedPointer* pointer = nullptr;
     NullAudioBackend silence;
     GameScene scene;
 };
@@ -114,8 +126,8 @@ TEST_F(GameSceneTest, TheManagersAndTheControllerAreReachedByName) {
     EXPECT_FALSE(ReflectionHelperExtension::GetPropertyValue<bool>(*controller, "isUpdated"));
 }
 
-// From the keyboard: SKIP, then NEXT while the menu still sinks away. The next level's menu must stay and
-// start that level on the next confirm.
+// SKIP from the keyboard, then NEXT clicked while the menu still sinks away. The next level's menu must stay
+// and start that level on the next confirm.
 TEST_F(GameSceneTest, NextAfterSkipLeavesTheNextLevelWaitingOnItsShownMenu) {
     scene.developerRow = true;
     ConsentPlugin::SetRunAnswers(ConsentAnswers{});  // no consent dialog over the menu
@@ -127,8 +139,14 @@ TEST_F(GameSceneTest, NextAfterSkipLeavesTheNextLevelWaitingOnItsShownMenu) {
     keys.Press(ScriptedControls::Key::Confirm);
     Frames(3);
     ASSERT_EQ(GameController::CurrentState(), GameController::LevelState::Changing);
-    menu->Focus(scene.screens.nextLevelButton);
+    // The sinking menu takes no keys any more, but the mouse still reaches its buttons.
     keys.Press(ScriptedControls::Key::Confirm);
+    Frames(1);
+    EXPECT_EQ(GameController::instance->currentLevel, 1);
+    pointer
+        ->Press(
+            scene.screens.nextLevelButton->gameObject().GetComponent<RectTransform>()->ScreenRect().Center())
+        .Release();
     Frames(60);  // past the end of the hide that SKIP started
 
     EXPECT_EQ(GameController::instance->currentLevel, 2);
@@ -139,6 +157,58 @@ TEST_F(GameSceneTest, NextAfterSkipLeavesTheNextLevelWaitingOnItsShownMenu) {
     Frames(32);
     EXPECT_FALSE(GameController::WaitingForTap());
     EXPECT_GT(HoleBehabiour::Transform().Position().x, 2.75f + 0.1f) << "the level is played";
+    ConsentPlugin::SetRunAnswers(std::nullopt);
+}
+
+// Esc during play stops the game under the pause panel and Esc again goes on where it stopped; the window
+// losing the focus pauses too, but never over the start menu or the stage transition, where it waits.
+TEST_F(GameSceneTest, EscOrALostFocusPausesPlayAndEscResumesIt) {
+    using Key = ScriptedControls::Key;
+    ConsentPlugin::SetRunAnswers(ConsentAnswers{});
+    engine.LoadScene([&] { BuildGameScene(scene); });
+    Frames(2);
+    PauseMenu& pause = *scene.screens.pauseMenu;
+    ScriptedControls& keys = ScriptedControls::Install();
+    auto play = [&] {
+        while (!keys.Finished()) Frames(1);
+    };
+    keys.Press(Key::Escape).Press(Key::Back);  // the quit question, answered no
+    play();
+    engine.SendApplicationPause(true);
+    Frames(2);
+    EXPECT_FALSE(pause.IsPaused()) << "the start menu is no place to pause";
+
+    keys.Press(Key::Confirm).Hold({1, 0}, 10);
+    play();
+    keys.Press(Key::Escape).Hold({1, 0}, 20);
+    play();
+    ASSERT_TRUE(pause.IsPaused());
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_TRUE(Audio::Paused());
+    const Vector3 stopped = HoleBehabiour::Transform().Position();
+    EXPECT_EQ(Engine::Current().System<UiEventSystem>().FocusedButton(), scene.screens.resumeButton);
+    keys.Press(Key::Escape);
+    play();
+    EXPECT_FALSE(pause.IsPaused()) << "Esc again resumes, and does not pause again";
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_FALSE(Audio::Paused());
+    EXPECT_EQ(HoleBehabiour::Transform().Position(), stopped) << "nothing moved while paused";
+    keys.Hold({1, 0}, 10);
+    play();
+    EXPECT_GT(HoleBehabiour::Transform().Position().x, stopped.x);
+
+    // Lost focus during the transition: the pause waits for the second stage.
+    GameController::SkipFirstStage();
+    engine.SendApplicationPause(true);
+    Frames(2);
+    EXPECT_FALSE(pause.IsPaused());
+    engine.SendApplicationPause(false);
+    ASSERT_TRUE(FramesUntilSecondStage());
+    Frames(1);
+    EXPECT_TRUE(pause.IsPaused());
+    keys.Press(Key::Confirm);  // RESUME is focused
+    play();
+    EXPECT_FALSE(pause.IsPaused());
     ConsentPlugin::SetRunAnswers(std::nullopt);
 }
 

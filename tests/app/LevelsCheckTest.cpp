@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "RunSinkhole.h"
 #include "app/GameContent.h"
@@ -70,8 +73,13 @@ TEST(LevelsCheckTest, PrintsOneLinePerLevelAndFailsTheLevelThatIsWrong) {
             for (nlohmann::json& pool : items)
                 if (pool["shape"] == "Cylinder") pool["poolSize"] = 1;
         });
-    ProgramRun run = Sinkhole("--content '" + content.string() + "' levels check");
+    ProgramRun run = Sinkhole("--content '" + content.string() + "' levels check --clear-times");
     EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("| level | items (1st / 2nd) | obstacles | clear time (s) |\n|---|---|---|---|\n| 1 "
+                              "| 8 / 10 | 0 | "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" | fails |\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("level  1  stage 1:  8 items  stage 2: 10 items  obstacles:  0  cleared in"),
               std::string::npos)
         << run.output;
@@ -93,7 +101,7 @@ TEST(LevelsCheckTest, AContentFaultOrAnUnknownWordStopsBeforeAnyLevelIsPlayed) {
 
     ProgramRun unknown = Sinkhole("levels play");
     EXPECT_EQ(unknown.exitCode, 2) << unknown.output;
-    EXPECT_NE(unknown.output.find("usage: sinkhole [--content DIR] levels check [--write-stars]"), std::string::npos);
+    EXPECT_NE(unknown.output.find("usage: sinkhole [--content DIR] levels check [--write-stars] [--clear-times]"), std::string::npos);
 }
 
 TEST(LevelsCheckTest, WriteStarsGivesEveryLevelThatPassesItsStarTimesFromTheBotsClear) {
@@ -131,6 +139,31 @@ TEST(LevelsCheckTest, WriteStarsGivesEveryLevelThatPassesItsStarTimesFromTheBots
     EXPECT_EQ(written["starTimes"][1], progress["starTimes"][1]);
     // The game reads what was written.
     EXPECT_TRUE(LoadGameContent(content).error.empty());
+}
+
+// docs/difficulty.md's clear-time table, printed by `levels check --clear-times`, lists the levels of the
+// content with their items and obstacles; a level changed without the table printed again fails here.
+TEST(DifficultyDocTest, TheClearTimeTableFollowsTheContent) {
+    std::ifstream file(SINKHOLE_DIFFICULTY_DOC);
+    ASSERT_TRUE(file) << SINKHOLE_DIFFICULTY_DOC;
+    const std::string doc((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t section = doc.find("## Clear times");
+    ASSERT_NE(section, std::string::npos);
+    std::vector<std::string> rows;
+    std::istringstream lines(doc.substr(section));
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("| ") && !line.starts_with("| level")) rows.push_back(line);
+    const GameContent content = LoadGameContent(ShippedContentDir()).content;
+    ASSERT_EQ(rows.size(), static_cast<size_t>(content.levels.LevelsAmount()))
+        << "run `sinkhole levels check --clear-times` and paste its table into docs/difficulty.md";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const LevelCounts counts = CountLevel(*content.levels.GetLevelByNumber(static_cast<int>(i) + 1));
+        const std::string expected = "| " + std::to_string(i + 1) + " | " + std::to_string(counts.firstStageItems) +
+                                     " / " + std::to_string(counts.secondStageItems) + " | " +
+                                     std::to_string(counts.obstacles) + " | ";
+        EXPECT_TRUE(rows[i].starts_with(expected)) << rows[i] << "\nexpected " << expected;
+        EXPECT_EQ(rows[i].find("fails"), std::string::npos) << rows[i];
+    }
 }
 
 }  // namespace

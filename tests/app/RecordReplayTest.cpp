@@ -120,8 +120,9 @@ TEST_F(RecordReplayTest, TheKeyboardAndWideWindowScriptsEndWhereAPlayerWould) {
     const Case cases[] = {
         // The consent dialog and the start menu answered by the keyboard, with steering keys held first.
         {"start-menu-keyboard", "level 1, First", 3.5f, 0},
-        // Tab along the menu to SKIP, then back to NEXT while the menu sinks away: the next level's menu
-        // still starts it.
+        // Tab along the menu to SKIP, then NEXT clicked while the menu sinks away (it takes no more keys):
+        // the
+        // next level's menu still starts it.
         {"skip-then-next", "level 2, First", 3.5f, 0},
         // One drag up the height of a 1280 x 720 window crosses the playground.
         {"wide-window-steering", "level 1, First", 0, 8.5f},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/GameController.h"
+#include "core/HoleMeshes.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/Collider.h"
@@ -21,7 +22,6 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/Primitives.h"
 #include "support/EngineTest.h"
 #include "support/MathAssertions.h"
 
@@ -77,7 +77,7 @@ protected:
     ~GroundGeneratorTest() override { GroundGenerator::stopVerticalMeshGen = false; }
 
     // The generator's scene; its creation step runs once `author` has set the fields.
-    GroundGenerator& Build(std::shared_ptr<const Mesh> holeMesh = Primitives::HoleWall(),
+    GroundGenerator& Build(std::shared_ptr<const Mesh> holeMesh = HoleMeshes::Wall(),
                            const std::function<void(GroundGenerator&)>& author = {}) {
         hole = &GameObject::Create("Hole")->transform();
         first = MakeGround("FirstGround");
@@ -212,7 +212,7 @@ TEST_F(GroundGeneratorTest, LevelStartCutsTheFirstPlaygroundAroundTheHole) {
     EXPECT_NEAR(Area(mesh, FirstFanTriangle(), 24), 1 - ringArea, 1e-4f);
     EXPECT_NEAR(Area(mesh, 0, GroundGenerator::GRID_TRIANGLE_COUNT), 5.5f * 9.5f - 1, 1e-3f);
     EXPECT_TRUE(Near(mesh.Normals()[0], Vector3::Up()));
-    EXPECT_TRUE(Near(mesh.bounds().min, {0, -Primitives::HOLE_WALL_DEPTH, 0}));
+    EXPECT_TRUE(Near(mesh.bounds().min, {0, -HoleMeshes::WALL_DEPTH, 0}));
     EXPECT_TRUE(Near(mesh.bounds().max, {5.5f, 0, 9.5f}));
     // The hole's own wall mesh meets the rim rules: nothing to complain about.
     EXPECT_FALSE(LoggedError());
@@ -241,7 +241,7 @@ TEST_F(GroundGeneratorTest, LevelStartLeavesTheSecondPlaygroundClosedAndItsWalls
 }
 
 TEST_F(GroundGeneratorTest, RimIsSortedIntoFourQuadrantsAndFannedToTheirCorners) {
-    GroundGenerator& g = Build(Reversed(*Primitives::HoleWall(16, 1.5f)));
+    GroundGenerator& g = Build(Reversed(*HoleMeshes::Wall(16, 1.5f)));
     const std::vector<Vector3>* lists[4] = {&g.bottomLeftVerts, &g.bottomRightVerts, &g.topRightVerts,
                                             &g.topLeftVerts};
     const Vector3 ends[4][2] = {{{-0.5f, 0, 0}, {0, 0, -0.5f}},
@@ -275,7 +275,7 @@ TEST_F(GroundGeneratorTest, RimIsSortedIntoFourQuadrantsAndFannedToTheirCorners)
 }
 
 TEST_F(GroundGeneratorTest, RimVerticesSharingAPositionCountOnce) {
-    std::shared_ptr<Mesh> walls = Primitives::HoleWall(16, 1.5f);
+    std::shared_ptr<Mesh> walls = HoleMeshes::Wall(16, 1.5f);
     // A hard edge: every vertex once more at the same position.
     std::vector<Vector3> copies(walls->Vertices().begin(), walls->Vertices().end());
     GroundGenerator& g = Build(WithExtraVertices(*walls, copies));
@@ -326,7 +326,7 @@ TEST_F(GroundGeneratorTest, NormalsAreRecomputedOnlyWhenFlaggedAndForBothPlaygro
     GroundGenerator::UpdateGround();
     EXPECT_EQ(first.mesh().Normals()[wallVertex], inward);
     EXPECT_EQ(second.mesh().Normals()[wallVertex], Vector3::Zero());
-    EXPECT_NEAR(first.mesh().bounds().min.y, -Primitives::HOLE_WALL_DEPTH, 1e-6f);
+    EXPECT_NEAR(first.mesh().bounds().min.y, -HoleMeshes::WALL_DEPTH, 1e-6f);
 
     GroundGenerator::RecalculateNormals();
     GroundGenerator::UpdateGround();
@@ -505,7 +505,7 @@ TEST_F(GroundGeneratorTest, SeaIsAnEquilateralLatticeOfOwnVertexTriangles) {
 TEST_F(GroundGeneratorTest, SeaOfOneRowOrColumnIsEmpty) {
     for (Vector2 size : {Vector2{1, 30}, Vector2{10, 1}, Vector2{0.5f, 0.5f}, Vector2{-3, 30}}) {
         GroundGenerator& g =
-            Build(Primitives::HoleWall(), [size](GroundGenerator& gen) { gen.sea.size = size; });
+            Build(HoleMeshes::Wall(), [size](GroundGenerator& gen) { gen.sea.size = size; });
         Frames(2);
         EXPECT_EQ(sea->SharedMesh()->VertexCount(), 0) << size.x << " x " << size.y;
         EXPECT_TRUE(sea->SharedMesh()->Triangles().empty());
@@ -516,7 +516,7 @@ TEST_F(GroundGeneratorTest, SeaOfOneRowOrColumnIsEmpty) {
 
 TEST_F(GroundGeneratorTest, SeaSwellsThroughItsMaterialAtItsSpeedWhileItsMeshStaysAtRest) {
     const float creationDelta = Time::DeltaTime();
-    GroundGenerator& g = Build(Primitives::HoleWall(), [](GroundGenerator& gen) {
+    GroundGenerator& g = Build(HoleMeshes::Wall(), [](GroundGenerator& gen) {
         gen.sea.smooth = 0.2f;
         gen.sea.smoothScale = 0.5f;
         gen.sea.animationSpeed = 0.3f;
@@ -536,7 +536,7 @@ TEST_F(GroundGeneratorTest, SeaSwellsThroughItsMaterialAtItsSpeedWhileItsMeshSta
 }
 
 TEST_F(GroundGeneratorTest, SeaWithoutARendererSaysSoAndStaysStill) {
-    Build(Primitives::HoleWall(), [](GroundGenerator& gen) {
+    Build(HoleMeshes::Wall(), [](GroundGenerator& gen) {
         gen.backSeaMeshFilter =
             GameObject::Create("Bare")->AddComponent<MeshFilter>(std::make_shared<Mesh>());
     });
@@ -565,7 +565,7 @@ TEST_F(GroundGeneratorTest, HoleMeshRimFaultsAreReportedAndLeaveTheGroundUntouch
         const char* error;
         bool generates;
     };
-    const std::shared_ptr<Mesh> walls = Primitives::HoleWall(16, 1.5f);
+    const std::shared_ptr<Mesh> walls = HoleMeshes::Wall(16, 1.5f);
     const Vector3 tr1 = walls->Vertices()[2];  // the second rim vertex, in the top-right quadrant
     const Case cases[] = {
         {"no hole mesh", [] { return std::shared_ptr<Mesh>(); }, "no hole mesh", false},

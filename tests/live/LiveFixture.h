@@ -23,7 +23,8 @@ inline std::shared_ptr<Database> FreshTestDatabase(const TempDir& dir) {
     OpenDatabase(postgres)->InTransaction([&](Connection& c) { c.Execute("CREATE SCHEMA " + schema); });
     std::string address = postgres;
     address += address.find('?') == std::string::npos ? "?" : "&";
-    return OpenDatabase(address + "options=-csearch_path%3D" + schema);
+    // The schema names the connections too, so a test can find its own server's among those of others.
+    return OpenDatabase(address + "options=-csearch_path%3D" + schema + "&application_name=" + schema);
 }
 
 class LiveFixture {

@@ -230,3 +230,28 @@ TEST(LiveIngest, ReadsTheGamesOwnRecordForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LiveIngest, APostgresConnectionEndedUnderTheServerIsMadeAgain) {
+    LiveFixture live;
+    if (live.Db().GetKind() != Database::Kind::Postgres) GTEST_SKIP() << "PostgreSQL only (tools/live-pg-tests.sh)";
+    ASSERT_EQ(PostLogs(live, LogsBody({{"eeeeeeee-0000-4000-8000-000000000001"}}))->status, 200);
+    // As a restart of the database or an administrator would: every other connection of this server ends.
+    std::int64_t ended = 0;
+    live.Db().InTransaction([&](Connection& c) {
+        ended = static_cast<std::int64_t>(
+            c.Query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                    "AND application_name = current_setting('application_name')")
+                .size());
+    });
+    ASSERT_GT(ended, 0);
+    for (int i = 2; i < 20; ++i) {
+        auto res = PostLogs(live, LogsBody({{"eeeeeeee-0000-4000-8000-0000000000" + std::to_string(10 + i)}}));
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << "request " << i;
+    }
+    EXPECT_EQ(live.Count("events"), 19);
+}
+
+}  // namespace

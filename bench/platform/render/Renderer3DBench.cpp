@@ -7,11 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/HoleMeshes.h"
+#include "core/HoleObject.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
 #include "platform/render/Camera.h"
-#include "platform/render/HoleDarkness.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
@@ -93,14 +94,14 @@ void BuildScene(int itemCount) {
     auto* swell = GameObject::Create("Swell")->AddComponent<Swell>();
     Visual(ground, Colored(0xEEF3E6), {0, 0, 0});
     auto seaMaterial = Colored(0x5AA060);
-    seaMaterial->EnableKeyword(HoleDarkness::NO_DEPTH_FADE_KEYWORD);
+    seaMaterial->EnableKeyword(NO_DEPTH_FADE_KEYWORD);
     swell->ground = ground;
     swell->sea = seaMaterial;
     Visual(sea, seaMaterial, {-4, -1.6f, -8});
 
     auto holeMaterial = Colored(0x15171F);
-    GameObject* hole = Visual(Primitives::HoleWall(), holeMaterial, {2.75f, 0, 2});
-    HoleDarkness::CreateFloor(hole->transform(), holeMaterial, 0.95f);
+    GameObject* hole = Visual(HoleMeshes::Wall(), holeMaterial, {2.75f, 0, 2});
+    HoleObject::CreateFloor(hole->transform(), holeMaterial, 0.95f);
     auto borders = Colored(0x9BC53D);
     for (float x : {-0.1f, PLAYGROUND_WIDTH + 0.1f})
         Visual(Primitives::Cube(), borders, {x, 0.17f, PLAYGROUND_LENGTH / 2},

@@ -52,7 +52,10 @@ async function api(method, path, body) {
 // A bar chart of several series over labelled groups, drawn as SVG.
 function barChart(containerId, groups, series, title) {
   const width = 900, height = 300, left = 50, bottom = 40, top = 30;
-  const most = Math.max(1, ...groups.flatMap((g) => series.map((s) => g.values[s.key] || 0)));
+  // Four whole-number steps up to the largest value, so no tick repeats another.
+  const largest = Math.max(1, ...groups.flatMap((g) => series.map((s) => g.values[s.key] || 0)));
+  const step = Math.ceil(largest / 4);
+  const most = step * 4;
   const svg = svgElement("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", "aria-label": title, "data-chart": containerId });
   svg.appendChild(svgElement("text", { x: left, y: 18, "font-size": 14, fill: "#1d1f33" }, title));
   const plotHeight = height - bottom - top;
@@ -60,7 +63,7 @@ function barChart(containerId, groups, series, title) {
     const y = top + plotHeight - (plotHeight * i) / 4;
     svg.appendChild(svgElement("line", { x1: left, x2: width - 10, y1: y, y2: y, stroke: "#e2e4f0" }));
     svg.appendChild(svgElement("text", { x: left - 6, y: y + 4, "font-size": 11, "text-anchor": "end", fill: "#555a80" },
-                               Math.round((most * i) / 4)));
+                               step * i));
   }
   const groupWidth = (width - left - 10) / Math.max(1, groups.length);
   const barWidth = Math.min(40, (groupWidth * 0.8) / series.length);

@@ -12,6 +12,7 @@ constexpr std::string_view MUSIC_KEY = "music";
 
 AudioBackend* g_backend = nullptr;
 std::vector<std::string> g_tracks;
+bool g_paused = false;
 
 }  // namespace
 
@@ -36,7 +37,15 @@ void Audio::PlayRandomMusic() {
 
 void Audio::PlaySound(std::string_view clip, float volume) {
     const float effective = SoundVolume() * Mathf::Clamp01(volume);
-    if (g_backend != nullptr && effective > 0.0f) g_backend->PlaySound(clip, effective);
+    if (g_backend != nullptr && effective > 0.0f && !g_paused) g_backend->PlaySound(clip, effective);
+}
+
+void Audio::SetPaused(bool paused) {
+    g_paused = paused;
+}
+
+bool Audio::Paused() {
+    return g_paused;
 }
 
 // A stored value is outside input, so reads are clamped as well as writes.

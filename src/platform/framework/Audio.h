@@ -35,4 +35,9 @@ public:
     static float MusicVolume();
     // Applies to the playing track at once.
     static void SetMusicVolume(float volume);
+
+    // The game's own pause (not the window's): while paused no sound starts, and the window's player holds
+    // the music and the sounds playing.
+    static void SetPaused(bool paused);
+    static bool Paused();
 };

@@ -19,6 +19,7 @@ struct ControlFrame {
     int cycle = 0;
     bool confirm = false;  // the tap: Space, Enter, the pad's south button
     bool back = false;     // Esc, the pad's east or back button
+    bool pause = false;    // Esc, the pad's start button: during play, pauses
 
     bool operator==(const ControlFrame&) const = default;
 };

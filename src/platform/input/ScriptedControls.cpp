@@ -57,6 +57,12 @@ ScriptedControls& ScriptedControls::Press(Key key) {
         case Key::BackTab:
             frame.cycle = -1;
             break;
+        case Key::Pause:
+            frame.pause = true;
+            break;
+        case Key::Escape:
+            frame.back = frame.pause = true;
+            break;
     }
     _steps.push_back({frame, {}, 1});
     return *this;

@@ -13,7 +13,8 @@
 
 class ScriptedControls final : public ControlSource {
 public:
-    enum class Key { Confirm, Back, Up, Down, Left, Right, Tab, BackTab };
+    // Escape is the keyboard's Esc: back and pause at once.
+    enum class Key { Confirm, Back, Up, Down, Left, Right, Tab, BackTab, Pause, Escape };
 
     // New scripted controls made the current engine's control source.
     static ScriptedControls& Install();

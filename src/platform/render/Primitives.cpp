@@ -2,17 +2,28 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/engine/Debug.h"
+
+namespace Primitives {
+
+Vector3 RingPoint(int k, int segments) {
+    const int quarter = segments / 4;
+    const float angle = static_cast<float>(k % quarter) * 2.0f * Mathf::PI / static_cast<float>(segments);
+    float x = std::cos(angle), z = std::sin(angle);
+    for (int turn = 0; turn < k / quarter; ++turn) x = -std::exchange(z, x);
+    return {x, 0, z};
+}
+
+}  // namespace Primitives
 
 namespace {
 
+using Primitives::RingPoint;
+
 constexpr int ROUND_SEGMENTS = 24;  // around the sphere and the cylinder
 constexpr int SPHERE_RINGS = 12;    // pole to pole
-constexpr float MIN_HOLE_DEPTH = 0.01f;
 
 class Builder {
 public:
@@ -59,16 +70,6 @@ private:
     std::vector<Vector3> _normals;
     std::vector<int> _triangles;
 };
-
-// Point k of a unit circle cut into `segments` (a multiple of 4), turning from +x toward +z. The other
-// quadrants are exact quarter turns of the first, so the points on the axes are exact.
-Vector3 RingPoint(int k, int segments) {
-    const int quarter = segments / 4;
-    const float angle = static_cast<float>(k % quarter) * 2.0f * Mathf::PI / static_cast<float>(segments);
-    float x = std::cos(angle), z = std::sin(angle);
-    for (int turn = 0; turn < k / quarter; ++turn) x = -std::exchange(z, x);
-    return {x, 0, z};
-}
 
 Vector3 Horizontal(Vector3 v) {
     return {v.x, 0, v.z};
@@ -176,34 +177,6 @@ std::shared_ptr<Mesh> Cylinder() {
 std::shared_ptr<Mesh> Pyramid() {
     static const std::shared_ptr<Mesh> shared = BuildPyramid();
     return shared;
-}
-
-std::shared_ptr<Mesh> HoleWall(int rimSegments, float depth) {
-    if (rimSegments <= 0 || rimSegments % 4 != 0) {
-        Debug::LogError("Primitives.HoleWall: " + std::to_string(rimSegments) +
-                        " rim segments is not a positive multiple of 4; using " +
-                        std::to_string(HOLE_WALL_RIM_SEGMENTS));
-        rimSegments = HOLE_WALL_RIM_SEGMENTS;
-    }
-    if (!std::isfinite(depth) || depth <= MIN_HOLE_DEPTH) {
-        Debug::LogError("Primitives.HoleWall: depth " + std::to_string(depth) +
-                        " is too shallow for a hole; using " + std::to_string(HOLE_WALL_DEPTH));
-        depth = HOLE_WALL_DEPTH;
-    }
-    Builder b;
-    const float r = 0.5f;
-    // Rim vertex 2k, bottom vertex 2k + 1, normals pointing to the axis.
-    for (int k = 0; k < rimSegments; ++k) {
-        const Vector3 out = RingPoint(k, rimSegments);
-        b.Vertex(out * r, -out);
-        b.Vertex(out * r + Vector3{0, -depth, 0}, -out);
-    }
-    for (int k = 0; k < rimSegments; ++k) {
-        const int r0 = 2 * k, b0 = r0 + 1, r1 = 2 * ((k + 1) % rimSegments), b1 = r1 + 1;
-        b.Triangle(r0, b0, b1, -Horizontal(b.Centroid(r0, b0, b1)));
-        b.Triangle(r0, b1, r1, -Horizontal(b.Centroid(r0, b1, r1)));
-    }
-    return b.Build();
 }
 
 }  // namespace Primitives

@@ -11,9 +11,6 @@
 
 namespace Primitives {
 
-inline constexpr int HOLE_WALL_RIM_SEGMENTS = 24;
-inline constexpr float HOLE_WALL_DEPTH = 2.0f;
-
 // A box from -0.5 to 0.5 on every axis, flat faces.
 std::shared_ptr<Mesh> Cube();
 // Diameter 1, smooth.
@@ -23,10 +20,8 @@ std::shared_ptr<Mesh> Cylinder();
 // A square base 1 wide at y = -0.5 and its apex at y = 0.5, flat faces.
 std::shared_ptr<Mesh> Pyramid();
 
-// The hole's walls: an open tube with its origin at the centre of the hole on the ground. Its rim is a ring
-// of radius 0.5 at y = 0 with rimSegments vertices, one on each axis point, and its bottom ring lies at
-// y = -depth. The triangles face the axis, so the walls are seen from inside the hole. rimSegments must be
-// a positive multiple of 4 and depth above 0.01; other values fall back to the defaults with an error.
-std::shared_ptr<Mesh> HoleWall(int rimSegments = HOLE_WALL_RIM_SEGMENTS, float depth = HOLE_WALL_DEPTH);
+// Point k of a unit circle cut into `segments` (a multiple of 4), turning from +x toward +z, at y = 0. The
+// other quadrants are exact quarter turns of the first, so the points on the axes are exact.
+Vector3 RingPoint(int k, int segments);
 
 }  // namespace Primitives

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/engine/Debug.h"
+#include "platform/storage/SqliteFiles.h"
 #include "platform/storage/SqliteMemory.h"
 #include "platform/storage/ValueText.h"
 
@@ -183,70 +184,6 @@ Problem Configure(sqlite3* db) {
     return {};
 }
 
-// A file: URI that SQLite reads as exactly this path, with the given query.
-std::string FileUri(const std::filesystem::path& file, std::string_view query) {
-    std::string uri = "file:";
-    for (unsigned char c : file.string()) {
-        const bool plain = std::isalnum(c) != 0 || std::strchr("/-._~", c) != nullptr;
-        if (plain) {
-            uri += static_cast<char>(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
-            uri += escaped;
-        }
-    }
-    return uri.append(1, '?').append(query);
-}
-
-// Opening a file that is no database would let SQLite discard the -wal and -shm beside it, so a file
-// without SQLite's header is moved aside unopened. An empty file is a valid new database.
-bool IsForeignFile(const std::filesystem::path& file) {
-    constexpr char SQLITE_HEADER[] = "SQLite format 3";  // with its final NUL: the 16 bytes of the header
-    char header[sizeof(SQLITE_HEADER)] = {};
-    std::ifstream stream(file, std::ios::binary);
-    stream.read(header, sizeof(header));
-    const std::streamsize count = stream.gcount();
-    return count > 0 && (count < std::streamsize(sizeof(header)) ||
-                         std::memcmp(header, SQLITE_HEADER, sizeof(header)) != 0);
-}
-
-std::string UtcStamp(std::chrono::system_clock::time_point now) {
-    const std::time_t time = std::chrono::system_clock::to_time_t(now);
-    std::tm utc{};
-    gmtime_r(&time, &utc);
-    char text[32];
-    std::strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
-// Renames file and its -wal and -shm companions with one ".broken-<stamp>" suffix that none of the
-// three new names has yet; returns the file's new name. A companion left behind would be replayed into
-// the fresh file, so failing to move any of them fails the whole move.
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
-                                               std::chrono::system_clock::time_point now) {
-    const std::array<std::string, 3> names = {file.string(), file.string() + "-wal", file.string() + "-shm"};
-    const std::string stamp = UtcStamp(now);
-    std::error_code error;
-    std::string suffix;
-    for (int attempt = 1;; ++attempt) {
-        suffix.assign(".broken-").append(stamp);
-        if (attempt > 1) suffix.append(1, '-').append(std::to_string(attempt));
-        bool taken = false;
-        for (const std::string& name : names) taken = taken || std::filesystem::exists(name + suffix, error);
-        if (!taken) break;
-    }
-    for (const std::string& name : names) {
-        if (name != names[0] && !std::filesystem::exists(name, error)) continue;
-        std::filesystem::rename(name, name + suffix, error);
-        if (error) {
-            Debug::LogError("[Prefs]: cannot move " + name + " aside: " + error.message());
-            return std::nullopt;
-        }
-    }
-    return names[0] + suffix;
-}
-
 // An environment variable holding an absolute path, or an empty path.
 std::filesystem::path AbsoluteFromEnvironment(const char* name) {
     const char* value = std::getenv(name);
@@ -359,7 +296,7 @@ KeyValueStore::Connected KeyValueStore::ConnectReadOnly(const std::filesystem::p
     for (const char* query : queries) {
         sqlite3_close(disk);
         disk = nullptr;
-        if (sqlite3_open_v2(FileUri(file, query).c_str(), &disk, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+        if (sqlite3_open_v2(SqliteFiles::FileUri(file, query).c_str(), &disk, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                             nullptr) != SQLITE_OK) {
             problem = disk != nullptr ? SqliteProblem(disk) : Problem{Failure::Other, "out of memory"};
             continue;
@@ -451,7 +388,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& 
     Connected first;
     if (readOnly)
         first = ConnectReadOnly(file);
-    else if (IsForeignFile(file))
+    else if (SqliteFiles::IsForeignFile(file))
         first = {nullptr, Failure::Unusable, "not an SQLite database"};
     else
         first = Connect(file);
@@ -477,8 +414,10 @@ std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& 
         Debug::LogError("[Prefs]: cannot open " + file.string() + " (" + first.reason + ")" + notKept);
         return Fallback();
     }
-    std::optional<std::filesystem::path> moved = MoveAside(file, now);
+    std::string moveError;
+    std::optional<std::filesystem::path> moved = SqliteFiles::MoveAside(file, now, moveError);
     if (!moved) {
+        Debug::LogError("[Prefs]: " + moveError);
         Debug::LogError("[Prefs]: " + file.string() + " cannot be used (" + first.reason + ")" + notKept);
         return Fallback();
     }

@@ -1,38 +1,19 @@
 // The game against a sinkhole-live server on loopback, pointed at it by the one live.address setting, as a
 // publisher would run them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 
 #include "../LiveFixture.h"
+#include "GameRun.h"
 #include "live/FeedImport.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-struct GameRun {
-    int exitCode;
-    std::string output;
-};
-
-GameRun Game(const std::string& args) {
-    const std::string command = std::string(SINKHOLE_BINARY) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
 class LiveGameTest : public ::testing::Test {
 protected:
     std::string GameArgs(LiveFixture& live, const std::string& more) {
-        return "--headless --autoplay --consent ads=true,analytics=true --data-dir " + _gameData.path.string() +
-               " --content " SINKHOLE_SHIPPED_CONTENT_DIR " --setting live.address=" + live.Base() + " " + more;
+        return LiveGameArgs(live.Base(), _gameData.path.string(), more);
     }
     std::vector<SqlRow> Rows(LiveFixture& live, const std::string& sql) {
         std::vector<SqlRow> rows;
@@ -53,6 +34,7 @@ TEST_F(LiveGameTest, TwoLevelsByAutoplayShowInTheFunnelAndARemoteChangeReachesTh
     GameRun first = Game(GameArgs(live, "--levels 2"));
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_NE(first.output.find("= Request responce: ok"), std::string::npos) << "the progress reports were taken";
+    ASSERT_EQ(SendWaitingEvents(live.Base(), _gameData.path.string()).exitCode, 0);
 
     LiveFixture::Session session = live.SignIn();
     Json summary = Json::parse(live.Client().Get("/console/api/summary", {{"Cookie", session.cookie}})->body);
@@ -82,9 +64,7 @@ TEST_F(LiveGameTest, TwoLevelsByAutoplayShowInTheFunnelAndARemoteChangeReachesTh
     EXPECT_FALSE(Rows(live, "SELECT 1 FROM ad_reports WHERE format = 'interstitial' AND placement = 'from-console'").empty())
         << second.output;
     EXPECT_EQ(live.Count("progress"), 4);
-    // The first run's session length, logged as it ended, went out with the second run.
-    EXPECT_FALSE(Rows(live, "SELECT 1 FROM events WHERE name = 'engine_session_length'").empty());
-    EXPECT_GE(Rows(live, "SELECT 1 FROM events WHERE name = 'level_complete'").size(), 3u);
+    EXPECT_GE(Rows(live, "SELECT 1 FROM events WHERE name = 'level_complete'").size(), 2u);
 }
 
 // A database that cannot be reached for the whole run.

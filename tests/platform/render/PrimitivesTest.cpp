@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <string>
 
-#include "platform/engine/Debug.h"
 
 namespace {
 
@@ -97,50 +95,3 @@ TEST(PrimitivesTest, PyramidStandsOnASquareBaseUnderItsApex) {
     EXPECT_EQ(mesh->Triangles().size(), 6u * 3);
 }
 
-TEST(PrimitivesTest, HoleWallIsAnInwardTubeUnderARimOnTheAxes) {
-    const float depth = 1.5f;
-    std::shared_ptr<Mesh> mesh = Primitives::HoleWall(16, depth);
-    int rim = 0;
-    for (Vector3 v : mesh->Vertices()) {
-        EXPECT_NEAR(std::hypot(v.x, v.z), 0.5f, 1e-6f);
-        if (v.y > -0.01f) {
-            EXPECT_EQ(v.y, 0);
-            ++rim;
-        } else {
-            EXPECT_EQ(v.y, -depth);
-        }
-    }
-    EXPECT_EQ(rim, 16);
-    for (Vector3 axisPoint :
-         {Vector3{-0.5f, 0, 0}, Vector3{0, 0, -0.5f}, Vector3{0.5f, 0, 0}, Vector3{0, 0, 0.5f}})
-        EXPECT_NE(std::ranges::find(mesh->Vertices(), axisPoint), mesh->Vertices().end())
-            << axisPoint.x << axisPoint.z;
-    ExpectFacing(
-        *mesh,
-        [](Vector3 centroid) {
-            return Vector3{-centroid.x, 0, -centroid.z};
-        },
-        "HoleWall");
-}
-
-TEST(PrimitivesTest, HoleWallFallsBackToItsDefaultsOnBadArguments) {
-    struct Case {
-        int segments;
-        float depth;
-        const char* error;
-    };
-    const Case cases[] = {{0, 2, "rim segments"},
-                          {10, 2, "rim segments"},
-                          {24, 0.005f, "too shallow"},
-                          {24, std::numeric_limits<float>::quiet_NaN(), "too shallow"}};
-    const size_t defaultVertices = Primitives::HoleWall()->Vertices().size();
-    for (const Case& c : cases) {
-        LogCapture log;
-        std::shared_ptr<Mesh> mesh = Primitives::HoleWall(c.segments, c.depth);
-        EXPECT_TRUE(log.Contains(c.error)) << c.segments << " " << c.depth;
-        if (c.segments % 4 != 0 || c.segments <= 0) {
-            EXPECT_EQ(mesh->Vertices().size(), defaultVertices);
-        }
-        EXPECT_NEAR(mesh->bounds().min.y, c.depth > 0.01f ? -c.depth : -Primitives::HOLE_WALL_DEPTH, 1e-6f);
-    }
-}

@@ -143,7 +143,7 @@ void SdlControls::OnKey(SDL_Keycode key, Uint16 mod, bool down) {
     if (!down) return;
     const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
     if (key == SDLK_SPACE || (enter && (mod & KMOD_ALT) == 0)) _pressed.confirm = true;
-    if (key == SDLK_ESCAPE) _pressed.back = true;
+    if (key == SDLK_ESCAPE) _pressed.back = _pressed.pause = true;
     if (key == SDLK_TAB) _pressed.cycle = (mod & KMOD_SHIFT) != 0 ? -1 : 1;
 }
 
@@ -165,8 +165,10 @@ void SdlControls::OnPadButton(Pad& pad, Uint8 button, bool down) {
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
             return dpad({0, 1});
         case SDL_CONTROLLER_BUTTON_A:
-        case SDL_CONTROLLER_BUTTON_START:
             if (down) _pressed.confirm = true;
+            return;
+        case SDL_CONTROLLER_BUTTON_START:
+            if (down) _pressed.confirm = _pressed.pause = true;
             return;
         case SDL_CONTROLLER_BUTTON_B:
         case SDL_CONTROLLER_BUTTON_BACK:

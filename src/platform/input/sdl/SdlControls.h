@@ -1,6 +1,7 @@
 #pragma once
 // Keys and game controllers from SDL: arrows or WASD, a pad's d-pad or left stick steer; Space, Enter or
-// the pad's south button confirm; Esc, the pad's east or back button go back; Tab and Shift+Tab, or the
+// the pad's south button confirm; Esc, the pad's east or back button go back; Esc and the pad's start button
+// pause (start also confirms, on the menus); Tab and Shift+Tab, or the
 // pad's shoulder buttons, step through the focus order. Alt+Enter belongs to the
 // window (fullscreen) and is not a confirm. Controllers plugged in are opened as SDL announces them, and
 // forgotten, with whatever they held, when they go. Install it with

@@ -8,7 +8,6 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/render/Camera.h"
-#include "platform/render/HoleDarkness.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
@@ -429,7 +428,7 @@ void Renderer3D::SetMaterialUniforms(const SceneShader& u, const Material& mater
     SetColor(u.color, material.MainColor());
     SetColor(u.emission, material.IsKeywordEnabled(EMISSION_KEYWORD) ? material.GetColor(_emissionColorId)
                                                                      : Color::Black());
-    glUniform1f(u.fades, material.IsKeywordEnabled(HoleDarkness::NO_DEPTH_FADE_KEYWORD) ? 0.0f : 1.0f);
+    glUniform1f(u.fades, material.IsKeywordEnabled(NO_DEPTH_FADE_KEYWORD) ? 0.0f : 1.0f);
     const bool shaded = material.IsKeywordEnabled(SCREEN_GRADIENT_KEYWORD);
     glUniform2f(u.screenShade, shaded ? SCREEN_GRADIENT_BOTTOM : 1.0f, shaded ? SCREEN_GRADIENT_TOP : 1.0f);
     if (const std::optional<VertexWave>& wave = material.Wave()) {

@@ -6,7 +6,7 @@
 //
 // Everything below the ground darkens with its depth, to black at fadeDepth under fadeStartY: the hole's
 // walls read as a pit and whatever falls in vanishes into the dark. Materials with the keyword
-// HoleDarkness::NO_DEPTH_FADE_KEYWORD keep their colour at any depth.
+// NO_DEPTH_FADE_KEYWORD keep their colour at any depth (the sea below the level).
 //
 // Objects whose material has SHADOW_CASTER_KEYWORD cast a soft round shadow on the ground (y = 0), where
 // the light would throw the shadow of their centre, sized by their width and fading as they rise or sink: one
@@ -33,6 +33,8 @@ class Material;
 class Mesh;
 class MeshRenderer;
 
+// A material with this keyword keeps its colour at any depth.
+inline constexpr std::string_view NO_DEPTH_FADE_KEYWORD = "_NO_DEPTH_FADE";
 inline constexpr std::string_view SHADOW_CASTER_KEYWORD = "_CASTS_SHADOW";
 // A material with this keyword deepens toward the bottom of the screen and brightens toward its top, by
 // these factors of its lit colour: a backdrop whose gradient follows whatever colour it is given.

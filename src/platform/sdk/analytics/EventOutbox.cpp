@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <limits>
+#include <optional>
 #include <system_error>
 
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
+#include "platform/storage/SqliteFiles.h"
 
 namespace {
 
@@ -43,16 +46,18 @@ bool HasUidColumn(sqlite3* db) {
 // now, once, so that every later upload of it carries the same one. One transaction: all or nothing.
 bool GiveEveryEventAUid(sqlite3* db) {
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    bool ok = HasUidColumn(db) ||
-              sqlite3_exec(db, "ALTER TABLE events ADD COLUMN uid TEXT NOT NULL DEFAULT ''", nullptr, nullptr,
-                           nullptr) == SQLITE_OK;
+    bool ok =
+        HasUidColumn(db) || sqlite3_exec(db, "ALTER TABLE events ADD COLUMN uid TEXT NOT NULL DEFAULT ''",
+                                         nullptr, nullptr, nullptr) == SQLITE_OK;
     std::vector<std::int64_t> missing;
     sqlite3_stmt* select = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "SELECT id FROM events WHERE uid = ''", -1, &select, nullptr) == SQLITE_OK;
+    ok = ok &&
+         sqlite3_prepare_v2(db, "SELECT id FROM events WHERE uid = ''", -1, &select, nullptr) == SQLITE_OK;
     while (ok && sqlite3_step(select) == SQLITE_ROW) missing.push_back(sqlite3_column_int64(select, 0));
     sqlite3_finalize(select);
     sqlite3_stmt* update = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "UPDATE events SET uid = ? WHERE id = ?", -1, &update, nullptr) == SQLITE_OK;
+    ok = ok &&
+         sqlite3_prepare_v2(db, "UPDATE events SET uid = ? WHERE id = ?", -1, &update, nullptr) == SQLITE_OK;
     for (size_t i = 0; ok && i < missing.size(); ++i) {
         const std::string uid = NewUuidV4();
         sqlite3_bind_text(update, 1, uid.c_str(), -1, SQLITE_TRANSIENT);
@@ -66,29 +71,80 @@ bool GiveEveryEventAUid(sqlite3* db) {
     return ok;
 }
 
-// Opens (for writing: and prepares) the file; null when it is not a usable outbox, and then `broken` (when
-// given) tells whether that is the file's fault.
-sqlite3* Connect(const std::filesystem::path& file, bool forWriting, bool* broken = nullptr) {
+// Runs PRAGMA quick_check: whether the file is intact; nothing when the check could not run, and then
+// sqlite3_errcode(db) says why.
+std::optional<bool> QuickCheck(sqlite3* db) {
+    sqlite3_stmt* check = nullptr;
+    std::optional<bool> intact;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW) {
+        const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+        intact = answer != nullptr && std::string_view(answer) == "ok";
+    }
+    sqlite3_finalize(check);  // a failed step's error stays the connection's
+    return intact;
+}
+
+bool HasEventsTable(sqlite3* db) {
+    sqlite3_stmt* check = nullptr;
+    bool found = sqlite3_prepare_v2(db, "SELECT id, time_unix_nano, name, attributes FROM events LIMIT 1", -1,
+                                    &check, nullptr) == SQLITE_OK;
+    sqlite3_finalize(check);
+    return found;
+}
+
+// Opens, checks and prepares the file; null when it is not a usable outbox, and then `broken` tells
+// whether that is the file's fault.
+sqlite3* ConnectForWriting(const std::filesystem::path& file, bool& broken) {
+    broken = SqliteFiles::IsForeignFile(file);
+    if (broken) return nullptr;
     sqlite3* db = nullptr;
-    const int flags = forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        if (broken != nullptr) *broken = db != nullptr && IsBroken(db);
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        broken = db != nullptr && IsBroken(db);
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, 1000);
-    sqlite3_stmt* check = nullptr;
-    bool usable = (!forWriting || (sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr) == SQLITE_OK &&
-                                   GiveEveryEventAUid(db))) &&
-                  sqlite3_prepare_v2(db, "SELECT id, time_unix_nano, name, attributes FROM events LIMIT 1",
-                                     -1, &check, nullptr) == SQLITE_OK;
-    sqlite3_finalize(check);
-    if (!usable) {
-        if (broken != nullptr) *broken = IsBroken(db);
+    // A damaged page would fail every later write, run after run, while opening still looked fine.
+    if (std::optional<bool> intact = QuickCheck(db); intact != true) {
+        broken = intact.has_value() || IsBroken(db);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    if (sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK || !GiveEveryEventAUid(db) ||
+        !HasEventsTable(db)) {
+        broken = IsBroken(db);
         sqlite3_close(db);
         return nullptr;
     }
     return db;
+}
+
+// Opens the file to read, changing nothing; null when it cannot be read as an outbox. Without a log beside
+// it the file holds every event and is read as unchangeable, which needs no write access to the folder;
+// with a log, that log holds the latest events and is read when this process may. `incomplete` tells
+// what could not be read of an outbox that opened.
+sqlite3* ConnectForReading(const std::filesystem::path& file, std::string& incomplete) {
+    std::error_code ec;
+    const std::string log = file.string() + "-wal";
+    const bool hasLog = std::filesystem::file_size(log, ec) > 0 && !ec;
+    for (const char* query : hasLog ? std::vector<const char*>{"mode=ro", "immutable=1"}
+                                    : std::vector<const char*>{"immutable=1"}) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(SqliteFiles::FileUri(file, query).c_str(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+            HasEventsTable(db)) {
+            sqlite3_busy_timeout(db, 1000);
+            if (hasLog && std::string_view(query) == "immutable=1")
+                incomplete = "its log " + log + " cannot be read";
+            else if (QuickCheck(db) != true)
+                incomplete = "it is damaged";
+            return db;
+        }
+        sqlite3_close(db);
+    }
+    return nullptr;
 }
 
 class Statement {
@@ -123,34 +179,43 @@ std::unique_ptr<EventOutbox> EventOutbox::Open(const std::filesystem::path& data
     std::filesystem::create_directories(dataDir, ec);
     const std::filesystem::path file = dataDir / FILE_NAME;
     bool broken = false;
-    if (sqlite3* db = Connect(file, true, &broken))
+    if (sqlite3* db = ConnectForWriting(file, broken))
         return std::unique_ptr<EventOutbox>(new EventOutbox(db, capacity));
-    if (broken && std::filesystem::exists(file, ec)) {
-        auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-        std::string suffix = ".broken-" + std::to_string(stamp);
-        for (const char* extra : {"", "-wal", "-shm"}) {
-            std::filesystem::path from = file.string() + extra;
-            if (std::filesystem::exists(from, ec))
-                std::filesystem::rename(from, file.string() + suffix + extra, ec);
-        }
-        Debug::LogWarning("[Analytics]: " + file.string() + " was not a usable outbox; moved aside as " +
-                          file.filename().string() + suffix);
-        if (sqlite3* db = Connect(file, true))
-            return std::unique_ptr<EventOutbox>(new EventOutbox(db, capacity));
-    }
     error = "the outbox " + file.string() + " cannot be opened";
-    return nullptr;
+    if (!broken || !std::filesystem::exists(file, ec)) return nullptr;
+
+    // What the damaged file still holds goes into the fresh one; the file itself is kept aside.
+    std::vector<StoredEvent> readable;
+    bool complete = false;
+    std::string ignored;
+    if (sqlite3* old = SqliteFiles::IsForeignFile(file) ? nullptr : ConnectForReading(file, ignored))
+        readable = EventOutbox(old, capacity).Readable(complete);
+    std::optional<std::filesystem::path> moved =
+        SqliteFiles::MoveAside(file, std::chrono::system_clock::now(), error);
+    if (!moved) return nullptr;
+    sqlite3* db = ConnectForWriting(file, broken);
+    if (db == nullptr) return nullptr;
+    std::unique_ptr<EventOutbox> outbox(new EventOutbox(db, capacity));
+    size_t carried = 0;
+    for (const StoredEvent& event : readable) carried += outbox->Insert(event);
+    Debug::LogWarning("[Analytics]: " + file.string() + " was not a usable outbox; moved aside as " +
+                      moved->filename().string() + ", and the " + std::to_string(carried) +
+                      " events it still held carried into a fresh one");
+    error.clear();
+    return outbox;
 }
 
 std::unique_ptr<EventOutbox> EventOutbox::OpenForReading(const std::filesystem::path& dataDir,
                                                          std::string& error) {
     const std::filesystem::path file = dataDir / FILE_NAME;
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return nullptr;
-    if (sqlite3* db = Connect(file, false))
+    // No file, or the empty one a first run leaves before its first event: nothing was logged.
+    if (!std::filesystem::exists(file, ec) || std::filesystem::file_size(file, ec) == 0) return nullptr;
+    std::string incomplete;
+    if (sqlite3* db = SqliteFiles::IsForeignFile(file) ? nullptr : ConnectForReading(file, incomplete)) {
+        if (!incomplete.empty()) error = file.string() + " cannot be read whole: " + incomplete;
         return std::unique_ptr<EventOutbox>(new EventOutbox(db, CAPACITY));
+    }
     error = file.string() + " is not a readable outbox";
     return nullptr;
 }
@@ -163,15 +228,21 @@ EventOutbox::~EventOutbox() {
 }
 
 bool EventOutbox::Add(std::int64_t timeUnixNano, std::string_view name, std::string_view attributes) {
+    return Insert({0, timeUnixNano, std::string(name), std::string(attributes), NewUuidV4()});
+}
+
+bool EventOutbox::Insert(const StoredEvent& event) {
     Statement insert(_db, "INSERT INTO events(time_unix_nano, name, attributes, uid) VALUES(?, ?, ?, ?)");
     if (!insert) return Refused(_db, "store an event");
-    const std::string uid = NewUuidV4();
-    sqlite3_bind_int64(insert.get(), 1, timeUnixNano);
-    sqlite3_bind_text64(insert.get(), 2, name.data(), name.size(), SQLITE_STATIC, SQLITE_UTF8);
-    sqlite3_bind_text64(insert.get(), 3, attributes.data(), attributes.size(), SQLITE_STATIC, SQLITE_UTF8);
+    const std::string uid = event.uid.empty() ? NewUuidV4() : event.uid;
+    sqlite3_bind_int64(insert.get(), 1, event.timeUnixNano);
+    sqlite3_bind_text64(insert.get(), 2, event.name.data(), event.name.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_text64(insert.get(), 3, event.attributes.data(), event.attributes.size(), SQLITE_STATIC,
+                        SQLITE_UTF8);
     sqlite3_bind_text64(insert.get(), 4, uid.data(), uid.size(), SQLITE_STATIC, SQLITE_UTF8);
     if (sqlite3_step(insert.get()) != SQLITE_DONE) return Refused(_db, "store an event");
-    // Ids only grow, so at most a capacity of them lie within a capacity of the newest: any older is overflow.
+    // Ids only grow, so at most a capacity of them lie within a capacity of the newest: any older is
+    // overflow.
     Statement trim(_db, "DELETE FROM events WHERE id <= ?");
     if (!trim) return Refused(_db, "make room for an event");
     sqlite3_bind_int64(trim.get(), 1, sqlite3_last_insert_rowid(_db) - _capacity);
@@ -184,16 +255,36 @@ bool EventOutbox::Add(std::int64_t timeUnixNano, std::string_view name, std::str
     return true;
 }
 
-std::vector<StoredEvent> EventOutbox::Oldest(size_t limit) const {
+std::vector<StoredEvent> EventOutbox::Select(const char* order, size_t limit, bool* complete) const {
     std::vector<StoredEvent> events;
     // An outbox only looked at may be one of an earlier version, without identifiers yet.
-    Statement select(_db, _hasUid ? "SELECT id, time_unix_nano, name, attributes, uid FROM events ORDER BY id LIMIT ?"
-                                  : "SELECT id, time_unix_nano, name, attributes, '' FROM events ORDER BY id LIMIT ?");
+    const std::string sql = std::string("SELECT id, time_unix_nano, name, attributes, ") +
+                            (_hasUid ? "uid" : "''") + " FROM events ORDER BY id " + order + " LIMIT ?";
+    Statement select(_db, sql.c_str());
     if (!select) return events;
     sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(limit));
-    while (sqlite3_step(select.get()) == SQLITE_ROW)
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(select.get())) == SQLITE_ROW)
         events.push_back({sqlite3_column_int64(select.get(), 0), sqlite3_column_int64(select.get(), 1),
                           Text(select.get(), 2), Text(select.get(), 3), Text(select.get(), 4)});
+    if (complete != nullptr) *complete = stepped == SQLITE_DONE;
+    return events;
+}
+
+std::vector<StoredEvent> EventOutbox::Oldest(size_t limit) const {
+    return Select("ASC", limit, nullptr);
+}
+
+std::vector<StoredEvent> EventOutbox::Readable(bool& complete) const {
+    const size_t all = static_cast<size_t>(std::numeric_limits<std::int64_t>::max());
+    std::vector<StoredEvent> events = Select("ASC", all, &complete);
+    if (complete) return events;
+    // A damaged page stops the reading: what lies beyond it is read from the newest end.
+    bool ignored = false;
+    std::vector<StoredEvent> newest = Select("DESC", all, &ignored);
+    const std::int64_t last = events.empty() ? std::numeric_limits<std::int64_t>::min() : events.back().id;
+    for (auto it = newest.rbegin(); it != newest.rend(); ++it)
+        if (it->id > last) events.push_back(std::move(*it));
     return events;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <limits>
 
 #include "platform/sdk/analytics/EventOutbox.h"
 
@@ -48,13 +47,13 @@ int RunEventsCommand(const std::filesystem::path& dataDir, std::span<const std::
     }
     std::string error;
     std::unique_ptr<EventOutbox> outbox = EventOutbox::OpenForReading(dataDir, error);
-    if (!error.empty()) {
-        err << "sinkhole: " << error << "\n";
-        return 1;
-    }
-    if (outbox == nullptr) return 0;  // nothing was ever logged here
-    for (const StoredEvent& event : outbox->Oldest(std::numeric_limits<std::int32_t>::max()))
-        out << event.id << '\t' << UtcTime(event.timeUnixNano) << '\t' << event.name << '\t'
-            << Parameters(event.attributes) << '\n';
-    return 0;
+    bool complete = true;
+    if (outbox != nullptr)
+        for (const StoredEvent& event : outbox->Readable(complete))
+            out << event.id << '\t' << UtcTime(event.timeUnixNano) << '\t' << event.name << '\t'
+                << Parameters(event.attributes) << '\n';
+    if (error.empty() && !complete) error = "some events in the outbox cannot be read";
+    if (error.empty()) return 0;  // all listed, or nothing was ever logged here
+    err << "sinkhole: " << error << "\n";
+    return 1;
 }

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/HoleMeshes.h"
+#include "core/HoleObject.h"
 #include "platform/render/Camera.h"
-#include "platform/render/HoleDarkness.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
@@ -206,7 +207,7 @@ TEST_F(Renderer3DTest, DarkensWithDepthBelowTheGroundUnlessTheMaterialOptsOut) {
     const Color albedo{0.9f, 0.9f, 0.9f};
     auto fading = MakeMaterial(albedo);
     auto unfaded = MakeMaterial(albedo);
-    unfaded->EnableKeyword(HoleDarkness::NO_DEPTH_FADE_KEYWORD);
+    unfaded->EnableKeyword(NO_DEPTH_FADE_KEYWORD);
     // Tops at y = 0.5, -0.5 (half way down the fade) and -1.5 (past it).
     MakeVisual(Primitives::Cube(), fading, {-1.2f, 0, 0});
     MakeVisual(Primitives::Cube(), fading, {0, -1, 0});
@@ -255,7 +256,7 @@ TEST_F(Renderer3DTest, DrawsFrontFacesOnlySoTheHoleWallsShowFromAbove) {
     SceneLighting noFade = TestLighting();
     noFade.fadeDepth = 0;
     renderer->SetLighting(noFade);
-    MakeVisual(Primitives::HoleWall(), MakeMaterial(albedo), {0, 0, 0}, {1.6f, 1, 1.6f});
+    MakeVisual(HoleMeshes::Wall(), MakeMaterial(albedo), {0, 0, 0}, {1.6f, 1, 1.6f});
     Render();
 
     EXPECT_TRUE(PixelNear(PixelOf({-1.25f, 0, -1.25f}), Shade(albedo, 1))) << "quad facing the camera";
@@ -269,14 +270,14 @@ TEST_F(Renderer3DTest, TheHoleFloorHidesTheSeaBelowTheGround) {
     TopCamera();
     const Color sea{0.1f, 0.5f, 0.8f};
     auto seaMaterial = MakeMaterial(sea);
-    seaMaterial->EnableKeyword(HoleDarkness::NO_DEPTH_FADE_KEYWORD);
+    seaMaterial->EnableKeyword(NO_DEPTH_FADE_KEYWORD);
     MakeVisual(GroundQuad({-4, -4}, 8), seaMaterial, {0, -1.5f, 0});
     auto wallMaterial = MakeMaterial(Color::FromHex(0x15171F));
-    GameObject* hole = MakeVisual(Primitives::HoleWall(), wallMaterial, {0, 0, 0});
+    GameObject* hole = MakeVisual(HoleMeshes::Wall(), wallMaterial, {0, 0, 0});
     Render();
     EXPECT_TRUE(PixelNear(Centre(), Shade(sea, 1))) << "the sea shows through the open tube";
 
-    HoleDarkness::CreateFloor(hole->transform(), wallMaterial, 1.2f);
+    HoleObject::CreateFloor(hole->transform(), wallMaterial, 1.2f);
     Render();
     EXPECT_TRUE(PixelNear(Centre(), Color::Black())) << "the floor closes it";
 }

@@ -1,5 +1,6 @@
 #include "platform/sdk/analytics/AnalyticsClient.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -7,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <fstream>
 #include <future>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -296,6 +299,129 @@ TEST_F(AnalyticsClientTest, AnOutboxThatIsNotADatabaseIsMovedAside) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path / "data"))
         movedAside |= entry.path().filename().string().starts_with("analytics.sqlite3.broken-");
     EXPECT_TRUE(movedAside);
+}
+
+// An outbox of `count` events whose table page in the middle of the file is overwritten: the header and
+// the schema are fine, so it opens like a good one.
+void WriteDamagedOutbox(const std::filesystem::path& dataDir, int count) {
+    std::string error;
+    {
+        auto outbox = EventOutbox::Open(dataDir, error);
+        ASSERT_NE(outbox, nullptr) << error;
+        const std::vector<AnalyticsParameter> padding = {{"padding", std::string(90, 'x')}};
+        const std::string attributes = EventAttributes("level_start", padding);
+        for (int i = 1; i <= count; ++i) ASSERT_TRUE(outbox->Add(i, "e" + std::to_string(i), attributes));
+    }  // closing the last connection folds the log into the file
+    const std::filesystem::path file = dataDir / EventOutbox::FILE_NAME;
+    ASSERT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+    const auto pages = std::filesystem::file_size(file) / 4096;
+    ASSERT_GT(pages, 6u);
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    stream.seekp(static_cast<std::streamoff>(pages / 2 * 4096));
+    stream << std::string(4096, '\x5a');
+}
+
+std::set<std::string> BrokenCopies(const std::filesystem::path& dataDir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir))
+        if (entry.path().filename().string().starts_with("analytics.sqlite3.broken-") &&
+            !entry.path().filename().string().ends_with("-wal") &&
+            !entry.path().filename().string().ends_with("-shm"))
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(AnalyticsClientTest, ADamagedOutboxIsListedAsFarAsItCanBeAndSaysSo) {
+    const std::filesystem::path data = dir.path / "data";
+    WriteDamagedOutbox(data, 400);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunEventsCommand(data, std::vector<std::string>{"list"}, out, err), 1);
+    EXPECT_NE(err.str().find("cannot be read whole"), std::string::npos) << err.str();
+    EXPECT_NE(out.str().find("\te1\t"), std::string::npos) << "the readable events are still shown";
+    EXPECT_NE(out.str().find("\te400\t"), std::string::npos) << "also those beyond the damaged page";
+}
+
+TEST_F(AnalyticsClientTest, ADamagedOutboxIsMovedAsideAndWhatItStillHoldsIsCarriedOver) {
+    const std::filesystem::path data = dir.path / "data";
+    WriteDamagedOutbox(data, 400);
+    std::vector<StoredEvent> before;
+    {
+        std::string error;
+        bool complete = true;
+        before = EventOutbox::OpenForReading(data, error)->Readable(complete);
+        ASSERT_FALSE(complete);
+    }
+    LogCapture log;
+    auto client = Client();
+    client->LogEvent("after_the_damage", {});
+    client->WaitUntilIdle();
+    EXPECT_EQ(BrokenCopies(data).size(), 1u);
+    EXPECT_TRUE(log.Contains("events it still held carried into a fresh one")) << "one warning says so";
+
+    std::string error;
+    auto outbox = EventOutbox::OpenForReading(data, error);
+    ASSERT_NE(outbox, nullptr);
+    EXPECT_EQ(error, "") << "the fresh outbox is whole";
+    bool complete = false;
+    std::vector<StoredEvent> after = outbox->Readable(complete);
+    EXPECT_TRUE(complete);
+    ASSERT_EQ(after.size(), before.size() + 1) << "every readable event was kept, and the new one stored";
+    EXPECT_EQ(after.front().name, "e1");
+    EXPECT_EQ(after.front().uid, before.front().uid) << "a carried event keeps its identifier";
+    EXPECT_EQ(after[after.size() - 2].name, "e400");
+    EXPECT_EQ(after.back().name, "after_the_damage");
+}
+
+TEST_F(AnalyticsClientTest, AnOutboxMovedAsideNeverReplacesAnEarlierCopy) {
+    std::filesystem::create_directories(dir.path / "data");
+    for (int copy = 1; copy <= 3; ++copy) {
+        dir.Write("data/analytics.sqlite3", "not a database, copy " + std::to_string(copy));
+        std::string error;
+        ASSERT_NE(EventOutbox::Open(dir.path / "data", error), nullptr) << error;
+    }
+    std::set<std::string> copies = BrokenCopies(dir.path / "data");
+    ASSERT_EQ(copies.size(), 3u) << "three copies moved aside within a second or two";
+    std::set<std::string> contents;
+    for (const std::string& name : copies) contents.insert(dir.Read("data/" + name));
+    EXPECT_EQ(contents.size(), 3u);
+}
+
+// The child forks before this process has any other thread (the fixture's server has one).
+TEST(AnalyticsOutboxTest, TheToolListsAnOutboxItMayNotWriteAndAnEmptyFile) {
+    TempDir dir;
+    const std::filesystem::path data = dir.path / "data";
+    std::filesystem::create_directories(data);
+    std::ostringstream out, err;
+    dir.Write("data/analytics.sqlite3", "");
+    EXPECT_EQ(RunEventsCommand(data, std::vector<std::string>{"list"}, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), "");
+    std::filesystem::remove(data / EventOutbox::FILE_NAME);
+    {
+        std::string error;
+        auto outbox = EventOutbox::Open(data, error);
+        ASSERT_TRUE(outbox->Add(1'700'000'000'000'000'000, "level_complete", "[]"));
+    }
+    // A folder and file this process may only read, as on a read-only file system: SQLite cannot make
+    // the index file it reads a logged database with. Root may write anything, so the child gives it up.
+    using std::filesystem::perms;
+    std::filesystem::permissions(
+        data, perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
+    std::filesystem::permissions(data / EventOutbox::FILE_NAME, perms::owner_read | perms::others_read);
+    std::filesystem::permissions(dir.path, perms::others_exec, std::filesystem::perm_options::add);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(90);
+        std::ostringstream listing, problems;
+        int code = RunEventsCommand(data, std::vector<std::string>{"list"}, listing, problems);
+        _exit(code == 0 && listing.str().find("\tlevel_complete\t") != std::string::npos ? 0 : 10 + code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::filesystem::permissions(data, perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + the exit code of the listing";
 }
 
 TEST_F(AnalyticsClientTest, AnOutboxAnotherProcessHoldsIsLeftInPlace) {

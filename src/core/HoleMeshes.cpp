@@ -1,47 +1,81 @@
-#include "platform/render/HoleDarkness.h"
+#include "core/HoleMeshes.h"
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Debug.h"
-#include "platform/engine/GameObject.h"
 #include "platform/render/Mesh.h"
-#include "platform/render/MeshRenderer.h"
+#include "platform/render/Primitives.h"
 
-namespace HoleDarkness {
+namespace HoleMeshes {
 
 namespace {
 
-// A flat mesh lit as the ground is: every normal straight up.
-std::shared_ptr<Mesh> FacingUp(const std::vector<Vector3>& vertices, const std::vector<int>& triangles) {
+constexpr float MIN_WALL_DEPTH = 0.01f;
+
+std::shared_ptr<Mesh> MeshOf(const std::vector<Vector3>& vertices, const std::vector<int>& triangles,
+                             const std::vector<Vector3>& normals) {
     auto mesh = std::make_shared<Mesh>();
     mesh->SetVertices(vertices);
     mesh->SetTriangles(triangles);
-    mesh->SetNormals(std::vector<Vector3>(vertices.size(), Vector3::Up()));
+    mesh->SetNormals(normals);
     mesh->RecalculateBounds();
     return mesh;
 }
 
-// A child of the hole drawing `mesh` with `material`.
-GameObject* HolePart(Transform& hole, std::string name, std::shared_ptr<Mesh> mesh,
-                     std::shared_ptr<Material> material) {
-    GameObject* part = GameObject::Create(std::move(name), &hole);
-    part->AddComponent<MeshFilter>(std::move(mesh));
-    part->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
-    return part;
+// A flat mesh lit as the ground is: every normal straight up.
+std::shared_ptr<Mesh> FacingUp(const std::vector<Vector3>& vertices, const std::vector<int>& triangles) {
+    return MeshOf(vertices, triangles, std::vector<Vector3>(vertices.size(), Vector3::Up()));
 }
 
 }  // namespace
 
-std::shared_ptr<Mesh> FloorMesh(float depth, int segments) {
+std::shared_ptr<Mesh> Wall(int rimSegments, float depth) {
+    if (rimSegments <= 0 || rimSegments % 4 != 0) {
+        Debug::LogError("HoleMeshes.Wall: " + std::to_string(rimSegments) +
+                        " rim segments is not a positive multiple of 4; using " +
+                        std::to_string(WALL_RIM_SEGMENTS));
+        rimSegments = WALL_RIM_SEGMENTS;
+    }
+    if (!std::isfinite(depth) || depth <= MIN_WALL_DEPTH) {
+        Debug::LogError("HoleMeshes.Wall: depth " + std::to_string(depth) + " is too shallow for a hole; using " +
+                        std::to_string(WALL_DEPTH));
+        depth = WALL_DEPTH;
+    }
+    const float r = 0.5f;
+    std::vector<Vector3> vertices, normals;
+    std::vector<int> triangles;
+    // Rim vertex 2k, bottom vertex 2k + 1, normals pointing to the axis.
+    for (int k = 0; k < rimSegments; ++k) {
+        const Vector3 out = Primitives::RingPoint(k, rimSegments);
+        vertices.insert(vertices.end(), {out * r, out * r + Vector3{0, -depth, 0}});
+        normals.insert(normals.end(), {-out, -out});
+    }
+    // Wound clockwise seen from the axis.
+    auto inward = [&](int a, int b, int c) {
+        const Vector3 centroid = (vertices[a] + vertices[b] + vertices[c]) / 3.0f;
+        const Vector3 face = Vector3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+        if (Vector3::Dot(face, Vector3{-centroid.x, 0, -centroid.z}) < 0) std::swap(b, c);
+        triangles.insert(triangles.end(), {a, b, c});
+    };
+    for (int k = 0; k < rimSegments; ++k) {
+        const int r0 = 2 * k, b0 = r0 + 1, r1 = 2 * ((k + 1) % rimSegments), b1 = r1 + 1;
+        inward(r0, b0, b1);
+        inward(r0, b1, r1);
+    }
+    return MeshOf(vertices, triangles, normals);
+}
+
+std::shared_ptr<Mesh> Floor(float depth, int segments) {
     if (!std::isfinite(depth) || depth <= 0) {
-        Debug::LogError("HoleDarkness: a floor depth of " + std::to_string(depth) +
+        Debug::LogError("HoleMeshes: a floor depth of " + std::to_string(depth) +
                         " is not below the ground; using 1");
         depth = 1;
     }
     if (segments < 3) {
-        Debug::LogError("HoleDarkness: a floor of " + std::to_string(segments) +
+        Debug::LogError("HoleMeshes: a floor of " + std::to_string(segments) +
                         " segments is no disc; using " + std::to_string(FLOOR_SEGMENTS));
         segments = FLOOR_SEGMENTS;
     }
@@ -57,11 +91,7 @@ std::shared_ptr<Mesh> FloorMesh(float depth, int segments) {
     return FacingUp(vertices, triangles);
 }
 
-GameObject* CreateFloor(Transform& hole, std::shared_ptr<Material> material, float depth) {
-    return HolePart(hole, "HoleFloor", FloorMesh(depth), std::move(material));
-}
-
-std::shared_ptr<Mesh> RimMesh(int segments) {
+std::shared_ptr<Mesh> Rim(int segments) {
     // Three rings: the hole's edge, the crest (nearer the edge, so the inner slope is the steeper one) and
     // the foot on the ground.
     const float radii[3] = {0.5f, 0.5f + RIM_WIDTH * 0.4f, 0.5f + RIM_WIDTH};
@@ -86,11 +116,7 @@ std::shared_ptr<Mesh> RimMesh(int segments) {
     return mesh;
 }
 
-GameObject* CreateRim(Transform& hole, std::shared_ptr<Material> material) {
-    return HolePart(hole, "HoleRim", RimMesh(), std::move(material));
-}
-
-std::shared_ptr<Mesh> CornersMesh(int segments) {
+std::shared_ptr<Mesh> Corners(int segments) {
     constexpr float LIFT = 0.001f;
     // The square's corners first, counter-clockwise from +x +z, then the points of the edge.
     std::vector<Vector3> vertices{
@@ -108,8 +134,4 @@ std::shared_ptr<Mesh> CornersMesh(int segments) {
     return FacingUp(vertices, triangles);
 }
 
-GameObject* CreateCorners(Transform& hole, std::shared_ptr<Material> ground) {
-    return HolePart(hole, "HoleCorners", CornersMesh(), std::move(ground));
-}
-
-}  // namespace HoleDarkness
+}  // namespace HoleMeshes
