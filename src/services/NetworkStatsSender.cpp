@@ -11,7 +11,6 @@
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Time.h"
-#include "platform/storage/ValueText.h"
 
 namespace {
 
@@ -120,8 +119,7 @@ Routine NetworkStatsSender::RequestRoutine(std::string address) {
     if (!response.Succeeded())
         Debug::Log("= Request Error: " + response.ErrorText());
     else
-        Log("= Request responce: " +
-            ValueText::Escaped(std::string_view(response.body).substr(0, MAX_LOGGED_CHARS)));
+        Log("= Request responce: " + response.body.substr(0, MAX_LOGGED_CHARS));
 }
 
 int NetworkStatsSender::GetScoreMultiplied(int score) {

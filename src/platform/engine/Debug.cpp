@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/engine/Clock.h"
+#include "platform/engine/EscapedText.h"
 
 namespace {
 
@@ -34,7 +35,11 @@ std::string_view ToString(LogLevel level) {
     return "Info";
 }
 
-void Debug::Write(LogLevel level, std::string_view message) {
+void Debug::Write(LogLevel level, std::string_view text) {
+    // Every line goes through here, so no text from outside (a server's answer, a setting, the command
+    // line) can split it into lines of its own or drive the terminal showing it.
+    const std::string escaped = EscapedText(text);
+    const std::string_view message = escaped;
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     if (state.stderrEnabled) {

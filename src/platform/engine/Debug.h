@@ -1,6 +1,7 @@
 #pragma once
 // The debug log: info, warning and error lines, sent to every installed sink.
-// Lines are the message text as given; a sink may add a level tag before it.
+// Lines are the message text as given, with control characters and backslashes escaped (see EscapedText)
+// so that one message is always one line; a sink may add a level tag before it.
 #include <cstdio>
 #include <memory>
 #include <mutex>

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/engine/EscapedText.h"
 #include "platform/storage/GameSettings.h"
 #include "platform/storage/ValueText.h"
 
@@ -81,15 +82,15 @@ int RunPrefsCommand(KeyValueStore& store, std::span<const std::string> args, std
     }
     if (verb == "list") {
         for (const PrefEntry& entry : store.List()) {
-            out << ValueText::Escaped(entry.key) << '\t' << ValueText::Escaped(entry.kind) << '\t'
-                << ValueText::Escaped(entry.value) << '\n';
+            out << EscapedText(entry.key) << '\t' << EscapedText(entry.kind) << '\t'
+                << EscapedText(entry.value) << '\n';
         }
         return EXIT_DONE;
     }
     if (verb == "get") {
         std::optional<PrefEntry> entry = store.Find(args[1]);
         if (!entry) return NoSuchKey(err, args[1]);
-        out << ValueText::Escaped(entry->value) << '\n';
+        out << EscapedText(entry->value) << '\n';
         return EXIT_DONE;
     }
     if (verb == "delete") return store.DeleteKey(args[1]) ? EXIT_DONE : NoSuchKey(err, args[1]);

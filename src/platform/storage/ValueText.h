@@ -14,10 +14,5 @@ std::optional<int> ParseInt(std::string_view text);
 // The whole text must be a finite decimal number within float range.
 std::optional<float> ParseFloat(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-// The length of the well-formed UTF-8 sequence at the start of text (1 to 4), or 0 when there is none.
-size_t Utf8SequenceLength(std::string_view text);
-// The text with nothing left that could drive a terminal or split a log line: tabs, line breaks and other
-// control characters (C1 ones and stray bytes too) are written as escapes.
-std::string Escaped(std::string_view text);
 
 }  // namespace ValueText

@@ -19,6 +19,9 @@
 // format; impressions and clicks of a feed that came from a server are reported back to it.
 //
 // One network per engine: Get() makes it for the current engine on first use; it goes with the engine.
+//
+// Its code: AdsSdk.cpp (the API and events), AdsSdkLoading.cpp, AdsSdkBanners.cpp, AdsSdkFullscreen.cpp and
+// AdsSdkDebugger.cpp.
 #include <cstddef>
 #include <functional>
 #include <memory>
