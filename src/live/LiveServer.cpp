@@ -113,6 +113,9 @@ LiveServer::LiveServer(LiveStore& store, LiveServerOptions options)
     const int threads = std::max(1, _options.threads);
     _http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     _http->set_payload_max_length(MAX_WIRE_BODY);
+    // An answer goes out in two writes (head, then body): without this the body waits for the client's
+    // delayed acknowledgement of the head, some 40 ms each time.
+    _http->set_tcp_nodelay(true);
     _http->set_read_timeout(10);
     _http->set_write_timeout(10);
     _http->set_keep_alive_max_count(1000);

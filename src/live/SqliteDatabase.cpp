@@ -3,8 +3,12 @@
 // without waiting for the disk each time, which is what ingest at thousands of events a second needs.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "live/Database.h"
 
@@ -88,10 +92,53 @@ private:
     std::map<std::string, sqlite3_stmt*, std::less<>> _statements;
 };
 
+// Copies the write-ahead log back into the database file, on a connection and a thread of its own: the
+// copy and its wait for the disk then never hold up a request. The log's own automatic copy stays as a
+// safety net at a much larger size, for when this one falls behind.
+class Checkpointer {
+public:
+    explicit Checkpointer(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(_db);
+            _db = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(_db, 1000);
+        _thread = std::thread([this] { Run(); });
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        if (_thread.joinable()) _thread.join();
+        sqlite3_close(_db);
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(_mutex);
+        while (!_wake.wait_for(lock, std::chrono::milliseconds(250), [this] { return _stopping; })) {
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
+    sqlite3* _db = nullptr;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
 class SqliteDatabase final : public Database {
 public:
-    explicit SqliteDatabase(sqlite3* db) : _connection(db) {
-        _connection.Script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    SqliteDatabase(sqlite3* db, const std::string& path) : _connection(db) {
+        _connection.Script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+                           "PRAGMA wal_autocheckpoint=20000;");
+        _checkpointer = std::make_unique<Checkpointer>(path);
     }
     Kind GetKind() const override { return Kind::Sqlite; }
 
@@ -114,6 +161,7 @@ public:
 private:
     std::mutex _mutex;
     SqliteConnection _connection;
+    std::unique_ptr<Checkpointer> _checkpointer;
 };
 
 }  // namespace
@@ -128,5 +176,5 @@ std::shared_ptr<Database> OpenSqliteDatabase(const std::string& path) {
         throw DatabaseDown("SQLite cannot open " + path + ": " + message);
     }
     sqlite3_busy_timeout(db, 5000);
-    return std::make_shared<SqliteDatabase>(db);
+    return std::make_shared<SqliteDatabase>(db, path);
 }
