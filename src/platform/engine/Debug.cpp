@@ -14,6 +14,8 @@ struct LogState {
     std::mutex mutex;
     std::vector<std::shared_ptr<LogSink>> sinks;
     bool stderrEnabled = true;
+    // The line being written, kept so that logging allocates nothing once lines fit.
+    std::string escaped = std::string(1024, '\0');
 };
 
 LogState& State() {
@@ -38,10 +40,11 @@ std::string_view ToString(LogLevel level) {
 void Debug::Write(LogLevel level, std::string_view text) {
     // Every line goes through here, so no text from outside (a server's answer, a setting, the command
     // line) can split it into lines of its own or drive the terminal showing it.
-    const std::string escaped = EscapedText(text);
-    const std::string_view message = escaped;
     LogState& state = State();
     std::lock_guard lock(state.mutex);
+    state.escaped.clear();
+    AppendEscapedText(text, state.escaped);
+    const std::string_view message = state.escaped;
     if (state.stderrEnabled) {
         if (level == LogLevel::Info) {
             std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());

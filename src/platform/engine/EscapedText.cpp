@@ -31,6 +31,11 @@ size_t Utf8SequenceLength(std::string_view text) {
 
 std::string EscapedText(std::string_view text) {
     std::string escaped;
+    AppendEscapedText(text, escaped);
+    return escaped;
+}
+
+void AppendEscapedText(std::string_view text, std::string& escaped) {
     auto hex = [&](const char* format, unsigned value) {
         char code[8];
         std::snprintf(code, sizeof(code), format, value);
@@ -75,6 +80,4 @@ std::string EscapedText(std::string_view text) {
             escaped.append(text.substr(i, length));
         i += length;
     }
-    return escaped;
 }
-
