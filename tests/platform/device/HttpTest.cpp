@@ -235,6 +235,18 @@ TEST_F(HttpTest, OversizedBodiesFail) {
     EXPECT_TRUE(response.body.empty());
 }
 
+TEST_F(HttpTest, AnAnswerWhoseStatusAloneMattersIsCutAtTheCapAndSucceeds) {
+    server.Answer("/big", Reply::Text(201, std::string(5000, 'x')));
+    HttpRequest request;
+    request.url = server.Url("/big");
+    request.maxBodyBytes = 1000;
+    request.cutLongBody = true;
+    HttpResponse response = SendAndWait(request);
+    EXPECT_TRUE(response.Succeeded()) << response.ErrorText();
+    EXPECT_EQ(response.status, 201);
+    EXPECT_EQ(response.body, std::string(1000, 'x'));
+}
+
 TEST_F(HttpTest, WithoutAClientRequestsFailInTheNextFrame) {
     Http::SetClient(nullptr);
     std::optional<HttpResponse> response;

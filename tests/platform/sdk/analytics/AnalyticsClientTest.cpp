@@ -157,6 +157,21 @@ TEST_F(AnalyticsClientTest, FailedUploadsKeepTheEventsAndTryAgainLater) {
     EXPECT_EQ(StoredEvents(), 0);
 }
 
+TEST_F(AnalyticsClientTest, ACollectorThatTakesABatchWithAHugeAnswerIsNotSentItAgain) {
+    Reply huge = Reply::Text(200, std::string((64u << 20) + 1, ' '));
+    huge.contentType = "application/octet-stream";  // sent as it is: compressing it would take seconds
+    server.Answer("/v1/logs", huge);
+    auto client = Client(server.Url(""));
+    client->LogEvent("level_complete", {});
+    ASSERT_TRUE(server.WaitForRequests(1));
+    for (auto until = std::chrono::steady_clock::now() + 5s;
+         StoredEvents() != 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(StoredEvents(), 0) << "the 200 decides, whatever comes after it";
+    client->Shutdown(std::chrono::steady_clock::now() + 2s);
+    EXPECT_EQ(server.ReceivedCount(), 1u);
+}
+
 TEST_F(AnalyticsClientTest, ABatchTheCollectorRefusesAsMalformedIsDroppedNotRetriedForEver) {
     server.AnswerInTurn("/v1/logs", {Reply::Text(400), Reply::Text(200)});
     auto client = Client(server.Url(""));
@@ -550,6 +565,18 @@ TEST_F(AnalyticsClientTest, FailedFetchesSayWhy) {
         EXPECT_FALSE(client->Activate());
         EXPECT_EQ(client->GetValue("inter_delay").LongValue(), 30) << "the defaults stay";
     }
+}
+
+TEST_F(AnalyticsClientTest, ARemoteConfigurationLargerThanAMebibyteIsRefused) {
+    std::string body = "{\"inter_delay\": \"45\"}";
+    body.resize(AnalyticsClient::MAX_REMOTE_CONFIG_BYTES + 1, ' ');
+    server.Answer("/config", Reply::Text(200, body));
+    auto client = Client({}, server.Url("/config"));
+    EXPECT_EQ(Fetch(*client), TaskState::Faulted);
+    EXPECT_EQ(client->Info().lastFetchFailureReason, FetchFailureReason::Error);
+    body.resize(AnalyticsClient::MAX_REMOTE_CONFIG_BYTES);
+    server.Answer("/config", Reply::Text(200, body));
+    EXPECT_EQ(Fetch(*client), TaskState::Completed) << "a mebibyte is still taken";
 }
 
 TEST_F(AnalyticsClientTest, ThrottlingHonoursRetryAfter) {
