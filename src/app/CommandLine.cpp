@@ -282,3 +282,54 @@ std::string ShownCommandLine(std::span<const std::string> args) {
     for (const std::string& arg : args) line += " " + HideSecrets(arg);
     return line;
 }
+
+namespace {
+
+// Text for roff: backslashes and dashes escaped, and a line never begins with a control character.
+std::string Roff(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
+        if (c == '\n') out += "\\&";
+    }
+    return (out.starts_with(".") || out.starts_with("'")) ? "\\&" + out : out;
+}
+
+}  // namespace
+
+std::string ManPage(std::string_view version) {
+    std::string page = ".TH SINKHOLE 6 \"\" \"sinkhole " + std::string(version) + "\" \"Games\"\n";
+    page += ".SH NAME\nsinkhole \\- casual 3D game: drag a hole and swallow everything on the ground\n";
+    page += ".SH SYNOPSIS\n.B sinkhole\n[\\fIoptions\\fR]\n";
+    for (const SubcommandRow& tool : SUBCOMMANDS)
+        page += ".br\n.B sinkhole\n" + Roff(tool.synopsis) + "\n";
+    page += ".SH DESCRIPTION\n"
+            "You drag a hole across flat ground, and the objects standing on it fall in. A level is two "
+            "playgrounds joined by a short path; swallow every normal item of the first to be carried to the "
+            "second, and every normal item there to finish the level. Obstacles end the run.\n"
+            ".PP\nPlay with the mouse or a finger (drag anywhere to steer), the arrow keys or WASD, or a game "
+            "controller; Space or Enter taps, Esc backs out. F11 or Alt+Enter toggles fullscreen.\n"
+            ".PP\nAn option's value follows it or an equals sign (\\fB\\-\\-frames=5\\fR); a value that "
+            "begins with \\-\\- only goes the second way.\n";
+    page += ".SH OPTIONS\n";
+    for (const OptionRow& row : OPTIONS) {
+        page += ".TP\n\\fB" + Roff(row.name) + "\\fR";
+        if (!row.alias.empty()) page += ", \\fB" + Roff(row.alias) + "\\fR";
+        if (!row.value.empty()) page += " \\fI" + Roff(row.value) + "\\fR";
+        page += "\n" + Roff(row.help) + "\n";
+    }
+    page += ".SH SETTINGS\nOperator settings live in \\fIcontent/settings.json\\fR; "
+            "\\fB\\-\\-setting\\fR \\fINAME\\fR=\\fIVALUE\\fR overrides one for a run.\n";
+    for (const SettingDescription& setting : OperatorSettingNames())
+        page += ".TP\n\\fB" + Roff(setting.name) + "\\fR\n" + Roff(setting.meaning) + "\n";
+    page += ".SH EXIT STATUS\n0 done, 2 usage error, 3 content or settings error, 1 anything else.\n";
+    page += ".SH FILES\n.TP\n\\fI$XDG_DATA_HOME/sinkhole\\fR (else \\fI~/.local/share/sinkhole\\fR)\n"
+            "the saved progress and the analytics events waiting to be sent\n"
+            ".TP\n\\fI/usr/share/sinkhole/content\\fR\nthe game's content, read at start\n";
+    return page;
+}

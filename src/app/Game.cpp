@@ -15,6 +15,7 @@
 #include "app/ContactSheet.h"
 #include "app/ContentDir.h"
 #include "app/EndlessRunReminder.h"
+#include "app/GameIcon.h"
 #include "app/GameScene.h"
 #include "app/ReflectedClasses.h"
 #include "app/RunRecording.h"
@@ -261,7 +262,11 @@ void RememberWindow(const Window& window) {
 std::unique_ptr<Window> OpenWindow(const Options& options) {
     if (options.headless) return nullptr;
     auto window = std::make_unique<Window>();
-    if (window->Open(WindowToOpen(options))) return window;
+    if (window->Open(WindowToOpen(options))) {
+        constexpr int ICON_SIZE = 64;
+        window->SetIcon(DrawGameIcon(ICON_SIZE), ICON_SIZE);
+        return window;
+    }
     if (!options.screenshot && !options.contactSheet)
         Debug::LogWarning("No window could be opened: the game runs headless");
     return nullptr;

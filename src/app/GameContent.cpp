@@ -210,12 +210,7 @@ void ReadGame(const std::filesystem::path& folder, GameContent& content) {
 
     ReadCamera(root.Child("camera"), content.camera);
 
-    ContentRecord gates = root.Child("gates");
-    // The gates close the first playground's far end: across the path's mouth, standing on the ground.
-    content.gates.position = gates.Vec3In("position", {0, 0, FIRST_END - 0.5f},
-                                          {GroundGenerator::PLAYGROUND_WIDTH, 3, FIRST_END + 0.5f});
-    content.gates.size =
-        gates.Vec3In("size", Vector3::One() * 0.01f, {GroundGenerator::PLAYGROUND_WIDTH, 3, 1});
+    content.gates = ReadGates(root.Child("gates"));
 
     ContentRecord audio = root.Child("audio");
     content.audio.itemAbsorbedClip = audio.Text("itemAbsorbedClip");
@@ -344,6 +339,15 @@ float FootprintRadius(Level::Item shape, Vector3 scale) {
     bool round = shape == Level::Item::Sphere || shape == Level::Item::Cylinder;
     return round ? std::max(scale.x, scale.z) * 0.5f
                  : std::sqrt(scale.x * scale.x + scale.z * scale.z) * 0.5f;
+}
+
+GatesContent ReadGates(const ContentRecord& gates) {
+    GatesContent read;
+    // The gates close the first playground's far end: across the path's mouth, standing on the ground.
+    read.position = gates.Vec3In("position", {0, 0, FIRST_END - 0.5f},
+                                 {GroundGenerator::PLAYGROUND_WIDTH, 3, FIRST_END + 0.5f});
+    read.size = gates.Vec3In("size", Vector3::One() * 0.01f, {GroundGenerator::PLAYGROUND_WIDTH, 3, 1});
+    return read;
 }
 
 PathSpheresContent ReadPathSpheres(const ContentRecord& spheres) {

@@ -129,8 +129,9 @@ class ContentRecord;
 // Every rule the game holds one record of levels.json's "levels" to, checked against the shapes that have a
 // pool; the level editor lists them all, the game stops at the first.
 CheckedLevel CheckLevel(const ContentRecord& level, const std::set<Level::Item>& pooled);
-// levels.json's "pathSpheres", checked; a fault is a ContentError.
+// levels.json's "pathSpheres" and game.json's "gates", checked; a fault is a ContentError.
 PathSpheresContent ReadPathSpheres(const ContentRecord& spheres);
+GatesContent ReadGates(const ContentRecord& gates);
 
 // Reads levels.json, items.json, presets.json, game.json, remote_config.json, ads.json, rating.json,
 // services.json and progress.json from the folder. On a fault, `error` names the file, the record and the

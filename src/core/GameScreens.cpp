@@ -37,9 +37,11 @@ std::string Word(std::string_view key) {
 constexpr Vector2 REFERENCE_RESOLUTION{1080, 1280};
 constexpr float MENU_SLIDE = 260.0f;  // canvas units the menu sinks while it fades
 constexpr float PANEL_FADE_SECONDS = 0.25f;
+constexpr Vector2 TAP_HINT_SIZE{640, 220};  // two lines, for the languages that need them
 
 constexpr Color TEXT = Color::White();
 constexpr Color INK = Color::FromHex(0x1F2A44);  // for words straight on the ground, light in every preset
+constexpr Color HINT_RIM{1, 1, 1, 0.8f};
 constexpr Color DIM{0.04f, 0.05f, 0.12f, 0.65f};
 constexpr Color TRACK{1, 1, 1, 0.3f};
 constexpr Color BAR_TRACK{0.04f, 0.05f, 0.12f, 0.25f};  // dark, so that it shows over light ground too
@@ -288,8 +290,13 @@ void BuildMenu(const ScreenBuilder& ui, GameObject& root, UIController& controll
     ui.AddImage(*layout.tapArea, "ui/dim", CLEAR, true);
     layout.tapArea->AddComponent<TapToPlayButton>();
     // Above the hole's start, which sits near the bottom edge in every screen shape.
-    ui.Label("TapHint", *menu, {{0, 0.36f}, {1, 0.36f}, {}, {0, 140}}, Word("menu.tap_to_play"), 84)
-        ->SetColor(INK);
+    // No wider than the playground is drawn at that height, on a phone or in a wide window, so that a long
+    // translation breaks or shrinks rather than runs over its rim; a light rim keeps it readable on the
+    // darker presets' ground.
+    Text* hint = ui.Label("TapHint", *menu, {{0.5f, 0.36f}, {0.5f, 0.36f}, {}, TAP_HINT_SIZE},
+                          Word("menu.tap_to_play"), 84);
+    hint->SetColor(INK);
+    hint->SetOutline(HINT_RIM);
 
     layout.settingsButton = ui.AddButton("SettingsButton", *menu, At({1, 1}, {-170, -300}, {260, 110}),
                                          INDIGO, {}, 0, &UIController::SettingsButton);

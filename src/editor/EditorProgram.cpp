@@ -387,6 +387,11 @@ private:
         _scene.content.pathSpheres.offsets = _editor.Document().pathSphereOffsets;
         LevelController* controller = LevelController::instance.Get();
         if (controller == nullptr) return;
+        if (Transform* gates = controller->gatesTransform) {
+            // Standing on the ground, as the scene puts them.
+            const Vector3 at = _editor.Gates();
+            gates->SetPosition({at.x, 0, at.z});
+        }
         if (Transform* layout = controller->pathSpheresLayoutTransform) {
             const auto& offsets = _editor.Document().pathSphereOffsets;
             for (size_t i = 0; i < offsets.size() && i < static_cast<size_t>(layout->ChildCount()); ++i)
@@ -457,7 +462,7 @@ int RunEditCommand(const std::vector<std::string>& words, const std::filesystem:
     LoadedContent content = LoadGameContent(folder, LevelsFile::Skip);
     if (fault.empty()) fault = content.error;
     LevelEditor editor;
-    if (fault.empty()) fault = editor.Open(folder, content.content.items);
+    if (fault.empty()) fault = editor.Open(folder, content.content);
     if (!fault.empty()) {
         std::fprintf(stderr, "sinkhole: content error: %s\n", fault.c_str());
         return 3;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "app/ContentReader.h"
 #include "app/LevelsCheck.h"
@@ -34,13 +35,50 @@ std::string WriteAtomically(const std::filesystem::path& file, const std::string
     return {};
 }
 
+// The file as it was before the session is kept once, beside it; then the new text replaces it.
+std::string Replace(const std::filesystem::path& file, const std::string& text, bool& backedUp) {
+    if (!backedUp) {
+        std::filesystem::path backup = file;
+        backup += LevelEditor::BACKUP_SUFFIX;
+        std::error_code error;
+        std::filesystem::copy_file(file, backup, std::filesystem::copy_options::overwrite_existing, error);
+        if (error) return "not saved: cannot keep the backup " + backup.string();
+        backedUp = true;
+    }
+    if (std::string fault = WriteAtomically(file, text); !fault.empty()) return "not saved: " + fault;
+    return {};
+}
+
+std::string ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool SameVector(Vector3 a, Vector3 b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// game.json is laid out by hand: only the numbers of the gates' position change, in the file's own style.
+std::optional<std::string> WithGatesPosition(std::string text, Vector3 at) {
+    const size_t gates = text.find("\"gates\"");
+    const size_t position = gates == std::string::npos ? gates : text.find("\"position\"", gates);
+    const size_t open = position == std::string::npos ? position : text.find('[', position);
+    const size_t close = open == std::string::npos ? open : text.find(']', open);
+    if (close == std::string::npos) return std::nullopt;
+    auto number = [](float v) { return nlohmann::json(std::round(static_cast<double>(v) * 1000) / 1000).dump(); };
+    text.replace(open, close - open + 1, "[" + number(at.x) + ", " + number(at.y) + ", " + number(at.z) + "]");
+    return text;
+}
+
 }  // namespace
 
-std::string LevelEditor::Open(const std::filesystem::path& folder, const std::vector<ItemTemplateContent>& items) {
+std::string LevelEditor::Open(const std::filesystem::path& folder, const GameContent& content) {
     _folder = folder;
     _pools.clear();
     _pooled.clear();
-    for (const ItemTemplateContent& t : items) {
+    _gates = content.gates;
+    _gatesSaved = _gates.position;
+    for (const ItemTemplateContent& t : content.items) {
         _pools.emplace_back(t.shape, t.poolSize);
         _pooled.insert(t.shape);
     }
@@ -54,6 +92,7 @@ std::string LevelEditor::Open(const std::filesystem::path& folder, const std::ve
     _redo.clear();
     _unsaved = false;
     _backedUp = false;
+    _gameBackedUp = false;
     Check();
     _fileHadProblems = !_problems.empty();
     return {};
@@ -66,12 +105,13 @@ void LevelEditor::ShowLevel(int index) {
 }
 
 int LevelEditor::SelectableCount() const {
-    return static_cast<int>(Items().size() + _doc.pathSphereOffsets.size());
+    return GatesIndex() + 1;
 }
 
 Vector3 LevelEditor::SelectablePosition(int index) const {
     const auto items = static_cast<int>(Items().size());
     if (index < items) return Items()[static_cast<size_t>(index)].value.position;
+    if (index == GatesIndex()) return _gates.position;
     return _doc.pathSpheresPosition + _doc.pathSphereOffsets[static_cast<size_t>(index - items)];
 }
 
@@ -81,6 +121,7 @@ float LevelEditor::SelectableRadius(int index) const {
         const Level::ItemSave& v = Items()[static_cast<size_t>(index)].value;
         return FootprintRadius(v.item, v.scale);
     }
+    if (index == GatesIndex()) return _gates.size.x / 2;
     return FootprintRadius(Level::Item::Sphere, _doc.pathSpheresScale);
 }
 
@@ -88,6 +129,12 @@ std::optional<int> LevelEditor::PickAt(float x, float z) const {
     // The last placement is drawn last, on top: it is the one a click means.
     for (int i = SelectableCount() - 1; i >= 0; --i) {
         const Vector3 at = SelectablePosition(i);
+        // The gates are a thin bar across the path's mouth, picked where they stand.
+        if (i == GatesIndex()) {
+            if (std::fabs(at.x - x) <= _gates.size.x / 2 && std::fabs(at.z - z) <= std::max(_gates.size.z / 2, 0.15f))
+                return i;
+            continue;
+        }
         const float dx = at.x - x, dz = at.z - z, r = std::max(SelectableRadius(i), 0.1f);
         if (dx * dx + dz * dz <= r * r) return i;
     }
@@ -123,6 +170,7 @@ LevelEditor::State LevelEditor::Capture(bool wholeList) const {
     else
         state.shown = _doc.levels[static_cast<size_t>(_level)];
     state.spheres = _doc.pathSphereOffsets;
+    state.gates = _gates.position;
     state.selection = _selection;
     return state;
 }
@@ -134,6 +182,7 @@ void LevelEditor::Restore(const State& state) {
         _doc.levels[static_cast<size_t>(state.level)] = state.shown;
     _level = std::clamp(state.level, 0, LevelCount() - 1);
     _doc.pathSphereOffsets = state.spheres;
+    _gates.position = state.gates;
     _selection = state.selection;
     _move.reset();
     _unsaved = true;
@@ -183,6 +232,8 @@ void LevelEditor::SetSelectablePosition(int index, Vector3 at) {
     const auto items = static_cast<int>(Items().size());
     if (index < items)
         Shown().items[static_cast<size_t>(index)].value.position = at;
+    else if (index == GatesIndex())
+        _gates.position = at;
     else
         _doc.pathSphereOffsets[static_cast<size_t>(index - items)] = at - _doc.pathSpheresPosition;
 }
@@ -340,7 +391,14 @@ void LevelEditor::Check(std::optional<int> only) {
     try {
         ReadPathSpheres(ContentRecord(spheres, file + ", pathSpheres"));
     } catch (const ContentError& e) {
-        _problems.push_back({-1, -1, e.what()});
+        _problems.push_back({-1, EditorProblem::PATH_SPHERES, e.what()});
+    }
+    const Vector3 g = _gates.position, size = _gates.size;
+    const nlohmann::json gates = {{"position", {g.x, g.y, g.z}}, {"size", {size.x, size.y, size.z}}};
+    try {
+        ReadGates(ContentRecord(gates, GameFile().string() + ", gates"));
+    } catch (const ContentError& e) {
+        _problems.push_back({-1, EditorProblem::GATES, e.what()});
     }
     const int pathSpheres = static_cast<int>(_doc.pathSphereOffsets.size());
     for (int n = only.value_or(0); n < (only ? *only + 1 : LevelCount()); ++n) {
@@ -364,8 +422,9 @@ void LevelEditor::Check(std::optional<int> only) {
 
 bool LevelEditor::Broken(int index) const {
     const auto items = static_cast<int>(Items().size());
+    const int shared = index == GatesIndex() ? EditorProblem::GATES : EditorProblem::PATH_SPHERES;
     return std::any_of(_problems.begin(), _problems.end(), [&](const EditorProblem& p) {
-        return index < items ? p.level == _level && p.item == index : p.level == -1;
+        return index < items ? p.level == _level && p.item == index : p.level == -1 && p.item == shared;
     });
 }
 
@@ -376,16 +435,13 @@ std::string LevelEditor::Save(bool force) {
                          " rules (the file on disk broke rules too: Ctrl+Shift+S saves anyway)"
                    : "not saved: the levels break " + std::to_string(_problems.size()) +
                          " rules, and the file on disk keeps them all";
-    const std::filesystem::path file = File();
-    if (!_backedUp) {
-        std::filesystem::path backup = file;
-        backup += BACKUP_SUFFIX;
-        std::error_code error;
-        std::filesystem::copy_file(file, backup, std::filesystem::copy_options::overwrite_existing, error);
-        if (error) return "not saved: cannot keep the backup " + backup.string();
-        _backedUp = true;
+    if (!SameVector(_gates.position, _gatesSaved)) {
+        std::optional<std::string> game = WithGatesPosition(ReadText(GameFile()), _gates.position);
+        if (!game) return "not saved: " + GameFile().string() + " holds no \"gates\" \"position\" to change";
+        if (std::string fault = Replace(GameFile(), *game, _gameBackedUp); !fault.empty()) return fault;
+        _gatesSaved = _gates.position;
     }
-    if (std::string fault = WriteAtomically(file, LevelsText(_doc)); !fault.empty()) return "not saved: " + fault;
+    if (std::string fault = Replace(File(), LevelsText(_doc), _backedUp); !fault.empty()) return fault;
     _unsaved = false;
     _fileHadProblems = !_problems.empty();
     return {};

@@ -14,8 +14,11 @@
 
 // A rule of the game that the document breaks, for the list and for the mark on its item.
 struct EditorProblem {
-    int level = -1;  // from 0; -1: the path spheres, shared by every level
-    int item = -1;   // the placement, from 0; -1: the level (or the spheres) as a whole
+    static constexpr int PATH_SPHERES = -1;  // `item` of a problem of what every level shares
+    static constexpr int GATES = -2;
+
+    int level = -1;  // from 0; -1: what every level shares, the path's spheres or the gates
+    int item = -1;   // the placement, from 0; -1: the level as a whole (or PATH_SPHERES, GATES)
     std::string message;  // the words of the game's content error
 };
 
@@ -27,9 +30,10 @@ public:
     static constexpr float SCALE_STEP = 1.1f;
     static constexpr std::string_view BACKUP_SUFFIX = ".bak";
 
-    // Opens `folder`/levels.json, checked against items.json's templates and their pools. Returns the fault
-    // when the file cannot be read as levels at all (it is then not to be edited).
-    std::string Open(const std::filesystem::path& folder, const std::vector<ItemTemplateContent>& items);
+    // Opens `folder`/levels.json, checked against items.json's templates and their pools, with the gates of
+    // game.json (read as `content` has them). Returns the fault when the file cannot be read as levels at all
+    // (it is then not to be edited).
+    std::string Open(const std::filesystem::path& folder, const GameContent& content);
 
     const LevelsDocument& Document() const { return _doc; }
     int LevelIndex() const { return _level; }
@@ -37,12 +41,14 @@ public:
     const std::vector<EditorItem>& Items() const { return _doc.levels[static_cast<size_t>(_level)].items; }
     void ShowLevel(int index);  // clamped; clears the selection, not a change of the document
 
-    // The selection: placements of the level shown, by index, and the path spheres after them
-    // (Items().size() + k is sphere k).
+    // The selection: placements of the level shown, by index, then the path spheres (Items().size() + k is
+    // sphere k), then the gates, which every level shares too.
     const std::set<int>& Selection() const { return _selection; }
     int SelectableCount() const;
     Vector3 SelectablePosition(int index) const;  // world position
     float SelectableRadius(int index) const;      // half its widest horizontal extent
+    int GatesIndex() const { return static_cast<int>(Items().size() + _doc.pathSphereOffsets.size()); }
+    Vector3 Gates() const { return _gates.position; }
     std::optional<int> PickAt(float x, float z) const;  // the topmost under the point
     void Select(std::set<int> indices, bool add);
     void SelectInBox(float x0, float z0, float x1, float z1, bool add);
@@ -89,6 +95,7 @@ public:
     std::string Save(bool force = false);
     bool FileHadProblems() const { return _fileHadProblems; }
     std::filesystem::path File() const { return _folder / "levels.json"; }
+    std::filesystem::path GameFile() const { return _folder / "game.json"; }
 
 private:
     struct State {
@@ -96,6 +103,7 @@ private:
         std::vector<EditorLevel> levels;  // the whole list for steps that add, remove or reorder levels
         EditorLevel shown;                // else only the level changed
         std::vector<Vector3> spheres;
+        Vector3 gates;
         std::set<int> selection;
     };
     struct Step {
@@ -131,5 +139,8 @@ private:
     std::uint64_t _revision = 0;
     bool _fileHadProblems = false;
     bool _backedUp = false;
+    bool _gameBackedUp = false;
+    GatesContent _gates;
+    Vector3 _gatesSaved;  // where game.json has them
     std::vector<EditorProblem> _problems;
 };

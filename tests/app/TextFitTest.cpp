@@ -4,9 +4,12 @@
 // only so far, or it becomes hard to read next to the others.
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "ads/LoadingScreenPopup.h"
 #include "core/GameScreens.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/gl/TextRules.h"
+#include "platform/ui/gl/TextTextures.h"
 #include "support/EngineTest.h"
 #include "support/ShippedContent.h"
 
@@ -48,16 +52,22 @@ protected:
         Screen::SetResolution(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
     }
 
-    // The label's width in pixels at this size, on one line.
+    // The label's width in pixels at this size.
     int Width(const Text& text, int pixelSize) const {
         const std::string& path = FaceOf(text.FontName()) == FontFace::Bold ? faces.bold : faces.regular;
         TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
         EXPECT_NE(font, nullptr) << path;
         if (font == nullptr) return 0;
-        int width = 0, height = 0;
-        TTF_SizeUTF8(font, text.GetText().c_str(), &width, &height);
+        // The widest of its lines.
+        int widest = 0;
+        std::istringstream lines(text.GetText());
+        for (std::string line; std::getline(lines, line);) {
+            int width = 0, height = 0;
+            TTF_SizeUTF8(font, line.c_str(), &width, &height);
+            widest = std::max(widest, width);
+        }
         TTF_CloseFont(font);
-        return width;
+        return widest;
     }
 
     // The label's text, as its canvas scales it, shrunk no further than the renderer may.
@@ -68,8 +78,11 @@ protected:
         ASSERT_NE(canvas, nullptr) << text.gameObject().Name();
         const float scale = canvas->ScaleFactor();
         const int room = static_cast<int>(text.rectTransform()->LocalRect().width * scale);
-        const int needed = Width(text, static_cast<int>(static_cast<float>(text.FontSize()) * scale + 0.5f));
-        EXPECT_LE(static_cast<float>(needed) * LEAST_SHRINK, static_cast<float>(room))
+        // The renderer shrinks no further than its smallest size, and cuts what is still too wide.
+        const float size = static_cast<float>(text.FontSize()) * scale;
+        const int smallest =
+            std::max(static_cast<int>(size * LEAST_SHRINK + 0.5f), TextTextures::MIN_PIXEL_SIZE);
+        EXPECT_LE(Width(text, smallest), room)
             << GetParam() << ": \"" << text.GetText() << "\" on " << text.gameObject().Name();
     }
 
@@ -86,6 +99,25 @@ protected:
 
     UiFontPaths faces;
 };
+
+// The start menu's call to play fits, within the playground's rim, at a phone's shape and a desktop's.
+TEST_P(TextFitTest, TheTapHintFitsThePlayground) {
+    for (const auto& [width, height] : {std::pair{540, 960}, std::pair{1280, 720}}) {
+        Screen::SetResolution(width, height);
+        const ScreensLayout screens = BuildGameScreens({});
+        Frames(1);
+        for (const Text* text : screens.root->GetComponentsInChildren<Text>(true))
+            if (text->gameObject().Name() == "TapHint") {
+                ExpectFits(*text);
+                // At a phone's shape the ground's rim stands about a twentieth of the width in from each
+                // edge at the hint's height: the hint keeps clear of it.
+                const float room = text->rectTransform()->ScreenRect().width;
+                EXPECT_LE(room, 0.9f * static_cast<float>(std::min(width, height * 9 / 16)));
+            }
+        Destroy(screens.root);
+        Frames(1);
+    }
+}
 
 TEST_P(TextFitTest, EveryButtonCaptionFitsItsButton) {
     ScreensSettings settings;
@@ -126,7 +158,12 @@ TEST_P(TextFitTest, TheDialogsAndAdViewsFitTheirWords) {
         rewarded.countdown->SetText(line);
         ExpectFits(*rewarded.countdown);
     }
-    EXPECT_EQ(ExpectAllFit(*views.MakeBanner(*ads, creative, BannerPosition::BottomCenter).root), 1);
+    // The banner's strip follows the density: a desktop window's is thin.
+    for (float dpi : {96.0f, 420.0f}) {
+        Screen::SetDpi(dpi);
+        EXPECT_EQ(ExpectAllFit(*views.MakeBanner(*ads, creative, BannerPosition::BottomCenter).root), 1)
+            << dpi;
+    }
     EXPECT_EQ(ExpectAllFit(*views.MakeDebugger(*ads).root), 2);
 
     LoadingScreenPopup* adBreak = LoadingScreenPopup::Build({});

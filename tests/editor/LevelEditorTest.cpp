@@ -28,7 +28,7 @@ protected:
     void Open() {
         LoadedContent content = LoadGameContent(dir.path, LevelsFile::Skip);
         ASSERT_EQ(content.error, "");
-        ASSERT_EQ(editor.Open(dir.path, content.content.items), "");
+        ASSERT_EQ(editor.Open(dir.path, content.content), "");
     }
     std::string Written() { return LevelsText(editor.Document()); }
 
@@ -157,6 +157,35 @@ TEST_F(LevelEditorTest, AFileWithErrorsOpensWithThemListedAndIsNotOverwrittenSil
     EXPECT_NE(editor.Save(), "");
     EXPECT_EQ(editor.Save(true), "");
     EXPECT_TRUE(dir.Read("levels.json") == broken);
+}
+
+TEST_F(LevelEditorTest, TheGatesMoveAndOnlyTheirNumbersChangeInGameJson) {
+    const std::string game = dir.Read("game.json");
+    const int gates = editor.GatesIndex();
+    const Vector3 at = editor.Gates();
+    ASSERT_EQ(editor.PickAt(at.x + 0.5f, at.z), gates);
+    editor.SetValue(gates, 0, 2, 10.5f);  // half a unit beyond the playground's end is the limit
+    ASSERT_EQ(editor.Problems().size(), 1u);
+    EXPECT_EQ(editor.Problems()[0].item, EditorProblem::GATES);
+    EXPECT_TRUE(editor.Broken(gates));
+    EXPECT_NE(editor.Problems()[0].message.find("game.json, gates: \"position\""), std::string::npos);
+    editor.Undo();
+    editor.Select({gates}, false);
+    editor.BeginMove(at.x, at.z);
+    editor.MoveTo(at.x - 0.5f, at.z + 0.2f);
+    editor.EndMove();
+    ASSERT_EQ(editor.Save(), "");
+    const LoadedContent saved = LoadGameContent(dir.path);
+    ASSERT_EQ(saved.error, "");
+    EXPECT_FLOAT_EQ(saved.content.gates.position.x, editor.Snapped(at.x - 0.5f));
+    EXPECT_FLOAT_EQ(saved.content.gates.position.z, editor.Snapped(at.z + 0.2f));
+    EXPECT_TRUE(dir.Read("game.json.bak") == game);
+    const auto before = Lines(game), after = Lines(dir.Read("game.json"));
+    ASSERT_EQ(before.size(), after.size());
+    int changed = 0;
+    for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+    EXPECT_EQ(changed, 1);
+    EXPECT_TRUE(dir.Read("levels.json") == original);
 }
 
 TEST(LevelsDocumentTest, AFileThatIsNoLevelsSaysWhy) {

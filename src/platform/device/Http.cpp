@@ -1,3 +1,9 @@
+// HTTP over libcurl, in sections:
+//   libcurl      loading it at run time, and small helpers for headers, origins and files
+//   Responses    what an answer tells: its error, headers and Retry-After
+//   Transfers    one request in flight: its easy handle, headers, body or file, limits and redirects
+//   The client   the worker thread that runs the transfers, the delivery of completions, the shutdown
+//   The facade   Http::Get/Post/Send on the current client, and HttpEvents' part in the frame
 #include "platform/device/Http.h"
 
 #include <curl/curl.h>
@@ -12,6 +18,8 @@
 
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
+
+// libcurl -------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -105,6 +113,8 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
 
 }  // namespace
 
+// Responses -----------------------------------------------------------------------------------------------
+
 const std::string& HttpRequest::DefaultUserAgent() {
     static const std::string agent = "Sinkhole/" SINKHOLE_VERSION " (Linux)";
     return agent;
@@ -136,6 +146,8 @@ std::optional<double> HttpResponse::RetryAfterSeconds() const {
 }
 
 // One transfer: its request, the easy handle and what has arrived.
+// Transfers -----------------------------------------------------------------------------------------------
+
 struct HttpClient::Transfer {
     HttpRequest request;
     HttpCallback done;
@@ -300,6 +312,8 @@ struct HttpClient::Transfer {
         std::filesystem::remove(tempFile, ignored);
     }
 };
+
+// The client ----------------------------------------------------------------------------------------------
 
 HttpClient::HttpClient() : _thread([this] { Run(); }) {}
 
@@ -473,6 +487,8 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     transfer.Complete(Curl().easy_perform(transfer.easy));
     return transfer.response;
 }
+
+// The facade ----------------------------------------------------------------------------------------------
 
 namespace {
 HttpClient* g_client = nullptr;

@@ -1,3 +1,9 @@
+// The physics world over Bullet, in sections:
+//   Helpers          poses, damping, the pair filter and the dispatcher that reworks surface contacts
+//   Set-up           the state, gravity, layers and the step itself (State::Step)
+//   Registration     bodies and colliders joining and leaving the world
+//   Before the step  layer and shape changes, refits, colliders placed, bodies prepared
+//   After the step   poses written back; trigger overlaps compared and their calls delivered
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
@@ -13,6 +19,8 @@
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsRecords.h"
 #include "platform/physics/Rigidbody.h"
+
+// Helpers -------------------------------------------------------------------------------------------------
 
 namespace {
 FrameTimer g_physicsStep("physics step");
@@ -124,6 +132,8 @@ struct TriggerEvent {
     bool enter;
 };
 }  // namespace
+
+// Set-up --------------------------------------------------------------------------------------------------
 
 struct PhysicsWorld::State {
     explicit State(PhysicsWorld& owner);

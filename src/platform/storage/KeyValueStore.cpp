@@ -1,3 +1,8 @@
+// The saved key-value store over SQLite, in sections:
+//   Checking a file  statements, the table's shape, why a file cannot be used, the connection's set-up
+//   Connecting       the kinds of value, connecting to a file (retried while another instance holds it)
+//   Opening          where the file lies, and what is done with one that is missing, damaged or read-only
+//   Values           reading, writing, deleting and listing values
 #include "platform/storage/KeyValueStore.h"
 
 #include <sqlite3.h>
@@ -20,6 +25,8 @@
 #include "platform/storage/SqliteFiles.h"
 #include "platform/storage/SqliteMemory.h"
 #include "platform/storage/ValueText.h"
+
+// Checking a file -----------------------------------------------------------------------------------------
 
 namespace {
 
@@ -194,6 +201,8 @@ std::filesystem::path AbsoluteFromEnvironment(const char* name) {
 
 }  // namespace
 
+// Connecting ----------------------------------------------------------------------------------------------
+
 std::string_view ToString(PrefKind kind) {
     switch (kind) {
         case PrefKind::Int:
@@ -344,6 +353,8 @@ bool KeyValueStore::MayWrite(const std::filesystem::path& path) {
     return access(path.c_str(), W_OK) == 0;
 }
 
+// Opening -------------------------------------------------------------------------------------------------
+
 namespace {
 constexpr std::string_view NOT_KEPT = "; settings are kept in memory for this session only";
 
@@ -444,6 +455,8 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenForReading(const std::filesyst
     Debug::LogError("[Prefs]: cannot read " + found->string() + " (" + connected.reason + ")");
     return Fallback();
 }
+
+// Values --------------------------------------------------------------------------------------------------
 
 bool KeyValueStore::SelectRow(std::string_view key) const {
     if (_select == nullptr) return false;

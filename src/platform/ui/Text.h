@@ -32,10 +32,15 @@ public:
     void SetAlignment(TextAnchor alignment) { _alignment = alignment; }
     const std::string& FontName() const { return _fontName; }
     void SetFontName(std::string_view name) { _fontName.assign(name); }
+    // A rim around every glyph in this colour, so that the label reads on any ground; clear (the default)
+    // draws none.
+    Color Outline() const { return _outline; }
+    void SetOutline(Color outline) { _outline = outline; }
 
 private:
     std::string _text;
     int _fontSize = 14;
     TextAnchor _alignment = TextAnchor::UpperLeft;
     std::string _fontName{BUILTIN_FONT};
+    Color _outline = Color::Clear();
 };

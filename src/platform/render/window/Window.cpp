@@ -261,6 +261,19 @@ std::string Window::UpdateDpi() {
     return std::to_string(static_cast<int>(FALLBACK_DPI)) + " dpi, as the display reports none";
 }
 
+void Window::SetIcon(const std::vector<unsigned char>& rgba, int size) {
+    if (_window == nullptr || rgba.size() != static_cast<size_t>(size) * size * 4) return;
+    // SDL copies the pixels; the surface only lends them.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba.data()), size, size, 32,
+                                                           size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) {
+        Debug::LogWarning(std::string("Window: no icon (") + SDL_GetError() + ")");
+        return;
+    }
+    SDL_SetWindowIcon(_window, icon);
+    SDL_FreeSurface(icon);
+}
+
 int Window::RefreshRate() const {
     SDL_DisplayMode mode;
     if (_window != nullptr && SDL_GetWindowDisplayMode(_window, &mode) == 0 && mode.refresh_rate > 0)

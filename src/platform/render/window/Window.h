@@ -63,6 +63,8 @@ public:
     // Whether a window would be seen: a display server is named (DISPLAY, WAYLAND_DISPLAY) or
     // SDL_VIDEODRIVER picks a driver. Without one Open draws offscreen, for screenshots.
     static bool DisplayFound();
+    // The icon the desktop shows for the window: size x size RGBA pixels, top row first.
+    void SetIcon(const std::vector<unsigned char>& rgba, int size);
     bool IsOpen() const { return _window != nullptr; }
 
     // Handles every pending SDL event (step 1 of a frame, Engine.h): quit and close ask the engine to quit (Esc is

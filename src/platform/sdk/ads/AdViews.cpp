@@ -1,5 +1,7 @@
 #include "platform/sdk/ads/AdViews.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -104,6 +106,16 @@ Button* AdViews::CloseButton(GameObject& root) const {
     return close->AddComponent<Button>();
 }
 
+namespace {
+constexpr float MIN_TAG_PIXELS = 9;
+constexpr float TAG_LETTER = 0.7f;  // a bold letter's width, generously, as a share of the font size
+
+size_t CodePoints(std::string_view utf8) {
+    return static_cast<size_t>(std::count_if(
+        utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+}  // namespace
+
 float AdViews::BannerHeight(float dpi) {
     return dpi * BANNER_DP / DP_PER_INCH;
 }
@@ -164,7 +176,13 @@ BannerView AdViews::MakeBanner(GameObject& parent, const HouseCreative& creative
     AddImage(*picture, creative.sprite ? creative.sprite : _plain,
              creative.sprite ? Color::White() : creative.buttonColor, false);
     float textLeft = pictureWidth + 3 * pad;
-    float tagWidth = height * 0.9f;
+    // The tag's word sets its width, in every language ("Ad", "Anzeige"); a low-density screen's thin strip
+    // still gets a readable size rather than the renderer's smallest, which would cut the word.
+    const std::string tagWord = Localization::Word("ads.tag");
+    const float tagFont = std::max(height * 0.2f, MIN_TAG_PIXELS);
+    const float tagBoxWidth =
+        std::max(height * 0.72f, static_cast<float>(CodePoints(tagWord)) * tagFont * TAG_LETTER + tagFont);
+    float tagWidth = tagBoxWidth / 0.8f;
     CreateLabel("Title", *strip,
                 {{0, 0.5f}, {1, 1}, {textLeft / 2 - tagWidth / 2, -pad / 2}, {-textLeft - tagWidth, -pad}},
                 creative.title, static_cast<int>(height * 0.3f), creative.titleColor, TextAnchor::MiddleLeft);
@@ -173,11 +191,10 @@ BannerView AdViews::MakeBanner(GameObject& parent, const HouseCreative& creative
         {{0, 0}, {1, 0.5f}, {textLeft / 2 - tagWidth / 2, pad / 2}, {-textLeft - tagWidth, -pad}},
         creative.text, static_cast<int>(height * 0.2f), creative.textColor, TextAnchor::MiddleLeft);
     body->SetFontName(REGULAR_FONT);
-    GameObject* tag = CreateElement("AdTag", *strip,
-                                    {{1, 1}, {1, 1}, {-pad, -pad}, {tagWidth * 0.8f, height * 0.3f}, {1, 1}});
+    GameObject* tag =
+        CreateElement("AdTag", *strip, {{1, 1}, {1, 1}, {-pad, -pad}, {tagBoxWidth, tagFont * 1.5f}, {1, 1}});
     AddImage(*tag, _rounded, TAG_BACK, false);
-    CreateLabel("AdTagLabel", *tag, Fill(), Localization::Word("ads.tag"), static_cast<int>(height * 0.2f),
-                TAG_INK);
+    CreateLabel("AdTagLabel", *tag, Fill(), tagWord, static_cast<int>(std::lround(tagFont)), TAG_INK);
     return view;
 }
 

@@ -24,8 +24,9 @@ namespace {
 constexpr float DIMMED_ALPHA = 0.5f;
 // Light labels cast a dark shadow straight down, so that they read over the light ground as well.
 constexpr float SHADOW_ALPHA = 0.35f;
-constexpr float SHADOW_DROP = 0.05f;  // of the font size
-constexpr float LIGHT_LABEL = 0.6f;   // luminance above which a label casts one
+constexpr float SHADOW_DROP = 0.05f;    // of the font size
+constexpr float LIGHT_LABEL = 0.6f;     // luminance above which a label casts one
+constexpr float OUTLINE_WIDTH = 0.05f;  // of the font size
 // The frame around the button that keys and pads would press: canvas units outside it, and thick.
 constexpr float FOCUS_MARGIN = 10.0f;
 constexpr float FOCUS_THICKNESS = 8.0f;
@@ -191,7 +192,19 @@ void UiRenderer::DrawText(const Text& text, float alpha, float canvasScale) {
     quad.texture = picture->texture;
     quad.texels = {texels.x, texels.y + texels.height, texels.width, -texels.height};  // its top row first
 
-    if (Luminance(quad.color) > LIGHT_LABEL) {
+    if (const Color outline = text.Outline(); outline.a > 0) {
+        // The label drawn eight times around its place: a rim that needs no second font.
+        const float width = std::max(1.0f, std::round(OUTLINE_WIDTH * text.FontSize() * canvasScale));
+        UiQuad rim = quad;
+        rim.color = {outline.r, outline.g, outline.b, outline.a * quad.color.a};
+        for (const Vector2 step : {Vector2{-1, -1}, Vector2{0, -1}, Vector2{1, -1}, Vector2{-1, 0},
+                                   Vector2{1, 0}, Vector2{-1, 1}, Vector2{0, 1}, Vector2{1, 1}}) {
+            rim.toScreen = quad.toScreen;
+            rim.toScreen.At(0, 3) += step.x * width;
+            rim.toScreen.At(1, 3) += step.y * width;
+            _painter->Draw(rim);
+        }
+    } else if (Luminance(quad.color) > LIGHT_LABEL) {
         UiQuad shadow = quad;
         shadow.color = {0, 0, 0, SHADOW_ALPHA * quad.color.a};
         shadow.toScreen.At(1, 3) -= std::max(1.0f, std::round(SHADOW_DROP * text.FontSize() * canvasScale));
