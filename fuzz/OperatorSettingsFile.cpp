@@ -1,4 +1,4 @@
-// content/settings.json, the operator's settings. A refusal never repeats the secret key it was given.
+// content/settings.json, the operator's settings. A refusal never prints the secret key it was given.
 #include <nlohmann/json.hpp>
 
 #include "FuzzCheck.h"
@@ -12,7 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!json.is_object()) return 0;
     auto key = json.find("ads.sdkKey");
     // Short keys can match the message's own words.
-    if (key != json.end() && key->is_string() && key->get<std::string>().size() >= 8)
-        FUZZ_CHECK(parsed.error.find(key->get<std::string>()) == std::string::npos, parsed.error);
+    if (key == json.end() || !key->is_string() || key->get<std::string>().size() < 8) return 0;
+    // A refusal names settings, and a name may hold the key's text harmlessly: only what is left once
+    // the names are taken out could be a printed value.
+    std::string printed = parsed.error;
+    for (const auto& [name, value] : json.items())
+        for (size_t at; !name.empty() && (at = printed.find(name)) != std::string::npos;)
+            printed.replace(at, name.size(), "\n");
+    FUZZ_CHECK(printed.find(key->get<std::string>()) == std::string::npos, parsed.error);
     return 0;
 }

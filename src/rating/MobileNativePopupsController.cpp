@@ -6,8 +6,10 @@
 
 std::string MobileNativePopupsController::appLink() {
     const OperatorSettings& settings = OperatorSettings::Current();
-    if (settings.storeWebAddress.empty()) return {};
-    return settings.storeWebAddress + std::string(STORE_PAGE_PATH) + settings.appIdentifier;
+    std::string_view address = settings.storeWebAddress;
+    while (address.ends_with('/')) address.remove_suffix(1);
+    if (address.empty()) return {};
+    return std::string(address) + std::string(STORE_PAGE_PATH) + settings.appIdentifier;
 }
 
 void MobileNativePopupsController::ShowMessage(std::string title, std::string message, std::string btText,

@@ -100,6 +100,16 @@ TEST_F(MobileNativePopupsControllerTest, EqualCaptionsGiveOneButtonAndEmptyActio
 TEST_F(MobileNativePopupsControllerTest, TheRateButtonOpensTheAppsStorePageThenCallsOnRate) {
     EXPECT_EQ(MobileNativePopupsController::appLink(),
               "https://store.invalid/store/apps/details?id=com.example.sinkhole");
+    {
+        OperatorSettings withSlash = OperatorSettings::Current();
+        withSlash.storeWebAddress = "https://store.invalid/";
+        OperatorSettings::SetCurrent(withSlash);
+        EXPECT_EQ(MobileNativePopupsController::appLink(),
+                  "https://store.invalid/store/apps/details?id=com.example.sinkhole")
+            << "no double slash";
+        withSlash.storeWebAddress = "https://store.invalid";
+        OperatorSettings::SetCurrent(withSlash);
+    }
     struct Case {
         int button;  // as the platform lays them out: later, decline, rate
         Calls called;

@@ -175,6 +175,8 @@ struct HttpClient::Transfer {
         if (t->file != nullptr) return std::fwrite(data, 1, bytes, t->file);
         if (t->response.body.size() + bytes > t->request.maxBodyBytes) {
             t->tooLarge = true;
+            if (t->request.cutLongBody)
+                t->response.body.append(data, t->request.maxBodyBytes - t->response.body.size());
             return 0;
         }
         t->response.body.append(data, bytes);
@@ -274,6 +276,8 @@ struct HttpClient::Transfer {
 
     // Fills in the response once curl is done with the handle.
     void Complete(CURLcode result) {
+        // The status came before the body that was cut short.
+        if (result == CURLE_WRITE_ERROR && tooLarge && request.cutLongBody) result = CURLE_OK;
         if (result != CURLE_OK) {
             std::string text = Curl().easy_strerror(result);
             if (tooLarge)

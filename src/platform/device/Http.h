@@ -43,6 +43,9 @@ struct HttpRequest {
     std::filesystem::path saveTo;
     // Bodies kept in memory larger than this fail the transfer, so a runaway answer cannot exhaust memory.
     std::uint64_t maxBodyBytes = 64u << 20;
+    // For answers whose status alone matters: a body beyond maxBodyBytes is cut there (and the rest not
+    // read) instead of failing the transfer.
+    bool cutLongBody = false;
     // Called on the HTTP thread as bytes arrive: received so far, expected in total (0 when unknown).
     std::function<void(std::uint64_t received, std::uint64_t total)> onProgress;
 };

@@ -59,11 +59,18 @@ std::string PackageName(std::string_view v) {
     if (!IsDottedName(v, 2)) return "must be a package-style name such as com.example.game";
     return {};
 }
+// A fragment is never sent, so whatever follows it would silently go nowhere.
+std::string FragmentProblem(std::string_view v) {
+    if (v.find('#') != std::string_view::npos) return "must not hold a # fragment";
+    return {};
+}
+// For an address the game appends its own path to: a query in it would swallow that path.
 std::string WebAddress(std::string_view v) {
     if (v.empty()) return {};
     if (!HasScheme(v, {"http://", "https://"}) || HasControlOrSpace(v, false))
         return "must be empty or an http:// or https:// address without spaces";
-    return {};
+    if (v.find('?') != std::string_view::npos) return "must not hold a ? query: the game appends its own path";
+    return FragmentProblem(v);
 }
 std::string BaseAddress(std::string_view v) {
     if (std::string problem = WebAddress(v); !problem.empty()) return problem;
@@ -74,7 +81,7 @@ std::string ConfigAddress(std::string_view v) {
     if (v.empty()) return {};
     if (!HasScheme(v, {"http://", "https://", "file://"}) || HasControlOrSpace(v, false))
         return "must be empty or an http://, https:// or file:// address without spaces";
-    return {};
+    return FragmentProblem(v);
 }
 std::string PlainText(std::string_view v) {
     if (HasControlOrSpace(v, true)) return "must not hold control characters";

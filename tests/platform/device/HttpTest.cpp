@@ -136,9 +136,12 @@ TEST_F(HttpTest, ASilentServerTimesOutWhileFramesGoOn) {
     request.url = server.Url("/silent");
     request.timeoutSeconds = 0.3;
     std::optional<HttpResponse> response;
+    const auto sent = std::chrono::steady_clock::now();
     Http::Send(request, [&](const HttpResponse& r) { response = r; });
     int frames = FramesUntilDone(response);
     ASSERT_TRUE(response);
+    // The whole transfer's limit, not the connection's (10 s), bounds the wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
     EXPECT_GT(frames, 50) << "the frame loop kept running while the server was silent";
     EXPECT_TRUE(response->IsNetworkError());
     EXPECT_NE(response->ErrorText().find("imeout"), std::string::npos) << response->ErrorText();
@@ -233,6 +236,18 @@ TEST_F(HttpTest, OversizedBodiesFail) {
     HttpResponse response = SendAndWait(request);
     EXPECT_TRUE(response.IsNetworkError());
     EXPECT_TRUE(response.body.empty());
+}
+
+TEST_F(HttpTest, AnAnswerWhoseStatusAloneMattersIsCutAtTheCapAndSucceeds) {
+    server.Answer("/big", Reply::Text(201, std::string(5000, 'x')));
+    HttpRequest request;
+    request.url = server.Url("/big");
+    request.maxBodyBytes = 1000;
+    request.cutLongBody = true;
+    HttpResponse response = SendAndWait(request);
+    EXPECT_TRUE(response.Succeeded()) << response.ErrorText();
+    EXPECT_EQ(response.status, 201);
+    EXPECT_EQ(response.body, std::string(1000, 'x'));
 }
 
 TEST_F(HttpTest, WithoutAClientRequestsFailInTheNextFrame) {

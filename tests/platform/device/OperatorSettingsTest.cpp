@@ -40,8 +40,20 @@ TEST(OperatorSettingsTest, ValuesAreCheckedByTheirKind) {
         {"consent.publisherId", "pub-1234", true},
         {"consent.pluginClass", "com.publisher.Consent", true},
         {"consent.pluginClass", "com.publisher.", false},
-        {"store.webAddress", "https://store.example.com/app?id=1", true},
+        {"store.webAddress", "https://store.example.com/app/", true},
         {"store.webAddress", "market://details", false},
+        // The game appends its own path to these: a query or a fragment would send it elsewhere.
+        {"store.webAddress", "https://store.example.com/app?id=1", false},
+        {"stats.baseAddress", "https://stats.example.com/games/?key=1/", false},
+        {"stats.baseAddress", "https://stats.example.com/games/#/", false},
+        {"analytics.collectorUrl", "http://127.0.0.1:4318/?tenant=1", false},
+        {"analytics.collectorUrl", "http://127.0.0.1:4318/#x", false},
+        {"live.address", "https://live.example.com/?x", false},
+        // Used as they are: a query is the server's business, a fragment is never sent.
+        {"remoteConfig.url", "https://config.example.com/c?app=holes", true},
+        {"remoteConfig.url", "https://config.example.com/c#latest", false},
+        {"ads.serverUrl", "https://ads.example.com/feed?app=holes", true},
+        {"ads.serverUrl", "https://ads.example.com/feed#x", false},
     };
     for (const ValueCase& c : cases) {
         OperatorSettings settings;

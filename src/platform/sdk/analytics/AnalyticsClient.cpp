@@ -257,6 +257,9 @@ void AnalyticsClient::StartUpload() {
     request.method = "POST";
     request.body = std::move(body);
     request.headers = {{"Content-Type", "application/json"}};
+    // The collector's status decides; a large answer to a taken batch must not have it sent again.
+    request.maxBodyBytes = MAX_UPLOAD_ANSWER_BYTES;
+    request.cutLongBody = true;
     {
         std::lock_guard lock(_mailbox->mutex);
         ++_mailbox->networkInFlight;
@@ -383,6 +386,7 @@ void AnalyticsClient::StartFetch(std::chrono::seconds cacheExpiration, std::func
     }
     HttpRequest request;
     request.url = _setup.remoteConfigUrl;
+    request.maxBodyBytes = MAX_REMOTE_CONFIG_BYTES;
     _setup.http->Send(
         std::move(request),
         [mailbox = _mailbox, this, done = std::move(done)](const HttpResponse& response) {

@@ -76,6 +76,10 @@ public:
         size_t batchSize = 100;       // events per upload
     };
     static constexpr double MAX_RETRY_SECONDS = 64;
+    // Far beyond any real configuration; a larger answer fails the fetch rather than filling memory.
+    static constexpr std::uint64_t MAX_REMOTE_CONFIG_BYTES = 1u << 20;
+    // Of an upload's answer only so much is read: its status decides.
+    static constexpr std::uint64_t MAX_UPLOAD_ANSWER_BYTES = 64u << 10;
     // When the server says 429 without a usable Retry-After.
     static constexpr double DEFAULT_THROTTLE_SECONDS = 60;
 
