@@ -11,103 +11,18 @@
 #include <string>
 
 #include "BulletFloor.h"
-#include "app/GameScene.h"
 #include "core/GameController.h"
 #include "core/HoleBehabiour.h"
 #include "core/UIController.h"
-#include "platform/audio/NullAudioBackend.h"
-#include "platform/device/Device.h"
-#include "platform/engine/Debug.h"
-#include "platform/engine/Engine.h"
 #include "platform/engine/FrameTimer.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
-#include "platform/framework/Audio.h"
-#include "platform/framework/Localization.h"
-#include "platform/input/Input.h"
-#include "platform/sdk/consent/ConsentPlugin.h"
-#include "platform/storage/GameSettings.h"
-#include "platform/storage/Prefs.h"
-#include "platform/ui/RectTransform.h"
 #include "support/CountingAllocator.h"
+#include "support/SteadyPlay.h"
 
 namespace {
 
-// A finger that taps to start, then goes down and stays down: circling slowly over the first playground,
-// or held still. Nothing is queued, so it allocates nothing per frame.
-class Finger final : public PointerSource {
-public:
-    Finger(Vector2 tap, float radius) : _tap(tap), _radius(radius) {}
-    PointerFrame Poll() override {
-        ++_frame;
-        PointerFrame f;
-        if (_frame < 3) {  // tap to start
-            f.position = _tap;
-            f.held = _frame == 1;
-            f.wentDown = _frame == 1;
-            f.wentUp = _frame == 2;
-            return f;
-        }
-        const float a = static_cast<float>(_frame) * 0.02f;
-        f.position = {540 + _radius * std::cos(a), 700 + _radius * std::sin(a)};
-        f.held = true;
-        f.wentDown = _frame == 3;
-        return f;
-    }
-
-private:
-    Vector2 _tap;
-    float _radius;
-    int _frame = 0;
-};
-
-// Which level a benchmark plays.
-enum LevelChoice { FIRST_LEVEL, MIDDLE_LEVEL, LARGEST_LEVEL };
-// How the finger moves once the hole is dragged.
-enum PointerChoice { HELD_STILL, CIRCLING };
-// Pixels: a circle the hole follows around the start of every level without meeting an obstacle.
-constexpr float CIRCLE_RADIUS = 150;
-
-struct PlayScene {
-    explicit PlayScene(LevelChoice choice, PointerChoice pointer = CIRCLING) {
-        Debug::SetStderrEnabled(false);
-        Localization::Load(std::filesystem::path(SINKHOLE_CONTENT_DIR) / Localization::FILE_NAME);
-        scene.content = LoadGameContent(SINKHOLE_CONTENT_DIR).content;
-        store = KeyValueStore::InMemory();
-        Prefs::SetStore(store.get());
-        GameSettings::Init();
-        level = choice == FIRST_LEVEL ? 1 : choice == MIDDLE_LEVEL ? (LevelCount() + 1) / 2 : LargestLevel();
-        GameSettings::SetInt("current level", level);
-        Audio::SetBackend(&silence);
-        ConsentPlugin::SetRunAnswers(ConsentAnswers{});  // so that no consent dialog covers the play
-        engine = std::make_unique<Engine>();
-        engine->LoadScene([this] { BuildGameScene(scene); });
-        Vector2 tap = scene.screens.tapArea->GetComponent<RectTransform>()->ScreenRect().Center();
-        Input::SetSource(std::make_unique<Finger>(tap, pointer == CIRCLING ? CIRCLE_RADIUS : 0));
-        engine->StepFrames(120);  // tap, menu hidden, drag under way, capacities settled
-    }
-    ~PlayScene() {
-        engine.reset();
-        Device::WaitForAnswers();  // the advertising identifier's answer reads the store
-        Audio::SetBackend(nullptr);
-        Prefs::SetStore(nullptr);
-    }
-    int LevelCount() const { return static_cast<int>(scene.content.levels.levels.size()); }
-    int LargestLevel() const {
-        const auto& levels = scene.content.levels.levels;
-        int best = 1;
-        for (size_t i = 0; i < levels.size(); ++i)
-            if (levels[i].items.size() > levels[static_cast<size_t>(best - 1)].items.size())
-                best = static_cast<int>(i) + 1;
-        return best;
-    }
-
-    GameScene scene;
-    int level = 1;
-    std::unique_ptr<KeyValueStore> store;
-    NullAudioBackend silence;
-    std::unique_ptr<Engine> engine;
-};
+using namespace steady_play;
 
 void ReportAllocations(benchmark::State& state, std::uint64_t before) {
     state.counters["allocs_per_iteration"] =
@@ -128,7 +43,7 @@ constexpr std::string_view PARTS[] = {"physics step",  "bullet step",    "collid
 // The frames of play, and within them Bullet's steps of the very same scene: their ratio is how much the
 // game costs on top of its physics.
 void BM_PlayFrame(benchmark::State& state) {
-    PlayScene play(static_cast<LevelChoice>(state.range(0)));
+    PlayScene play(SINKHOLE_CONTENT_DIR, static_cast<LevelChoice>(state.range(0)));
     FrameTimer::SetTiming(true);
     double before[std::size(PARTS)];
     for (size_t i = 0; i < std::size(PARTS); ++i) before[i] = TimerSeconds(PARTS[i]);
@@ -181,7 +96,7 @@ void BM_PlayOverFloor(benchmark::State& state) {
     const auto level = static_cast<LevelChoice>(state.range(0));
     const auto pointer = static_cast<PointerChoice>(state.range(1));
     for (auto _ : state) {
-        PlayScene play(level, pointer);
+        PlayScene play(SINKHOLE_CONTENT_DIR, level, pointer);
         HoleBehabiour& hole = *HoleBehabiour::instance;
         BulletFloor floor(Engine::Current(), hole.transform(), Time::FixedDeltaTime(), hole.absorbForce,
                           hole.sqrHoleRadius);

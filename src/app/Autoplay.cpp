@@ -137,7 +137,8 @@ bool Autoplay::WatchAd() {
 
 void Autoplay::Count(const GameController& game) {
     const FullscreenAdOnScreen* ad = AdsSdk::Get().FullscreenAd();
-    if (ad != nullptr && !_adShown) ++(ad->format == AdFormat::Rewarded ? _seen.rewardedAds : _seen.interstitials);
+    if (ad != nullptr && !_adShown)
+        ++(ad->format == AdFormat::Rewarded ? _seen.rewardedAds : _seen.interstitials);
     _adShown = ad != nullptr;
     if (game.reviveUsed && !_reviveUsed) ++_seen.revives;
     _reviveUsed = game.reviveUsed;

@@ -1,4 +1,5 @@
 // The ad-break screen's countdown, its wait for the ad and its safety timeout, and the banner strip.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,47 @@ TEST_F(AdBreakOwnerTest, TheScreenOutlivesTheManagerThatOwnsItsUnit) {
     EXPECT_EQ(shown, 0) << "no unit is left to show";
     EXPECT_FALSE(screen->isShowing()) << "the safety timeout took the panel down";
     DestroyImmediate(&screen->gameObject());
+}
+
+// Before each show the manager sets the screen up from the unit it asks: an ad break or not, and that
+// unit's own timings or the screen's.
+TEST_F(AdBreakOwnerTest, TheManagerSetsTheScreenUpFromTheUnitItIsAboutToShow) {
+    AdNetworksManager::Settings settings = Units();
+    MaxAdsInterstitialAdUnit& main = settings.settingsDefault._interstitialUnits._adUnit;
+    main._isShowAdsBreakPopup = true;
+    main.intervals.intervals.delayBetweenAds = 600;  // refused: the screen is set up all the same
+    MaxAdsInterstitialAdUnit restart;
+    restart._name = "restart";
+    restart._isShowAdsBreakPopup = true;
+    restart._isAdsBreakCustomTimings = true;
+    restart._adsBreakTimings._timeToShow._timing = 7;
+    restart.intervals.intervals.delayBetweenAds = 600;
+    settings.settingsDefault._interstitialUnits._adUnitsCustom.push_back(restart);
+    AdNetworksManager& ads = ReadyManager(std::move(settings));
+    LoadingScreenPopup::Settings look;
+    look._timings._timeToShow._timing = 3;
+    LoadingScreenPopup& screen = *LoadingScreenPopup::Build(look);
+
+    struct Case {
+        const char* unit;
+        std::function<void()> ask;
+        bool adBreak;
+        float timeToShow;
+    };
+    const Case cases[] = {
+        {"custom interstitial with its own timings", [&] { ads.ShowInterstitial("restart"); }, true, 7},
+        {"default interstitial", [&] { ads.ShowInterstitial(); }, true, 3},
+        {"rewarded without a break", [&] { ads.ShowRewardedVideo([](bool) {}, "", false, "", {}); }, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        screen.isAdsBreak = !c.adBreak;
+        screen.SetTimings(nullptr);
+        c.ask();
+        EXPECT_EQ(screen.isAdsBreak, c.adBreak);
+        EXPECT_FLOAT_EQ(screen.timings().timeToShow(), c.timeToShow);
+    }
+    DestroyImmediate(&screen.gameObject());
 }
 
 TEST_F(AdBreakTest, LegacyCountdownShowsFiveForAFrameThenHalfSecondsDownToZero) {

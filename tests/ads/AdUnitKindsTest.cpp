@@ -131,6 +131,39 @@ TEST_F(RewardedResultTest, ADisplayFailureAnswersFalseOrCallsTheErrorCallbackIns
     EXPECT_TRUE(log.Contains("OnRewardedAdFailedToDisplayEvent code: -24"));
 }
 
+// The close of a real full-screen ad, of either format, starts the time between interstitials again.
+class PacingAfterACloseTest : public AdUnitKindsTest, public ::testing::WithParamInterface<AdFormat> {};
+
+TEST_P(PacingAfterACloseTest, TheNextInterstitialWaitsTheDelayFromTheClose) {
+    // The first interstitial waits the delay between interstitials too, so that a rewarded close counts.
+    AdNetworksManager::Settings settings = Units();
+    settings.settingsDefault._interstitialUnits._adUnit.intervals.intervals.delayBetweenAds = 30;
+    AdNetworksManager& ads = ReadyManager(std::move(settings));
+    ads.ShowInterstitial();  // refused, as at the first level's start; it starts the pacing clock
+    Seconds(40);             // past the delay counted from the start
+    if (GetParam() == AdFormat::Rewarded) {
+        ads.ShowRewardedVideo([](bool) {}, "", false, "", {});
+        ASSERT_NE(AdsSdk::Get().FullscreenAd(), nullptr);
+        for (int frame = 0; frame < 600 && !AdsSdk::Get().FullscreenAd()->rewardGranted; ++frame) Frames(1);
+    } else {
+        ads.ShowInterstitial();
+    }
+    PressClose();
+    Seconds(20);
+    ads.ShowInterstitial();
+    EXPECT_EQ(AdsSdk::Get().FullscreenAd(), nullptr) << "20 s after the close";
+    EXPECT_TRUE(log.Contains("Showing NOT ALLOWED BY INTERVALS"));
+    Seconds(10.5f);
+    ads.ShowInterstitial();
+    EXPECT_NE(AdsSdk::Get().FullscreenAd(), nullptr) << "30 s after the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, PacingAfterACloseTest,
+                         ::testing::Values(AdFormat::Interstitial, AdFormat::Rewarded),
+                         [](const auto& format) {
+                             return format.param == AdFormat::Rewarded ? "Rewarded" : "Interstitial";
+                         });
+
 TEST_F(AdUnitKindsTest, AnUnservableRewardedRequestAnswersFalse) {
     AdNetworksManager& ads = ReadyManager();
     ads.SetIsBlockLoading(true);

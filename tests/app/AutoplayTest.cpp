@@ -48,7 +48,8 @@ int LevelsWithObstacles(int levels) {
     int count = 0;
     for (int number = 1; number <= levels; ++number) {
         const std::vector<Level::ItemSave>& items = authored.GetLevelByNumber(number)->items;
-        count += std::any_of(items.begin(), items.end(), [](auto& i) { return i.type == ItemKind::Obstacle; });
+        count +=
+            std::any_of(items.begin(), items.end(), [](auto& i) { return i.type == ItemKind::Obstacle; });
     }
     return count;
 }
@@ -60,9 +61,11 @@ TEST(AutoplayTest, MeetsPacedInterstitialsAndWatchesARewardedAdForEachRevive) {
     constexpr int LEVELS = 5;
     for (const bool revive : {false, true}) {
         TempDir temp;
-        ProgramRun run = Sinkhole("--headless --autoplay --levels " + std::to_string(LEVELS) +
-                                  (revive ? " --revive" : "") + " --seed 7 --data-dir '" + temp.path.string() + "'");
-        ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+        ProgramRun run =
+            Sinkhole("--headless --autoplay --levels " + std::to_string(LEVELS) +
+                     (revive ? " --revive" : "") + " --seed 7 --data-dir '" + temp.path.string() + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000
+                                                                                 : 0);
         EXPECT_GE(Met(run.output, "interstitials"), 1) << "revive " << revive;
         const int revives = revive ? LevelsWithObstacles(LEVELS) : 0;
         EXPECT_EQ(Met(run.output, "revives"), revives) << "revive " << revive;

@@ -86,6 +86,22 @@ TEST_F(RecordReplayTest, AnAutoplayRunReplaysToTheSameStateEveryTime) {
         << diverged.output;
 }
 
+// A recording is shared with testers: the ad account key given for the run stays out of it (only that it
+// was set), the run's other settings are kept for the replay.
+TEST_F(RecordReplayTest, TheAdAccountKeyNeverReachesTheRecording) {
+    const std::filesystem::path file = temp.path / "run.jsonl";
+    ProgramRun recorded = Sinkhole("--headless --frames 5 --setting ads.sdkKey=k3y-0f-the-account"
+                                   " --setting consent.publisherId=pub-1234 --record " +
+                                   Quoted(file) + " --data-dir " + Quoted(temp.path / "data"));
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const std::vector<std::string> lines = Lines(file);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find(R"x("settings":["ads.sdkKey=(set)","consent.publisherId=pub-1234"])x"),
+              std::string::npos)
+        << lines.front();
+    for (const std::string& line : lines) EXPECT_EQ(line.find("k3y-0f-the-account"), std::string::npos) << line;
+}
+
 // A tester's script: wait half a second, tap the start menu, then hold and drag to the right.
 TEST_F(RecordReplayTest, AHandWrittenScriptPlays) {
     const std::vector<std::string> still = {HEADER, R"({"dt": 0.0166667, "repeat": 150})"};

@@ -142,6 +142,10 @@ TEST(RenderSmokeTest, AutoplayFrameShowsGroundSeaInterfaceAndADarkHole) {
               0.2f);
     // The interface: the level badges and buttons are strongly saturated; their labels white.
     EXPECT_GT(picture.Share([](Pixel p) { return p.Saturation() > 0.5f; }, 0.88f, 1), 0.1f);
+    // Drawn over the scene: the first stage's badge at the top left shows its number in white, where the
+    // scene has only the sea.
+    const auto white = [](Pixel p) { return std::min({p.r, p.g, p.b}) > 0.95f; };
+    EXPECT_GT(picture.ShareIn(white, 20, 25, 90, 85), 0.003f) << "the interface is hidden";
     // The hole: a patch of near black, several hundred pixels wide.
     EXPECT_GT(picture.Share([](Pixel p) { return p.Luma() < 0.06f; }) * 540 * 960, 800);
 }

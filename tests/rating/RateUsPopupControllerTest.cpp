@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/device/OperatorSettings.h"
@@ -108,6 +110,20 @@ TEST_F(RateUsTest, AFreshInstallDrawsAndKeepsAShareAndTheDefaultPercentageKeepsT
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
+TEST_F(RateUsTest, TheShareIsDrawnFrom1To99) {
+    RateUsPopupController& rateUs = Start({.isDebug = false});
+    int lowest = 100, highest = 0;
+    for (int install = 0; install < 2000; ++install) {
+        Prefs::DeleteKey("RATE_US_PERCENT");
+        rateUs.OpinionDialogShow(false, 0);
+        const int share = Prefs::GetInt("RATE_US_PERCENT", -1);
+        lowest = std::min(lowest, share);
+        highest = std::max(highest, share);
+    }
+    EXPECT_EQ(lowest, 1);
+    EXPECT_EQ(highest, 99);
+}
+
 TEST_F(RateUsTest, TheDebugShareIsZeroAndStaysUnstored) {
     Remote("rate_dialog_delay", "0");
     RateUsPopupController& rateUs = Start({.isDebug = true});
@@ -133,6 +149,8 @@ TEST_F(RateUsTest, TheGatesStopInOrderWithTheirLogLines) {
     EXPECT_TRUE(log.Contains("### [RateUsPopup]: Dialog ready! (2/2"));
     EXPECT_EQ(dialogs->shown, Strings{QUESTION});
     EXPECT_TRUE(log.Contains("### [RateUsPopup]: Opinion Dialog showing"));
+    rateUs.AddEventCounter();
+    EXPECT_EQ(log.Count("### [RateUsPopup]: you got 1 wins"), 2u) << "the question starts the count again";
 }
 
 TEST_F(RateUsTest, TheTimeGateIsStrict) {
@@ -178,6 +196,46 @@ TEST_F(RateUsTest, NoOnEitherDialogIsFinalAcrossRuns) {
     }
 }
 
+// Each answer reaches the analytics channel under its event's own name.
+TEST_F(RateUsTest, EveryAnswerReachesTheAnalyticsChannelAsWritten) {
+    struct Case {
+        Strings answers;
+        Strings events;
+    };
+    const Case cases[] = {
+        {{"No"}, {"ask_opinion_dialog_show", "ask_opinion_dialog_No_press"}},
+        {{"Yes", "Yes"},
+         {"ask_opinion_dialog_show", "ask_opinion_dialog_yes_press", "rate_dialog_show",
+          "rate_dialog_yes_press"}},
+        {{"Yes", "No"},
+         {"ask_opinion_dialog_show", "ask_opinion_dialog_yes_press", "rate_dialog_show",
+          "rate_dialog_no_press"}},
+        {{"Yes", "Later"},
+         {"ask_opinion_dialog_show", "ask_opinion_dialog_yes_press", "rate_dialog_show",
+          "rate_dialog_later_press"}},
+    };
+    OpenPrompt();
+    constexpr std::string_view CHANNEL = "Analytics [FirebaseLogger]: LogEvent: ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.back());
+        Prefs::DeleteKey("USER_SAY_NO");
+        Prefs::DeleteKey("RateUs_alreadyRated");
+        RateUsPopupController::ResetRunForTests();
+        log.Clear();
+        dialogs->answers = c.answers;
+        RateUsPopupController& rateUs = Start();
+        Later(1000s);
+        rateUs.OpinionDialogShow(false, 0);
+        Frames(2);
+        Strings events;
+        for (const LogLine& line : log.Lines())
+            if (line.text.starts_with(CHANNEL)) events.push_back(line.text.substr(CHANNEL.size()));
+        EXPECT_EQ(events, c.events);
+        Destroy(&rateUs.gameObject());
+        Frames(1);
+    }
+}
+
 TEST_F(RateUsTest, RatingOpensTheStorePageAndStopsThePrompt) {
     OpenPrompt();
     dialogs->answers = {"Yes", "Yes"};
@@ -198,7 +256,9 @@ TEST_F(RateUsTest, LaterPostponesByTheDelay) {
     RateUsPopupController& rateUs = Start();
     Later(31s);
     rateUs.OpinionDialogShow(false, 0);
-    Frames(2);
+    Frames(1);  // "Yes": the rate dialog, whose answer comes with a later frame
+    EXPECT_FALSE(log.Contains("LATER_CHOISE"));
+    Later(20s);  // the player thinks it over: the delay counts from the press
     EXPECT_TRUE(log.Contains("### [RateUsPopup]: LATER_CHOISE"));
     EXPECT_EQ(Prefs::GetInt("USER_SAY_NO"), 0);
     Later(29s);
@@ -263,8 +323,9 @@ TEST_F(RateUsTest, TheStartTriggerRunsOncePerRunAcrossSceneLoads) {
 TEST_F(RateUsTest, FreshRemoteValuesSetTheNextShowFromTheStart) {
     server.Answer("/config", TestHttpServer::Reply::Text(200, R"({"rate_dialog_delay": "7"})"));
     StartAnalytics();
-    RateUsPopupController& rateUs = Start({.secondsToNextShowing = 90});
     const auto started = now.load();
+    RateUsPopupController& rateUs = Start({.secondsToNextShowing = 90});
+    Advance(20s);  // the answer comes a while after the start
     ASSERT_TRUE(FramesUntil([&] { return log.Contains("### [RateUsPopup]: OnFbaseUpdated"); }));
     EXPECT_EQ(rateUs.nextTimeShow, started + 7s);
     EXPECT_TRUE(log.Contains(" |  delay 7"));

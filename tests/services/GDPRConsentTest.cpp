@@ -107,6 +107,7 @@ TEST_F(GDPRConsentTest, ABlankPublisherIdentifierBecomesTheDefaultWithAWarning) 
 TEST_F(GDPRConsentTest, AsksThePluginAfterATenthOfASecondAndHearsItsAnswers) {
     if (!GDPRConsent::isInternetConnectionAvailable()) GTEST_SKIP() << "this machine has no network";
     Prefs::SetString(ConsentPlugin::STORE_KEY, "ads=false,analytics=true");
+    Time::SetTimeScale(0);  // the delay is real time: it runs out with the game stopped too
     GDPRConsent* consent = Make();
     Frames(5);  // 1/12 s of real time: not yet
     EXPECT_FALSE(consent->_isConsentAnalyticsSet());
@@ -119,6 +120,7 @@ TEST_F(GDPRConsentTest, AsksThePluginAfterATenthOfASecondAndHearsItsAnswers) {
     EXPECT_FALSE(consent->_isConsentAds());
     EXPECT_TRUE(consent->_isConsentAnalytics());
     EXPECT_EQ(log.Count("GDPRConsent [static]"), 1u) << "asked once per run";
+    Time::SetTimeScale(1);
 }
 
 TEST_F(GDPRConsentTest, OfflineItChecksAtOnceThenEveryFiveSecondsOfGameTime) {

@@ -46,11 +46,11 @@ protected:
     }
 
     // Built inactive, so that the authored fields can be set before it is created.
-    NetworkStatsSender* Make(bool ignoreOnCooldown = false) {
+    NetworkStatsSender* Make(bool ignoreOnCooldown = false, float cooldown = 10) {
         GameObject* object = GameObject::Create("NetworkStatsSender");
         object->SetActive(false);
         auto* sender = object->AddComponent<NetworkStatsSender>();
-        sender->settings = {._isIgnoreOnCooldown = ignoreOnCooldown};
+        sender->settings = {._cooldown = cooldown, ._isIgnoreOnCooldown = ignoreOnCooldown};
         object->SetActive(true);
         return sender;
     }
@@ -131,17 +131,20 @@ TEST_F(NetworkStatsSenderTest, EachOperationSendsItsParametersInOrder) {
     sender = Make();
     Frames(1);
     Device::WaitForAnswers();  // the identifier is in, so each report goes out as it is made
+    // The multiplier scales scores, never amounts.
+    sender->SetScoreMultiplier(2);
     sender->SetAppIdentifier("custom.app");
     sender->SubmitAmount(7, false);
     sender->SetAppIdentifier("");
-    sender->SetScoreMultiplier(2);
+    sender->SubmitScore(5, false);
     sender->SubmitScoreAmount(3, 4, true);
     sender->SubmitCustomStats({{"zeta", "1"}, {"alpha", "2"}}, false);
     sender->SubmitCustomStats({}, true);
-    FramesUntilAnswered(4);
+    FramesUntilAnswered(5);
     const std::string custom = "/games/progress?game_id=custom.app&gaid=" + Gaid();
     // Sent in the same frame, they may reach the server in any order.
     EXPECT_THAT(Targets(), UnorderedElementsAre(custom + "&amount=7&is_new_record=False",
+                                                Head() + "&score=10&is_new_record=False",
                                                 Head() + "&score=6&amount=4&is_new_record=True",
                                                 Head() + "&zeta=1&alpha=2&is_new_record=False",
                                                 Head() + "&is_new_record=True"));
@@ -170,10 +173,14 @@ TEST(PercentEncodeTest, KeepsOnlyUnreservedCharacters) {
 
 TEST_F(NetworkStatsSenderTest, CustomStatsWithAnyTextStayOneParameterEach) {
     sender = Make();
-    sender->SubmitCustomStats({{"type", "fb_login"}, {"who & why", "a=b&c"}}, true);
+    // Each range of unreserved characters is kept to both its ends; its neighbours outside are encoded.
+    sender->SubmitCustomStats(
+        {{"type", "fb_login"}, {"who & why", "a=b&c"}, {"AZaz09-._~", "@[`{/:"}, {"x", "AZaz09-._~"}}, true);
     FramesUntilAnswered(1);
     ASSERT_EQ(server.ReceivedCount(), 1u);
-    EXPECT_EQ(Targets()[0], Head() + "&type=fb_login&who%20%26%20why=a%3Db%26c&is_new_record=True");
+    EXPECT_EQ(Targets()[0], Head() +
+                                "&type=fb_login&who%20%26%20why=a%3Db%26c&AZaz09-._~=%40%5B%60%7B%2F%3A"
+                                "&x=AZaz09-._~&is_new_record=True");
 }
 
 TEST_F(NetworkStatsSenderTest, WithoutABaseAddressEachReportEndsWithTheErrorLine) {
@@ -229,6 +236,17 @@ TEST_F(NetworkStatsSenderTest, IgnoringOnCooldownSendsOnlyTheLastScore) {
     sender->SubmitScoreCooldown(10, true);
     FramesUntilAnswered(1);
     EXPECT_EQ(Targets(), std::vector<std::string>{Head() + "&score=10&is_new_record=True"});
+}
+
+// The cooldown before the first score is the authored one, however long: a score a frame in goes at once.
+TEST_F(NetworkStatsSenderTest, TheFirstCooldownFollowsTheAuthoredCooldown) {
+    sender = Make(false, 30);
+    Frames(1);
+    sender->SubmitScoreCooldown(7, true);
+    sender->SubmitScoreCooldown(1, true);
+    EXPECT_TRUE(log.Contains("Not submit - cooldown: 0.000000 delayed: 1")) << "the second waits 30 s";
+    FramesUntilAnswered(1);
+    EXPECT_EQ(Targets(), std::vector<std::string>{Head() + "&score=7&is_new_record=True"});
 }
 
 TEST_F(NetworkStatsSenderTest, TheFirstCooldownScoreGoesAtOnceAndForcingSendsWhatWaits) {

@@ -136,9 +136,12 @@ TEST_F(HttpTest, ASilentServerTimesOutWhileFramesGoOn) {
     request.url = server.Url("/silent");
     request.timeoutSeconds = 0.3;
     std::optional<HttpResponse> response;
+    const auto sent = std::chrono::steady_clock::now();
     Http::Send(request, [&](const HttpResponse& r) { response = r; });
     int frames = FramesUntilDone(response);
     ASSERT_TRUE(response);
+    // The whole transfer's limit, not the connection's (10 s), bounds the wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
     EXPECT_GT(frames, 50) << "the frame loop kept running while the server was silent";
     EXPECT_TRUE(response->IsNetworkError());
     EXPECT_NE(response->ErrorText().find("imeout"), std::string::npos) << response->ErrorText();

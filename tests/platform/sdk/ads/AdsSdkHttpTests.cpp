@@ -101,6 +101,18 @@ TEST_F(AdsSdkHttpTest, OnlyTheAdsServerIsGivenTheKey) {
     EXPECT_EQ(server.ReceivedAt("/ads/feed")[0].Header("X-Ads-Sdk-Key"), "k3y-for-tests");
 }
 
+// A server's feed shows the server's pictures: one naming a file on this machine is skipped, however real.
+TEST_F(AdsSdkHttpTest, AServedFeedMayNotNameFilePictures) {
+    std::string local = Creative("local", "interstitial");
+    local.replace(local.find("\"p.png\""), 7, "\"file://" + (folder / "p.png").string() + "\"");
+    server.Answer("/ads/feed", Reply::Text(200, Feed({local, Creative("inter-a", "interstitial")})));
+    Initialize();
+    LoadInterstitial();
+    ASSERT_EQ(events, Strings{"interstitial loaded inter"});
+    EXPECT_EQ(sdk.Units().at(0).creativeId, "inter-a");
+    EXPECT_TRUE(log.Contains("creative \"local\" skipped: its picture file://")) << "warned";
+}
+
 TEST(HouseFeedSource, SameServerComparesSchemeHostAndPort) {
     struct Case {
         const char* a;

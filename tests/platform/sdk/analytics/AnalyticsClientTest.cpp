@@ -55,7 +55,7 @@ class AnalyticsClientTest : public ::testing::Test {
 protected:
     std::unique_ptr<AnalyticsClient> Client(std::string collector = {}, std::string config = {}) {
         AnalyticsClient::Setup setup;
-        setup.dataDir = dir.path / "data";
+        setup.dataDir = data;
         setup.collectorUrl = std::move(collector);
         setup.remoteConfigUrl = std::move(config);
         setup.appIdentifier = "com.example.holes";
@@ -67,7 +67,7 @@ protected:
 
     std::int64_t StoredEvents() {
         std::string error;
-        auto outbox = EventOutbox::Open(dir.path / "data", error);
+        auto outbox = EventOutbox::Open(data, error);
         return outbox != nullptr ? outbox->Count() : -1;
     }
 
@@ -78,6 +78,7 @@ protected:
     }
 
     TempDir dir;
+    std::filesystem::path data = dir.path / "data";  // the client's data folder
     TestHttpServer server;
     HttpClient http;
 };
@@ -187,6 +188,58 @@ TEST_F(AnalyticsClientTest, ABatchTheCollectorRefusesAsMalformedIsDroppedNotRetr
     const std::string later = server.ReceivedRequests()[1].body;
     EXPECT_NE(later.find("rate_dialog_later_press"), std::string::npos);
     EXPECT_EQ(later.find("rate_dialog_no_press"), std::string::npos);
+}
+
+// Waits, at most 5 s, for the client's worker to write a line containing `text`.
+bool WaitForLine(const LogCapture& log, const std::string& text) {
+    for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(5ms))
+        if (log.Contains(text)) return true;
+    return false;
+}
+
+// Only an answer that says the batch itself is bad drops it; a collector misconfigured for a while (no
+// such path, no access) loses nothing.
+TEST_F(AnalyticsClientTest, OnlyABatchRefusedAsMalformedIsDropped) {
+    for (const int status : {400, 401, 403, 404, 405, 408, 500}) {
+        SCOPED_TRACE(status);
+        data = dir.path / std::to_string(status);
+        LogCapture log;
+        server.Answer("/v1/logs", Reply::Text(status));
+        auto client = Client(server.Url(""));
+        client->LogEvent("level_complete", {});
+        ASSERT_TRUE(WaitForLine(log, "[Analytics]: the collector "));
+        client->Shutdown(std::chrono::steady_clock::now());
+        EXPECT_EQ(StoredEvents(), status == 400 ? 0 : 1);
+    }
+}
+
+// The retry delay doubles from its base with each failure and stops at its cap. Answers asking to come
+// back at once (503 with Retry-After: 0) count as failures without a wait; the next plain failure tells
+// the delay it chose.
+TEST_F(AnalyticsClientTest, TheRetryDelayDoublesFromItsBaseUpToItsCap) {
+    struct Case {
+        int failuresBefore;
+        const char* delay;
+    };
+    for (const Case c : {Case{0, "1 s"}, Case{1, "2 s"}, Case{3, "8 s"}, Case{6, "64 s"}, Case{7, "64 s"}}) {
+        SCOPED_TRACE(c.failuresBefore);
+        data = dir.path / std::to_string(c.failuresBefore);
+        LogCapture log;
+        std::vector<Reply> replies(c.failuresBefore, Reply::Text(503).WithHeader("Retry-After", "0"));
+        replies.push_back(Reply::Text(500));
+        server.AnswerInTurn("/v1/logs", replies);
+        // The shipped base of 1 s and cap of 64 s.
+        AnalyticsClient::Setup setup;
+        setup.dataDir = data;
+        setup.collectorUrl = server.Url("");
+        setup.http = &http;
+        AnalyticsClient client(setup);
+        client.LogEvent("level_complete", {});
+        EXPECT_TRUE(WaitForLine(log, "(HTTP 500); next try in " + std::string(c.delay)))
+            << (log.Lines().empty() ? "" : log.Lines().back().text);
+        client.Shutdown(std::chrono::steady_clock::now());
+    }
 }
 
 TEST_F(AnalyticsClientTest, WithoutACollectorEventsStayAndTheToolListsThem) {
@@ -466,7 +519,7 @@ TEST_F(AnalyticsClientTest, AnOutboxAnotherProcessHoldsIsLeftInPlace) {
 TEST_F(AnalyticsClientTest, UnreadableStoredEventsAreDroppedAndTheRestGoesOut) {
     {
         std::string error;
-        auto outbox = EventOutbox::Open(dir.path / "data", error);
+        auto outbox = EventOutbox::Open(data, error);
         ASSERT_NE(outbox, nullptr) << error;
         outbox->Add(1, "broken", "not a json list");
         outbox->Add(2, "level_complete", EventAttributes("level_complete", {}));
