@@ -31,11 +31,6 @@ size_t Utf8SequenceLength(std::string_view text) {
 
 std::string EscapedText(std::string_view text) {
     std::string escaped;
-    AppendEscapedText(text, escaped);
-    return escaped;
-}
-
-void AppendEscapedText(std::string_view text, std::string& escaped) {
     auto hex = [&](const char* format, unsigned value) {
         char code[8];
         std::snprintf(code, sizeof(code), format, value);
@@ -80,4 +75,21 @@ void AppendEscapedText(std::string_view text, std::string& escaped) {
             escaped.append(text.substr(i, length));
         i += length;
     }
+    return escaped;
+}
+
+
+bool IsPlainText(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7f || c == '\\') return false;
+            ++i;
+            continue;
+        }
+        const size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0 || (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)) return false;
+        i += length;
+    }
+    return true;
 }
