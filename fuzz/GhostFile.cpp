@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LogCapture quiet;
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("sinkhole-fuzz-ghost-" + std::to_string(getpid()) + ".jsonl");
+    static const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                              ("sinkhole-fuzz-ghost-" + std::to_string(getpid()) + ".jsonl");
     std::ofstream(file, std::ios::binary | std::ios::trunc) << fuzz::Text(data, size);
     std::optional<GhostRun> run = ReadGhost(file);
     if (run) {

@@ -28,6 +28,6 @@ SINKHOLE_BUILD_PACKAGES=(
     # sinkhole-live: HTTP (with zlib for gzip bodies), PostgreSQL's client library, OpenSSL's libcrypto
     libcpp-httplib-dev zlib1g-dev libpq-dev libssl-dev
 )
-SINKHOLE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev postgresql chromium xvfb xauth python3 appstream desktop-file-utils man-db)
+SINKHOLE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev postgresql chromium xvfb xauth python3 appstream desktop-file-utils man-db openbox)
 # tools/fuzz.sh: clang and its libFuzzer and sanitizer runtimes.
 SINKHOLE_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -25,7 +25,6 @@ public:
         _remove.push_back([&event, id = event += std::move(handler)] { event -= id; });
     }
     void Clear();
-    bool Empty() const { return _remove.empty(); }
 
 private:
     std::vector<std::function<void()>> _remove;

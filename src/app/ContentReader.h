@@ -27,7 +27,6 @@ public:
     static nlohmann::json ReadFile(const std::filesystem::path& file);
 
     const nlohmann::json& Json() const { return _value; }
-    const std::string& Where() const { return _where; }
     bool Has(std::string_view field) const { return _value.contains(field); }
 
     [[noreturn]] void Fail(std::string_view field, std::string_view problem) const;

@@ -15,7 +15,6 @@
 #include "core/TouchController.h"
 #include "core/UIController.h"
 #include "ground/GroundGenerator.h"
-#include "platform/device/Device.h"
 #include "platform/device/OperatorSettings.h"
 #include "platform/engine/Debug.h"
 #include "platform/framework/ObjectPool.h"
@@ -31,6 +30,7 @@
 #include "platform/render/gl/Renderer3D.h"
 #include "platform/sdk/ads/AdsSdk.h"
 #include "platform/storage/GameSettings.h"
+#include "platform/storage/Prefs.h"
 #include "platform/ui/Button.h"
 #include "progress/ProgressScreens.h"
 #include "rating/RateUsPopupController.h"
@@ -381,6 +381,13 @@ void MakeSocialLogin(const ScreensLayout& screens) {
     screens.socialLoginButton->onClick.Bind(*login, &ZellFacebookLoginButton::Login);
 }
 
+// The ghosts live beside the store the run keeps its values in; a store in memory (tests, the contact sheet)
+// keeps none.
+std::filesystem::path StoreFolder() {
+    const KeyValueStore* store = Prefs::Store();
+    return store != nullptr && !store->Path().empty() ? store->Path().parent_path() : std::filesystem::path();
+}
+
 // The progress features beside the game, made last: they only watch the game and add screens of their own.
 void MakeProgress(GameScene& scene) {
     scene.progress.Load(scene.content.progress, scene.content.levels.LevelsAmount());
@@ -391,7 +398,7 @@ void MakeProgress(GameScene& scene) {
     }
     BuildProgressScreens({.records = &scene.progress,
                           .content = &scene.content.progress,
-                          .dataDir = Device::PersistentDataPath(),
+                          .dataDir = StoreFolder(),
                           .screens = &scene.screens,
                           .hole = &scene.hole->transform(),
                           .levels = &scene.content.levels,

@@ -38,7 +38,8 @@ public:
     float Uniform(float a, float b) { return a + (b - a) * static_cast<float>(Next()); }
     template <class T>
     const T& Choice(const std::vector<T>& from) {
-        return from[std::min(from.size() - 1, static_cast<size_t>(Next() * static_cast<double>(from.size())))];
+        return from[std::min(from.size() - 1,
+                             static_cast<size_t>(Next() * static_cast<double>(from.size())))];
     }
 
 private:
@@ -71,18 +72,21 @@ std::vector<Point> Rows(DayRandom&, Box b, int n, float step) {
     std::vector<Point> points;
     for (int r = 0; r < lines; ++r)
         for (int c = 0; c < cols && static_cast<int>(points.size()) < n; ++c)
-            points.push_back({left + static_cast<float>(c) * across, nearZ + static_cast<float>(r) * step, 0});
+            points.push_back(
+                {left + static_cast<float>(c) * across, nearZ + static_cast<float>(r) * step, 0});
     return points;
 }
 
 std::vector<Point> Checker(DayRandom&, Box b, int n, float step) {
     const float half = step * 0.75f;  // diagonal neighbours only, so the squares can be closer than a row's
     std::vector<Point> points;
-    const int rows = static_cast<int>((b.z1 - b.z0) / half) + 1, cols = static_cast<int>((b.x1 - b.x0) / half) + 1;
+    const int rows = static_cast<int>((b.z1 - b.z0) / half) + 1,
+              cols = static_cast<int>((b.x1 - b.x0) / half) + 1;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols && static_cast<int>(points.size()) < n; ++c)
             if ((r + c) % 2 == 0)
-                points.push_back({b.x0 + static_cast<float>(c) * half, b.z0 + static_cast<float>(r) * half, 45});
+                points.push_back(
+                    {b.x0 + static_cast<float>(c) * half, b.z0 + static_cast<float>(r) * half, 45});
     return points;
 }
 
@@ -167,9 +171,11 @@ const std::map<char, std::vector<std::string>>& Font() {
 Arrangement Letters(std::string word) {
     return [word](DayRandom&, Box b, int n, float) {
         const float cell = LETTER_CELL;
-        const float width = static_cast<float>(word.size()) * 3 * cell + static_cast<float>(word.size() - 1) * cell;
+        const float width =
+            static_cast<float>(word.size()) * 3 * cell + static_cast<float>(word.size() - 1) * cell;
         const float left = (b.x0 + b.x1) / 2 - width / 2 + cell / 2;
-        const float top = (b.z0 + b.z1) / 2 + 2 * cell;  // the far side of the playground is the top of the screen
+        const float top =
+            (b.z0 + b.z1) / 2 + 2 * cell;  // the far side of the playground is the top of the screen
         std::vector<Point> points;
         for (size_t k = 0; k < word.size(); ++k) {
             const std::vector<std::string>& glyph = Font().at(word[k]);
@@ -275,11 +281,13 @@ void Stage(DayRandom& rng, Range zr, const StagePlan& plan, const DailyRules& ru
     int count = 0;
     for (size_t i = 0; i < bands.size(); ++i) {
         const Range band = bands[i];
-        int share = static_cast<int>(std::round(static_cast<float>(plan.count) * (band.hi - band.lo) / total));
+        int share =
+            static_cast<int>(std::round(static_cast<float>(plan.count) * (band.hi - band.lo) / total));
         if (i + 1 == bands.size()) share = plan.count - count;
         const size_t which = i % plan.patterns.size();
         const bool small = plan.lettersFirst && which == 0;
-        const float sizeMin = small ? LETTER_SIZE_MIN : plan.sizeMin, sizeMax = small ? LETTER_SIZE_MAX : plan.sizeMax;
+        const float sizeMin = small ? LETTER_SIZE_MIN : plan.sizeMin,
+                    sizeMax = small ? LETTER_SIZE_MAX : plan.sizeMax;
         const float step = 2 * Reach(Level::Item::Cube, sizeMax) + 0.06f;
         std::vector<Point> points = plan.patterns[which](rng, {X_MIN, band.lo, X_MAX, band.hi}, share, step);
         // What the arrangement could not hold (obstacles in the way, a short band) is strewn around it.
@@ -296,15 +304,19 @@ void Stage(DayRandom& rng, Range zr, const StagePlan& plan, const DailyRules& ru
             if (!(X_MIN - 1e-6f <= p.x && p.x <= X_MAX + 1e-6f && lo - 0.3f <= p.z && p.z <= hi)) continue;
             // The hole goes right onto an item to swallow it; no obstacle may be within its pull there.
             const bool clear = std::all_of(obstacles.begin(), obstacles.end(), [&](const Obstacle& o) {
-                return std::hypot(p.x - o.x, p.z - o.z) >= rules.pull + Reach(Level::Item::Cube, o.s) + r + 0.3f;
+                return std::hypot(p.x - o.x, p.z - o.z) >=
+                       rules.pull + Reach(Level::Item::Cube, o.s) + r + 0.3f;
             });
             if (!clear) continue;
-            auto overlaps = [&](const Taken& t) { return std::hypot(p.x - t.x, p.z - t.z) < r + t.r + 0.04f; };
+            auto overlaps = [&](const Taken& t) {
+                return std::hypot(p.x - t.x, p.z - t.z) < r + t.r + 0.04f;
+            };
             if (std::any_of(taken.begin(), taken.end(), overlaps) ||
                 std::any_of(starts.begin(), starts.end(), overlaps))
                 continue;
             taken.push_back({p.x, p.z, r});
-            items.push_back(Placed(shape, ItemKind::Normal, p.x, p.z, s, p.yaw + plan.turn * rng.Uniform(-1, 1)));
+            items.push_back(
+                Placed(shape, ItemKind::Normal, p.x, p.z, s, p.yaw + plan.turn * rng.Uniform(-1, 1)));
             ++placedHere;
         }
         count += placedHere;
@@ -319,7 +331,8 @@ std::string Word(int n) {
 }
 
 int Used(const std::vector<Level::ItemSave>& items, Level::Item shape) {
-    return static_cast<int>(std::count_if(items.begin(), items.end(), [&](auto& i) { return i.item == shape; }));
+    return static_cast<int>(
+        std::count_if(items.begin(), items.end(), [&](auto& i) { return i.item == shape; }));
 }
 
 }  // namespace
@@ -329,7 +342,8 @@ std::int64_t CalendarDay::Number() const {
     const int y = year - (month <= 2 ? 1 : 0);
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * static_cast<unsigned>(month + (month > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(day) - 1;
+    const unsigned doy =
+        (153 * static_cast<unsigned>(month + (month > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(day) - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
@@ -367,7 +381,8 @@ Level GenerateDailyLevel(const CalendarDay& day, const DailyRules& rules) {
     const int n = DailyDifficulty(day);
     DayRandom rng(static_cast<std::uint64_t>(day.Number()));
     const std::vector<Arrangement> pool = {Rows, Ring, Spiral, Clusters, Zigzag, Checker, Letters(Word(n))};
-    const size_t firstIndex = static_cast<size_t>(rng.Next() * static_cast<double>(pool.size())) % pool.size();
+    const size_t firstIndex =
+        static_cast<size_t>(rng.Next() * static_cast<double>(pool.size())) % pool.size();
     const size_t secondIndex = (firstIndex + 3) % pool.size();
     StagePlan one, two;
     one.patterns = {pool[firstIndex]};
@@ -378,7 +393,8 @@ Level GenerateDailyLevel(const CalendarDay& day, const DailyRules& rules) {
     two.count = one.count + 2;
     const std::vector<Level::Item> all = {Level::Item::Cube, Level::Item::Sphere, Level::Item::Cylinder,
                                           Level::Item::Piramide};
-    one.shapes = two.shapes = std::vector<Level::Item>(all.begin(), all.begin() + std::min(4, 1 + (n + 1) / 3));
+    one.shapes = two.shapes =
+        std::vector<Level::Item>(all.begin(), all.begin() + std::min(4, 1 + (n + 1) / 3));
     const float small = n < 6 ? 0.36f : n < 16 ? 0.28f : 0.24f;
     const float big = n < 6 ? 0.46f : n < 16 ? 0.5f : 0.52f;
     one.sizeMin = two.sizeMin = small;

@@ -86,7 +86,8 @@ bool WriteGhost(const std::filesystem::path& file, const GhostRun& run, int leve
             {"version", 1},
             {"seed", 0},
             {"screen", {{"width", Screen::Width()}, {"height", Screen::Height()}, {"dpi", Screen::Dpi()}}},
-            {"store", {{{"key", "settings_current level"}, {"kind", "text"}, {"value", std::to_string(level)}}}}};
+            {"store",
+             {{{"key", "settings_current level"}, {"kind", "text"}, {"value", std::to_string(level)}}}}};
         out << header.dump() << '\n';
         float before = 0;
         for (size_t i = 0; i < run.holes.size(); ++i) {

@@ -50,10 +50,10 @@ HoleSkinView* HoleSkinView::Create(Transform& hole) {
     view->_mainMaterial = std::make_shared<Material>("HoleSkin");
     view->_accentMaterial = std::make_shared<Material>("HoleSkinAccent");
     view->_accentMesh = HoleMeshes::Rim(SEGMENTS);
-    view->_main = Ring(object->transform(), "SkinRim", HoleMeshes::Rim(SEGMENTS), view->_mainMaterial,
-                       MAIN_LIFT);
-    view->_accent = Ring(object->transform(), "SkinPattern", view->_accentMesh, view->_accentMaterial,
-                         ACCENT_LIFT);
+    view->_main =
+        Ring(object->transform(), "SkinRim", HoleMeshes::Rim(SEGMENTS), view->_mainMaterial, MAIN_LIFT);
+    view->_accent =
+        Ring(object->transform(), "SkinPattern", view->_accentMesh, view->_accentMaterial, ACCENT_LIFT);
     return view;
 }
 

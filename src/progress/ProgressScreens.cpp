@@ -51,7 +51,8 @@ void BuildMenuButtons(ProgressScreens& screens, const ProgressSettings& settings
 
 // Under the level header while the daily level is played, so that its numbers are not taken for the level.
 void BuildDailyTag(ProgressTracker& tracker, GameObject& canvas) {
-    Image* tag = AddPicture("DailyTag", canvas, At({0.5f, 1}, {0, -200}, {520, 80}), "ui/badge_rounded", PINK);
+    Image* tag =
+        AddPicture("DailyTag", canvas, At({0.5f, 1}, {0, -200}, {520, 80}), "ui/badge_rounded", PINK);
     tracker.dailyTag = &tag->gameObject();
     tracker.dailyTagText = CreateLabel("DailyTagText", tag->gameObject(), Fill(), "", 40, TEXT);
     tag->gameObject().SetActive(false);
@@ -60,8 +61,8 @@ void BuildDailyTag(ProgressTracker& tracker, GameObject& canvas) {
 void BuildMap(ProgressScreens& screens, GameObject& canvas, int levels) {
     GameObject* panel = CreatePanel("LevelMapPanel", canvas);
     screens.mapPanel = panel;
-    GameObject& card = AddPicture("Card", *panel, Centered({0, 0}, {980, 1200}), "ui/panel_rounded", CARD)
-                           ->gameObject();
+    GameObject& card =
+        AddPicture("Card", *panel, Centered({0, 0}, {980, 1200}), "ui/panel_rounded", CARD)->gameObject();
     CreateLabel("Title", card, Centered({0, 520}, {560, 110}), Word("progress.map_title"), 72, TEXT);
     screens.mapSkinMain = AddPicture("Skin", card, Centered({-390, 520}, {100, 100}), "ui/ring", TEXT);
     screens.mapSkinAccent =
@@ -76,8 +77,8 @@ void BuildMap(ProgressScreens& screens, GameObject& canvas, int levels) {
         const float x = (static_cast<float>(i % COLUMNS) - (COLUMNS - 1) / 2.0f) * 150.0f;
         const float y = 400.0f - cell / 2 - static_cast<float>(i / COLUMNS) * cell;
         ProgressScreens::LevelCell c;
-        c.button = AddButton("Level" + std::to_string(level), card, Centered({x, y}, {136, cell - 14}), ORANGE,
-                             {}, 0, [&screens, level] { screens.PlayFromMap(level); });
+        c.button = AddButton("Level" + std::to_string(level), card, Centered({x, y}, {136, cell - 14}),
+                             ORANGE, {}, 0, [&screens, level] { screens.PlayFromMap(level); });
         CreateLabel("Number", c.button->gameObject(), {{0, 0.35f}, {1, 1}, {}, {}}, std::to_string(level),
                     static_cast<int>(cell * 0.32f), TEXT);
         c.stars = AddStars("Stars", c.button->gameObject(), {{0, 0}, {1, 0.4f}, {}, {}}, cell * 0.17f);
@@ -92,8 +93,8 @@ void BuildMap(ProgressScreens& screens, GameObject& canvas, int levels) {
 void BuildSkins(ProgressScreens& screens, GameObject& canvas, const ProgressContent& content) {
     GameObject* panel = CreatePanel("SkinsPanel", canvas);
     screens.skinsPanel = panel;
-    GameObject& card = AddPicture("Card", *panel, Centered({0, 0}, {980, 1100}), "ui/panel_rounded", CARD)
-                           ->gameObject();
+    GameObject& card =
+        AddPicture("Card", *panel, Centered({0, 0}, {980, 1100}), "ui/panel_rounded", CARD)->gameObject();
     CreateLabel("Title", card, Centered({0, 460}, {560, 110}), Word("progress.skins_title"), 72, TEXT);
     screens.skinsStarsText = CreateLabel("Stars", card, Centered({0, 370}, {600, 70}), "", 44, GOLD);
     constexpr int COLUMNS = 4;
@@ -131,8 +132,10 @@ void BuildGhostSwitch(ProgressScreens& screens, const ProgressSettings& settings
 void BuildCompletedPanel(ProgressTracker& tracker, GameObject& panel) {
     // Below the corner radius of rounded shapes, so each star is a disc.
     tracker.starsRow = AddStars("Stars", panel, Centered({0, -10}, {300, 80}), 70);
-    tracker.timeText = CreateLabel("ClearTime", panel, {{0, 0.5f}, {1, 0.5f}, {0, -170}, {-80, 90}}, "", 64, TEXT);
-    tracker.bestText = CreateLabel("BestTime", panel, {{0, 0.5f}, {1, 0.5f}, {0, -260}, {-80, 80}}, "", 52, GOLD);
+    tracker.timeText =
+        CreateLabel("ClearTime", panel, {{0, 0.5f}, {1, 0.5f}, {0, -170}, {-80, 90}}, "", 64, TEXT);
+    tracker.bestText =
+        CreateLabel("BestTime", panel, {{0, 0.5f}, {1, 0.5f}, {0, -260}, {-80, 80}}, "", 52, GOLD);
 }
 
 constexpr float GHOST_PIXELS_PER_UNIT = 8;
@@ -145,7 +148,8 @@ GhostView* BuildGhost(int sortingOrder) {
     // Large pixels, so that a rounded shape of the hole's size is a whole ellipse.
     auto* scaler = canvas->AddComponent<CanvasScaler>();
     scaler->SetScaleFactor(GHOST_PIXELS_PER_UNIT);
-    Image* body = AddPicture("Ghost", *canvas, {{0, 0}, {0, 0}, {}, {}}, "ui/ghost_rounded", {0.1f, 0.1f, 0.2f, 0.35f});
+    Image* body =
+        AddPicture("Ghost", *canvas, {{0, 0}, {0, 0}, {}, {}}, "ui/ghost_rounded", {0.1f, 0.1f, 0.2f, 0.35f});
     Image* rim = AddPicture("GhostRim", body->gameObject(), Fill(), "ui/ring", {1, 1, 1, 0.6f});
     auto* view = canvas->AddComponent<GhostView>();
     view->canvas = c;
@@ -191,7 +195,8 @@ void ProgressScreens::PlayFromMap(int level) {
 
 void ProgressScreens::RefreshMap() {
     const int players = tracker != nullptr ? tracker->PlayersLevel() : 1;
-    const int playing = GameController::instance.Get() != nullptr ? GameController::instance->currentLevel : 1;
+    const int playing =
+        GameController::instance.Get() != nullptr ? GameController::instance->currentLevel : 1;
     for (size_t i = 0; i < levelCells.size(); ++i) {
         const int level = static_cast<int>(i) + 1;
         const int stars = records->Stars(level);
@@ -204,8 +209,12 @@ void ProgressScreens::RefreshMap() {
         ShowStars(*cell.stars, stars);
     }
     mapStarsText->SetText(StarsTotal(records->TotalStars()));
-    if (FocusGroup* focus = mapPanel->GetComponent<FocusGroup>())
-        focus->firstSelected = levelCells.empty() ? nullptr : levelCells[std::clamp(playing, 1, static_cast<int>(levelCells.size())) - 1].button;
+    // The level being played has the focus first.
+    FocusGroup* focus = mapPanel->GetComponent<FocusGroup>();
+    if (focus != nullptr && !levelCells.empty())
+        focus->firstSelected =
+            levelCells[static_cast<size_t>(std::clamp(playing, 1, static_cast<int>(levelCells.size())) - 1)]
+                .button;
 }
 
 void ProgressScreens::OpenSkins() {

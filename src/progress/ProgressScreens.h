@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/GameScreens.h"
-#include "platform/engine/Component.h"
 #include "core/LevelData.h"
+#include "platform/engine/Component.h"
 #include "progress/DailyLevel.h"
 #include "progress/ProgressContent.h"
 #include "progress/ProgressRecords.h"
@@ -26,7 +26,7 @@ class Transform;
 struct ProgressSettings {
     ProgressRecords* records = nullptr;
     const ProgressContent* content = nullptr;
-    std::filesystem::path dataDir;  // where the ghosts are kept
+    std::filesystem::path dataDir;  // where the ghosts are kept; empty: nowhere
     const ScreensLayout* screens = nullptr;
     Transform* hole = nullptr;
     LevelsDatabase* levels = nullptr;  // the map shows them; the daily level takes a place among them

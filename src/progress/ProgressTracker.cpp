@@ -20,7 +20,8 @@ namespace {
 constexpr std::string_view CURRENT_LEVEL_KEY = "current level";
 
 void Submit(const StatsMap& parameters, std::string_view name) {
-    if (FirebaseLogger* analytics = FirebaseLogger::instance()) analytics->SubmitCustomStats(parameters, name);
+    if (FirebaseLogger* analytics = FirebaseLogger::instance())
+        analytics->SubmitCustomStats(parameters, name);
 }
 
 }  // namespace
@@ -105,7 +106,8 @@ bool ProgressTracker::PlayDaily() {
     _daily = DailyPlay{today.Text(), slot, std::move(record)};
     record = std::move(level);
     records->PlayDaily(_daily->date, today.Previous().Text());
-    if (Text* tag = dailyTagText.Get()) tag->SetText(Localization::Format("progress.daily_tag", {_daily->date}));
+    if (Text* tag = dailyTagText.Get())
+        tag->SetText(Localization::Format("progress.daily_tag", {_daily->date}));
     if (GameObject* tag = dailyTag.Get()) tag->SetActive(true);
     game->StartGame();
     return true;
@@ -113,7 +115,8 @@ bool ProgressTracker::PlayDaily() {
 
 void ProgressTracker::EndDaily() {
     if (!_daily) return;
-    if (levels != nullptr) levels->levels[static_cast<size_t>(_daily->slot - 1)] = std::move(_daily->original);
+    if (levels != nullptr)
+        levels->levels[static_cast<size_t>(_daily->slot - 1)] = std::move(_daily->original);
     GameSettings::SetInt(CURRENT_LEVEL_KEY, _daily->slot);
     if (GameObject* tag = dailyTag.Get()) tag->SetActive(false);
     _daily.reset();
@@ -124,7 +127,8 @@ void ProgressTracker::OnLevelStart(int level) {
     _nextSample = 0;
     _run.Clear();
     _best.reset();
-    if (records != nullptr && records->GhostOn() && !_daily) _best = ReadGhost(GhostFile(dataDir, level));
+    if (records != nullptr && records->GhostOn() && !_daily && !dataDir.empty())
+        _best = ReadGhost(GhostFile(dataDir, level));
 }
 
 void ProgressTracker::Update() {
@@ -157,8 +161,9 @@ void ProgressTracker::OnDailyCompleted() {
     const bool newBest = records->RecordDailyClear(_daily->date, _time);
     const float best = records->DailyRecord().bestTime.value_or(_time);
     const int streak = records->DailyRecord().streak;
-    Debug::Log("Progress: the daily level of " + _daily->date + " cleared in " + ValueText::FormatFloat(_time) +
-               " s, best " + ValueText::FormatFloat(best) + " s, " + std::to_string(streak) + " days in a row");
+    Debug::Log("Progress: the daily level of " + _daily->date + " cleared in " +
+               ValueText::FormatFloat(_time) + " s, best " + ValueText::FormatFloat(best) + " s, " +
+               std::to_string(streak) + " days in a row");
     ProgressEvents::DailyLevelCleared(_daily->date, _time, streak, newBest);
     if (Text* text = timeText.Get())
         text->SetText(Localization::Format("progress.time", {Widgets::Seconds(_time)}));
@@ -189,10 +194,10 @@ void ProgressTracker::OnLevelCompleted() {
         row->SetActive(true);
         Widgets::ShowStars(*row, clear.stars);
     }
-    if (clear.newBest && !_run.Empty()) {
+    if (clear.newBest && !_run.Empty() && !dataDir.empty()) {
         // The last place is the hole's as the last item fell.
-        const Vector3 at = HoleBehabiour::instance.Get() != nullptr ? HoleBehabiour::Transform().Position()
-                                                                     : Vector3{};
+        const Vector3 at =
+            HoleBehabiour::instance.Get() != nullptr ? HoleBehabiour::Transform().Position() : Vector3{};
         _run.Add(_time, {at.x, at.z});
         WriteGhost(GhostFile(dataDir, level), _run, level);
     }

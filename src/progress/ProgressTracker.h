@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine/Component.h"
 #include "core/LevelData.h"
+#include "platform/engine/Component.h"
 #include "progress/DailyLevel.h"
 #include "progress/Ghost.h"
 #include "progress/ProgressContent.h"
@@ -24,7 +24,7 @@ public:
 
     ProgressRecords* records = nullptr;
     const ProgressContent* content = nullptr;
-    std::filesystem::path dataDir;
+    std::filesystem::path dataDir;  // where the ghosts are kept; empty: nowhere
     // On the level-completed panel.
     Ref<Text> timeText;
     Ref<Text> bestText;

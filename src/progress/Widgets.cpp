@@ -48,7 +48,8 @@ Button* AddButton(std::string name, GameObject& parent, const Placement& placeme
     auto* button = image->gameObject().AddComponent<Button>();
     button->onClick.Bind(std::move(onClick));
     if (!label.empty())
-        CreateLabel(name + "Label", image->gameObject(), {{0, 0}, {1, 1}, {}, {-24, 0}}, label, fontSize, TEXT);
+        CreateLabel(name + "Label", image->gameObject(), {{0, 0}, {1, 1}, {}, {-24, 0}}, label, fontSize,
+                    TEXT);
     return button;
 }
 
@@ -81,7 +82,8 @@ GameObject* AddStars(std::string name, GameObject& parent, const Placement& plac
 
 void ShowStars(GameObject& row, int stars) {
     int i = 0;
-    for (Image* star : row.GetComponentsInChildren<Image>(true)) star->SetColor(i++ < stars ? GOLD : STAR_OFF);
+    for (Image* star : row.GetComponentsInChildren<Image>(true))
+        star->SetColor(i++ < stars ? GOLD : STAR_OFF);
 }
 
 std::string Seconds(float seconds) {

@@ -54,10 +54,6 @@ std::vector<Component*> ReflectedType::ActiveObjects() const {
     return _activeObjects();
 }
 
-const std::vector<std::unique_ptr<ReflectedType>>& ReflectionRegistry::Types() {
-    return Registry();
-}
-
 const ReflectedType* ReflectionRegistry::Find(std::type_index type) {
     for (const auto& entry : Registry())
         if (entry->_type == type) return entry.get();

@@ -214,8 +214,6 @@ public:
         return ClassRegistration<T>(type);
     }
 
-    // In registration order.
-    static const std::vector<std::unique_ptr<ReflectedType>>& Types();
     static const ReflectedType* Find(std::type_index type);
 
 private:

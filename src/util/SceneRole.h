@@ -6,7 +6,6 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/Object.h"
-#include "util/SceneRole.h"
 #include "util/TypeName.h"
 
 // The registered instance of another scene role, or null with an error naming the caller that needed it.

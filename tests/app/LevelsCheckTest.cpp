@@ -63,16 +63,19 @@ std::filesystem::path ContentWith(const TempDir& temp, int keep,
     return folder;
 }
 
+// Two levels, the second with two cylinders from a pool of one.
+std::filesystem::path SecondLevelOverItsPool(const TempDir& temp) {
+    return ContentWith(temp, 2, [](nlohmann::json& levels, nlohmann::json& items) {
+        levels[1]["items"][0]["item"] = "Cylinder";
+        levels[1]["items"][1]["item"] = "Cylinder";
+        for (nlohmann::json& pool : items)
+            if (pool["shape"] == "Cylinder") pool["poolSize"] = 1;
+    });
+}
+
 TEST(LevelsCheckTest, PrintsOneLinePerLevelAndFailsTheLevelThatIsWrong) {
     TempDir temp;
-    const std::filesystem::path content =
-        ContentWith(temp, 2, [](nlohmann::json& levels, nlohmann::json& items) {
-            // Two cylinders in level 2 from a pool of one.
-            levels[1]["items"][0]["item"] = "Cylinder";
-            levels[1]["items"][1]["item"] = "Cylinder";
-            for (nlohmann::json& pool : items)
-                if (pool["shape"] == "Cylinder") pool["poolSize"] = 1;
-        });
+    const std::filesystem::path content = SecondLevelOverItsPool(temp);
     ProgramRun run = Sinkhole("--content '" + content.string() + "' levels check --clear-times");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("| level | items (1st / 2nd) | obstacles | clear time (s) |\n|---|---|---|---|\n| 1 "
@@ -107,13 +110,7 @@ TEST(LevelsCheckTest, AContentFaultOrAnUnknownWordStopsBeforeAnyLevelIsPlayed) {
 TEST(LevelsCheckTest, WriteStarsGivesEveryLevelThatPassesItsStarTimesFromTheBotsClear) {
     TempDir temp;
     // Level 2 fails: it keeps the times it had; the skins stay as they were.
-    const std::filesystem::path content =
-        ContentWith(temp, 2, [](nlohmann::json& levels, nlohmann::json& items) {
-            levels[1]["items"][0]["item"] = "Cylinder";
-            levels[1]["items"][1]["item"] = "Cylinder";
-            for (nlohmann::json& pool : items)
-                if (pool["shape"] == "Cylinder") pool["poolSize"] = 1;
-        });
+    const std::filesystem::path content = SecondLevelOverItsPool(temp);
     nlohmann::json progress = nlohmann::json::parse(std::ifstream(content / "progress.json"));
     const nlohmann::json skins = progress["skins"];
     progress["starTimes"] = {{{"level", 1}, {"threeStars", 1}, {"twoStars", 2}},

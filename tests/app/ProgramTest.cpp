@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "RunSinkhole.h"
 #include "platform/sdk/analytics/EventOutbox.h"
@@ -271,6 +273,23 @@ TEST_F(ProgramTest, WithoutADisplayTheGameSaysHowToRunHeadless) {
         EXPECT_NE(run.output.find("--headless"), std::string::npos) << run.output;
         EXPECT_FALSE(std::filesystem::exists(dataDir)) << "nothing started";
     }
+}
+
+// A window manager that draws a frame (openbox, under an Xvfb of the test's own) must not move the window
+// by the frame's extents from one run to the next.
+TEST_F(ProgramTest, TheWindowReopensWhereItWasLeft) {
+    const std::string game = std::string(SINKHOLE_BINARY) + " " + DataDir();
+    const std::string where = game + " prefs get window_x; " + game + " prefs get window_y; ";
+    const std::string run = game + " --frames 20 --consent ads=false,analytics=false >/dev/null 2>&1; ";
+    ProgramRun runs = Sinkhole("xvfb-run -a -s '-screen 0 1600x1200x24' sh -c \"openbox >/dev/null 2>&1 & "
+                               "sleep 1; " + run + where + run + where + run + where + "kill \\$!\"",
+                               /*prefixBinary=*/false);
+    std::istringstream lines(runs.output);
+    std::vector<std::string> places;
+    for (std::string x, y; std::getline(lines, x) && std::getline(lines, y);) places.push_back(x + "," + y);
+    ASSERT_EQ(places.size(), 3u) << runs.output;
+    EXPECT_EQ(places[1], places[0]) << runs.output;
+    EXPECT_EQ(places[2], places[0]) << runs.output;
 }
 
 TEST_F(ProgramTest, ListingAMissingDataFolderSaysSo) {

@@ -22,6 +22,7 @@
 #include "platform/input/ScriptedPointer.h"
 #include "platform/sdk/consent/ConsentPlugin.h"
 #include "platform/storage/GameSettings.h"
+#include "platform/storage/KeyValueStore.h"
 #include "platform/storage/Prefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -30,7 +31,6 @@
 #include "progress/ProgressScreens.h"
 #include "progress/ProgressTracker.h"
 #include "support/EngineTest.h"
-#include "support/InMemorySettings.h"
 #include "support/ShippedContent.h"
 #include "support/TempDir.h"
 #include "support/UiTaps.h"
@@ -45,14 +45,16 @@ protected:
         RegisterReflectedClasses();
         Audio::SetBackend(&silence);
         scene.content = LoadGameContent(ShippedContentDir()).content;
-        Device::SetPersistentDataPath(temp.path);
+        Prefs::SetStore(store.get());
+        GameSettings::Init();
         Localization::Load(ShippedContentDir() / Localization::FILE_NAME, "en");
         ConsentPlugin::SetRunAnswers(ConsentAnswers{false, false});
     }
     ~ProgressSceneTest() override {
         Device::WaitForAnswers();
         Audio::SetBackend(nullptr);
-        Device::SetPersistentDataPath({});
+        Prefs::SetStore(nullptr);
+        GameSettings::Init();
         ConsentPlugin::SetRunAnswers(std::nullopt);
     }
 
@@ -80,7 +82,8 @@ protected:
     }
 
     TempDir temp;
-    InMemorySettings settings;
+    // A store in a folder, beside which the ghosts are kept.
+    std::unique_ptr<KeyValueStore> store = KeyValueStore::Open(temp.path);
     NullAudioBackend silence;
     GameScene scene;
     ScriptedPointer* pointer = nullptr;
@@ -130,8 +133,8 @@ TEST_F(ProgressSceneTest, AReplayedLevelLeavesThePlayersLevelAsItWas) {
     ASSERT_TRUE(ClearLevel());
     EXPECT_EQ(GameSettings::GetInt("current level"), 3);
     EXPECT_FALSE(Prefs::HasKey("progress_return_level"));
-    EXPECT_EQ(scene.progress.Stars(1), std::max(2, StarsFor(screens->tracker->ClearTime(),
-                                                            scene.content.progress.TimesFor(1))));
+    EXPECT_EQ(scene.progress.Stars(1),
+              std::max(2, StarsFor(screens->tracker->ClearTime(), scene.content.progress.TimesFor(1))));
     Frames(2 * FRAMES_A_SECOND + 5);
     EXPECT_EQ(GameController::instance->currentLevel, 3);
 }
@@ -186,12 +189,12 @@ TEST_F(ProgressSceneTest, TheNewPanelsAnswerKeysAndThePadLikeTheGames) {
 
 TEST_F(ProgressSceneTest, TheStateDigestOfARunLeavesTheProgressValuesOut) {
     Build(1);
-    const std::string before = StateDigest(*settings.store);
+    const std::string before = StateDigest(*store);
     Prefs::SetString("progress_best_time_1", "12.5");
     Prefs::SetString("progress_skin", "ocean");
-    EXPECT_EQ(StateDigest(*settings.store), before);
+    EXPECT_EQ(StateDigest(*store), before);
     Prefs::SetString("RateUs_alreadyRated", "1");  // the game's own values still count
-    EXPECT_NE(StateDigest(*settings.store), before);
+    EXPECT_NE(StateDigest(*store), before);
 }
 
 TEST_F(ProgressSceneTest, TheDailyLevelPlaysInThePlayersPlaceAndGivesItBack) {
@@ -204,7 +207,8 @@ TEST_F(ProgressSceneTest, TheDailyLevelPlaysInThePlayersPlaceAndGivesItBack) {
     EXPECT_EQ(scene.content.levels.levels[2].editorName, "Daily 2027-01-03");
     EXPECT_TRUE(screens->tracker->dailyTag->ActiveSelf());
     EXPECT_EQ(Prefs::GetString("progress_daily_streak"), "5");
-    const int normal = CountLevel(GenerateDailyLevel({2027, 1, 3}, DailyRulesOf(scene.content))).firstStageItems;
+    const int normal =
+        CountLevel(GenerateDailyLevel({2027, 1, 3}, DailyRulesOf(scene.content))).firstStageItems;
     EXPECT_EQ(GameController::FirstStageItemsAmount(), normal);
 
     ASSERT_TRUE(ClearLevel(240));

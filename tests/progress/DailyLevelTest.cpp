@@ -13,9 +13,8 @@ TEST(CalendarDayTest, CountsDaysAcrossMonthsYearsAndLeapDays) {
         std::int64_t number;
     };
     const Case cases[] = {
-        {{1970, 1, 1}, 0},        {{1969, 12, 31}, -1},     {{2000, 2, 29}, 11016},
-        {{2000, 3, 1}, 11017},    {{2024, 2, 29}, 19782},   {{2027, 1, 3}, 20821},
-        {{2100, 3, 1}, 47541},
+        {{1970, 1, 1}, 0},      {{1969, 12, 31}, -1},  {{2000, 2, 29}, 11016}, {{2000, 3, 1}, 11017},
+        {{2024, 2, 29}, 19782}, {{2027, 1, 3}, 20821}, {{2100, 3, 1}, 47541},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.day.Number(), c.number) << c.day.Text();
@@ -33,7 +32,9 @@ TEST(CalendarDayTest, CountsDaysAcrossMonthsYearsAndLeapDays) {
 
 DailyRules Rules() {
     DailyRules rules;
-    rules.pools = {{Level::Item::Cube, 80}, {Level::Item::Sphere, 80}, {Level::Item::Cylinder, 80},
+    rules.pools = {{Level::Item::Cube, 80},
+                   {Level::Item::Sphere, 80},
+                   {Level::Item::Cylinder, 80},
                    {Level::Item::Piramide, 80}};
     return rules;
 }

@@ -33,7 +33,7 @@ TEST_F(GhostTest, ReadsBackWhatWasWrittenAndFollowsItBetweenSamples) {
     EXPECT_EQ(read->At(0, cursor), Vector2(1, 2));  // before the first sample: where it began
     EXPECT_NEAR(read->At(0.375f, cursor).x, 1.5f, 1e-4);
     EXPECT_NEAR(read->At(0.375f, cursor).y, 3.0f, 1e-4);
-    EXPECT_EQ(read->At(9, cursor), Vector2(2, 5));  // after the last: where it ended
+    EXPECT_EQ(read->At(9, cursor), Vector2(2, 5));      // after the last: where it ended
     EXPECT_NEAR(read->At(0.6f, cursor).y, 4.4f, 1e-4);  // and back again
 
     // The file is a recording: a header with the level in its stored values, a frame line per sample.
@@ -49,12 +49,12 @@ TEST_F(GhostTest, ReadsBackWhatWasWrittenAndFollowsItBetweenSamples) {
 
 TEST_F(GhostTest, ADamagedFileIsNoGhostAndIsRemovedWithOneWarning) {
     const char* damaged[] = {
-        "",                                                          // empty
-        "not json\n",                                                // no header
-        "{\"version\":2,\"screen\":{}}\n{\"dt\":0.25,\"hole\":[1,2]}\n",  // another version
-        "{\"version\":1,\"screen\":{}}\n",                           // no run
-        "{\"version\":1,\"screen\":{}}\n{\"dt\":0.25,\"hole\":[1]}\n",    // a hole with one number
-        "{\"version\":1,\"screen\":{}}\n{\"dt\":-1,\"hole\":[1,2]}\n",    // a step back in time
+        "",                                                                 // empty
+        "not json\n",                                                       // no header
+        "{\"version\":2,\"screen\":{}}\n{\"dt\":0.25,\"hole\":[1,2]}\n",    // another version
+        "{\"version\":1,\"screen\":{}}\n",                                  // no run
+        "{\"version\":1,\"screen\":{}}\n{\"dt\":0.25,\"hole\":[1]}\n",      // a hole with one number
+        "{\"version\":1,\"screen\":{}}\n{\"dt\":-1,\"hole\":[1,2]}\n",      // a step back in time
         "{\"version\":1,\"screen\":{}}\n{\"dt\":0.25,\"hole\":[1e9,2]}\n",  // far off the ground
         "{\"version\":1,\"screen\":{}}\n{\"dt\":0.25,\"hole\":[1,2]}\n{\"dt\":0.25,\"ho",  // cut short
     };

@@ -74,12 +74,12 @@ TEST_F(ProgressRecordsTest, DamagedValuesFallBackToTheirDefaultsWithOneWarningEa
         const char* value;
     };
     const std::vector<Case> cases = {
-        {"progress_best_time_2", "text", "fast"},   {"progress_best_time_3", "text", "-4"},
-        {"progress_best_time_4", "text", "nan"},    {"progress_best_time_5", "text", "1e30"},
-        {"progress_stars_2", "text", "4"},          {"progress_stars_3", "int", "2"},
-        {"progress_skin", "text", "no such skin"},  {"progress_ghost", "text", "maybe"},
-        {"progress_return_level", "text", "77"},    {"progress_daily_date", "text", "2027-1-3"},
-        {"progress_daily_streak", "text", "-1"},    {"progress_daily_last_played", "text", "2027-01-02"},
+        {"progress_best_time_2", "text", "fast"},  {"progress_best_time_3", "text", "-4"},
+        {"progress_best_time_4", "text", "nan"},   {"progress_best_time_5", "text", "1e30"},
+        {"progress_stars_2", "text", "4"},         {"progress_stars_3", "int", "2"},
+        {"progress_skin", "text", "no such skin"}, {"progress_ghost", "text", "maybe"},
+        {"progress_return_level", "text", "77"},   {"progress_daily_date", "text", "2027-1-3"},
+        {"progress_daily_streak", "text", "-1"},   {"progress_daily_last_played", "text", "2027-01-02"},
     };
     for (const Case& c : cases) {
         if (std::string(c.kind) == "int")

@@ -227,9 +227,3 @@ ControlFrame SdlControls::Poll() {
     frame.steer = ClampLength(steer);
     return frame;
 }
-
-size_t SdlControls::Controllers() const {
-    std::lock_guard lock(_mutex);
-    return static_cast<size_t>(
-        std::count_if(_pads.begin(), _pads.end(), [](const Pad& pad) { return pad.handle != nullptr; }));
-}

@@ -37,9 +37,6 @@ public:
     // that arrived, then reports what is held and what was pressed since the last poll.
     ControlFrame Poll() override;
 
-    // Controllers open now.
-    size_t Controllers() const;
-
 private:
     struct Pad {
         SDL_JoystickID id = -1;
@@ -56,7 +53,7 @@ private:
     void OnKey(SDL_Keycode key, Uint16 mod, bool down);
     void OnPadButton(Pad& pad, Uint8 button, bool down);
 
-    mutable std::mutex _mutex;
+    std::mutex _mutex;
     bool _watching = false;
     bool _controllers = false;
     // What SDL announced, handled by the next Poll, outside SDL's own event delivery: device indices to

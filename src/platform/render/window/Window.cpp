@@ -28,6 +28,18 @@ bool OnSomeDisplay(int x, int y) {
     }
     return false;
 }
+// Where the window's frame stands. SDL gives the window's own corner; a frame's extents (a title bar, a
+// border) sit above and left of it, and a new window's frame goes where the window was asked to be: kept
+// as SDL gives it, the window would reopen lower and to the right by the extents every run.
+void FramePosition(SDL_Window* window, int& x, int& y) {
+    SDL_GetWindowPosition(window, &x, &y);
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) == 0) {
+        x -= left;
+        y -= top;
+    }
+}
+
 constexpr const char* TITLE = "Sinkhole";
 constexpr float FALLBACK_DPI = 96.0f;
 constexpr const char* OFFSCREEN_DRIVER = "offscreen";
@@ -317,13 +329,16 @@ void Window::ToggleFullscreen() {
 
 void Window::RecordWindowedPlacement() {
     if (_window == nullptr || IsFullscreen()) return;
-    SDL_GetWindowPosition(_window, &_windowed.x, &_windowed.y);
+    FramePosition(_window, _windowed.x, _windowed.y);
     SDL_GetWindowSize(_window, &_windowed.width, &_windowed.height);
 }
 
 WindowPlacement Window::Placement() const {
     WindowPlacement placement = _windowed;
     placement.fullscreen = IsFullscreen();
+    // The frame's extents are known only once the window manager has framed the window: a window never
+    // moved since it opened is measured again.
+    if (_window != nullptr && !placement.fullscreen) FramePosition(_window, placement.x, placement.y);
     return placement;
 }
 

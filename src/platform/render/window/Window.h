@@ -39,7 +39,8 @@ struct WindowSettings {
 };
 
 // Where the window stands and how large it is when not fullscreen, and whether it is fullscreen: what the
-// game keeps for the next run.
+// game keeps for the next run. x and y are where the window is to be asked for: the corner of the frame a
+// window manager draws around it, as a new window's frame is put at the asked-for place.
 struct WindowPlacement {
     int x = 0, y = 0;
     int width = WindowSettings::DEFAULT_WIDTH, height = WindowSettings::DEFAULT_HEIGHT;
@@ -100,7 +101,7 @@ private:
     void UpdateDrawableSize();
     // Sets the Screen's dpi from the display; returns it as text for the log.
     std::string UpdateDpi();
-    // Notes the position and size the window has when it is not fullscreen.
+    // Notes the position (of its frame) and size the window has when it is not fullscreen.
     void RecordWindowedPlacement();
 
     SDL_Window* _window = nullptr;
