@@ -38,13 +38,8 @@ std::string_view ToString(LogLevel level) {
 void Debug::Write(LogLevel level, std::string_view text) {
     // Every line goes through here, so no text from outside (a server's answer, a setting, the command
     // line) can split it into lines of its own or drive the terminal showing it.
-    // Nearly every line is printable ASCII without a backslash: it goes out as it is, without the copy
-    // escaping makes, so that a line logged in the middle of play allocates nothing.
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && byte < 0x7f && c != '\\';
-    });
     std::string escaped;
+    const bool plain = IsPlainText(text);  // nearly every line: then nothing is copied
     if (!plain) escaped = EscapedText(text);
     const std::string_view message = plain ? text : std::string_view(escaped);
     LogState& state = State();
