@@ -38,8 +38,10 @@ std::string_view ToString(LogLevel level) {
 void Debug::Write(LogLevel level, std::string_view text) {
     // Every line goes through here, so no text from outside (a server's answer, a setting, the command
     // line) can split it into lines of its own or drive the terminal showing it.
-    const std::string escaped = EscapedText(text);
-    const std::string_view message = escaped;
+    std::string escaped;
+    const bool plain = IsPlainText(text);  // nearly every line: then nothing is copied
+    if (!plain) escaped = EscapedText(text);
+    const std::string_view message = plain ? text : std::string_view(escaped);
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     if (state.stderrEnabled) {
