@@ -5,4 +5,7 @@
 
 namespace bench {
 std::uint64_t AllocationCount();
+// Of those, the ones not made by the GL driver's libraries (Mesa, LLVM, the X client libraries), judged by
+// the code that called the allocator: ours, the C and C++ runtimes' and every other library's.
+std::uint64_t OurAllocationCount();
 }

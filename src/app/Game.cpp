@@ -114,10 +114,15 @@ private:
 class FrameStats {
 public:
     void Frame(Engine& engine) {
-        if (engine.Clock().frameCount == 1)
-            Debug::Log("stats: first frame " +
-                       std::to_string(std::lround(SecondsSinceProcessStart() * 1000)) +
-                       " ms after the process started");
+        if (engine.Clock().frameCount == 1) {
+            char line[160];
+            std::snprintf(
+                line, sizeof line,
+                "stats: first frame %.1f ms after the program started, %ld ms after the process did "
+                "(to its 10 ms ticks, the loading of libraries included)",
+                SecondsSinceProgramStart() * 1000, std::lround(SecondsSinceProcessStart() * 1000));
+            Debug::Log(line);
+        }
         ++_frames;
         double now = engine.Clock().realTime;
         if (now - _since < 1.0) return;
@@ -194,7 +199,8 @@ int RunFrames(Engine& engine, const Options& options, const Autoplay* bot, Windo
         if (options.verbose) status.Frame(t);
         if (options.stats) stats.Frame(engine);
         if (reminder)
-            if (std::optional<std::string> line = reminder->Due(EndlessRunReminder::Clock::now(), t.frameCount))
+            if (std::optional<std::string> line =
+                    reminder->Due(EndlessRunReminder::Clock::now(), t.frameCount))
                 Debug::Log(*line);
     }
 }

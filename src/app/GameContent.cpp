@@ -281,11 +281,13 @@ ServicesContent ReadServices(const std::filesystem::path& folder) {
     services.analytics._isLog = analytics.Bool("isLog", services.analytics._isLog);
     services.analytics.isDependencyResolve =
         analytics.Bool("isDependencyResolve", services.analytics.isDependencyResolve);
+    services.analytics.isIgnoreConsent = analytics.Bool("isIgnoreConsent", services.analytics.isIgnoreConsent);
 
     const ContentRecord stats = root.Child("stats");
     services.stats._isLog = stats.Bool("isLog", services.stats._isLog);
     services.stats._cooldown = stats.FloatIn("cooldown", 0, MAX_STATS_COOLDOWN, services.stats._cooldown);
     services.stats._isIgnoreOnCooldown = stats.Bool("isIgnoreOnCooldown", services.stats._isIgnoreOnCooldown);
+    services.stats.isIgnoreConsent = stats.Bool("isIgnoreConsent", services.stats.isIgnoreConsent);
     return services;
 }
 

@@ -422,7 +422,7 @@ void BuildPause(const ScreenBuilder& ui, GameObject& root, ScreensLayout& layout
     auto* focus = panel->AddComponent<FocusGroup>();
     focus->firstSelected = layout.resumeButton;
     focus->onBack.Bind(*pause, &PauseMenu::Resume);
-    AnimateEntrance(*panel);
+    // No entrance: the animators run on game time, which the pause stops.
     panel->SetActive(false);
     layout.pauseMenu = pause;
 }

@@ -53,7 +53,7 @@ public:
     void AddProgress(const ProgressReport& report);
     void AddAdReport(const AdReport& report);
 
-    // The console's figures, with `today` the newest day shown (UTC).
+    // The console's figures, the newest of its seven days (UTC) being the one of `nowMs`.
     nlohmann::json Summary(std::int64_t nowMs);
     // The newest events, newest first.
     nlohmann::json RecentEvents(size_t limit);

@@ -417,8 +417,10 @@ Level GenerateDailyLevel(const CalendarDay& day, const DailyRules& rules) {
     Stage(rng, FIRST, one, rules, level.items);
     Stage(rng, SECOND, two, rules, level.items);
     // The pools hold what the level needs: a shape beyond its pool loses its last items.
-    for (const auto& [shape, size] : rules.pools) {
-        const int allowed = size - (shape == Level::Item::Sphere ? rules.pathSpheres : 0);
+    for (const auto& shapePool : rules.pools) {
+        // A plain variable, not a structured binding: clang 14 cannot capture those in a lambda.
+        const auto shape = shapePool.first;
+        const int allowed = shapePool.second - (shape == Level::Item::Sphere ? rules.pathSpheres : 0);
         while (Used(level.items, shape) > allowed) {
             auto last = std::find_if(level.items.rbegin(), level.items.rend(),
                                      [&](auto& i) { return i.item == shape && i.type == ItemKind::Normal; });

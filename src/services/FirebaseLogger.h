@@ -16,6 +16,9 @@ public:
         bool _isLog = true;
         // When false, events go out without waiting for the service.
         bool isDependencyResolve = true;
+        // The game's design sends events whatever the consent answers; a publisher whose players' consent
+        // must be honoured turns this off, and then a refusal keeps this channel's events on the device.
+        bool isIgnoreConsent = true;
     };
     Settings settings;
 

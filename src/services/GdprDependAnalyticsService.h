@@ -3,7 +3,8 @@
 // until the channel is ready (and, unless consent is ignored, until the user allowed analytics); a single
 // routine then sends the waiting events one per frame.
 //
-// A channel declares its authored record `Settings`, with at least `bool _isLog`, as its field `settings`:
+// A channel declares its authored record `Settings`, with at least `bool _isLog` and `bool isIgnoreConsent`
+// (true: consent does not gate its events, and initialisation runs at start), as its field `settings`:
 //   class FirebaseLogger : public GdprDependAnalyticsService<FirebaseLogger, std::vector<Parameter>> {...};
 #include <deque>
 #include <functional>
@@ -28,9 +29,6 @@ public:
         T_params parameters;
     };
 
-    // Consent does not gate events, and initialisation runs at start. Set before the service starts.
-    bool isIgnoreConsent = true;
-
     void LogEvent(T_params parameters) { LogEvent({}, std::move(parameters)); }
     void LogEvent(std::string_view name, T_params parameters) {
         if (IsLog()) Log(std::string("LogEvent: ").append(name));
@@ -41,7 +39,7 @@ public:
         Log(isAnalytics ? "onConsentAnalytics True" : "onConsentAnalytics False");
         _isConsentSet = true;
         _isConsentAnalytics = isAnalytics;
-        if (!isIgnoreConsent) {
+        if (!IsIgnoreConsent()) {
             Log("Initialization...");
             OnInitialization();
         }
@@ -62,7 +60,7 @@ public:
     size_t QueuedCount() const { return queue.size(); }
 
     void Start() override {
-        if (isIgnoreConsent) {
+        if (IsIgnoreConsent()) {
             Log("Initialization...");
             OnInitialization();
             return;
@@ -84,8 +82,9 @@ public:
     }
 
 protected:
-    // The channel's own switch, in its authored settings record (T::Settings::_isLog).
+    // The channel's own switches, in its authored settings record (T::Settings).
     bool IsLog() const { return static_cast<const T&>(*this).settings._isLog; }
+    bool IsIgnoreConsent() const { return static_cast<const T&>(*this).settings.isIgnoreConsent; }
 
     // Requests what readiness depends on. At start when consent is ignored, else on every consent answer.
     virtual void OnInitialization() = 0;
@@ -93,7 +92,7 @@ protected:
     virtual bool CheckConditions() = 0;
     virtual void SendEvent(const std::string& name, const T_params& parameters) = 0;
 
-    bool _isConsentAllowed() const { return isIgnoreConsent || (_isConsentSet && _isConsentAnalytics); }
+    bool _isConsentAllowed() const { return IsIgnoreConsent() || (_isConsentSet && _isConsentAnalytics); }
 
     std::string _name;
     bool _isConsentSet = false;
@@ -121,7 +120,7 @@ private:
         Log("Start waiting for send queue!");
         _isQueueChecking = true;
         Log("Wait consent..");
-        if (!isIgnoreConsent) {
+        if (!IsIgnoreConsent()) {
             co_await WaitRoutine{this->StartRoutine(WaitConsent({}))};
             while (!_isConsentAllowed()) co_await NextFrame{};
         }

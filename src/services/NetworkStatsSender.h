@@ -26,6 +26,9 @@ public:
         bool _isLog = true;
         float _cooldown = 10;              // game seconds between cooldown submissions
         bool _isIgnoreOnCooldown = false;  // drop, instead of hold back, scores reported during the cooldown
+        // The game's design sends events whatever the consent answers; a publisher whose players' consent
+        // must be honoured turns this off, and then a refusal keeps this channel's events on the device.
+        bool isIgnoreConsent = true;
     };
     Settings settings;
 

@@ -23,6 +23,7 @@
 #include "platform/storage/GameSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusGroup.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiEventSystem.h"
 #include "services/FirebaseRemoteConfigController.h"
@@ -187,6 +188,9 @@ TEST_F(GameSceneTest, EscOrALostFocusPausesPlayAndEscResumesIt) {
     EXPECT_TRUE(Audio::Paused());
     const Vector3 stopped = HoleBehabiour::Transform().Position();
     EXPECT_EQ(Engine::Current().System<UiEventSystem>().FocusedButton(), scene.screens.resumeButton);
+    Frames(30);
+    EXPECT_GT(scene.screens.resumeButton->gameObject().GetComponent<Image>()->GetColor().a, 0.9f)
+        << "the panel shows, though time stands still";
     keys.Press(Key::Escape);
     play();
     EXPECT_FALSE(pause.IsPaused()) << "Esc again resumes, and does not pause again";

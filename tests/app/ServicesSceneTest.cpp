@@ -133,8 +133,8 @@ TEST_F(ServicesSceneTest, TheServicesTakeTheirSettingsFromTheContent) {
     std::filesystem::copy(ShippedContentDir(), folder, std::filesystem::copy_options::recursive);
     std::ofstream(folder / "services.json") << R"({
         "consent": {"isLog": false, "publisherID": "pub-0000000000000077"},
-        "analytics": {"isLog": false, "isDependencyResolve": false},
-        "stats": {"isLog": true, "cooldown": 2.5, "isIgnoreOnCooldown": true}
+        "analytics": {"isLog": false, "isDependencyResolve": false, "isIgnoreConsent": false},
+        "stats": {"isLog": true, "cooldown": 2.5, "isIgnoreOnCooldown": true, "isIgnoreConsent": false}
     })";
     LoadedContent loaded = LoadGameContent(folder);
     ASSERT_EQ(loaded.error, "");
@@ -148,11 +148,13 @@ TEST_F(ServicesSceneTest, TheServicesTakeTheirSettingsFromTheContent) {
     const FirebaseLogger::Settings& analytics = FirebaseLogger::instance()->settings;
     EXPECT_FALSE(analytics._isLog);
     EXPECT_FALSE(analytics.isDependencyResolve);
+    EXPECT_FALSE(analytics.isIgnoreConsent);
     EXPECT_FALSE(log.Contains("Analytics [FirebaseLogger]"));
     const NetworkStatsSender::Settings& stats = NetworkStatsSender::instance()->settings;
     EXPECT_TRUE(stats._isLog);
     EXPECT_FLOAT_EQ(stats._cooldown, 2.5f);
     EXPECT_TRUE(stats._isIgnoreOnCooldown);
+    EXPECT_FALSE(stats.isIgnoreConsent);
 }
 
 }  // namespace

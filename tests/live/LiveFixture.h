@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,6 +27,21 @@ inline std::shared_ptr<Database> FreshTestDatabase(const TempDir& dir) {
     // The schema names the connections too, so a test can find its own server's among those of others.
     return OpenDatabase(address + "options=-csearch_path%3D" + schema + "&application_name=" + schema);
 }
+
+// A database that can be made to go away: while `down`, every transaction fails as a lost connection does.
+class SwitchableDatabase final : public Database {
+public:
+    explicit SwitchableDatabase(std::shared_ptr<Database> real) : _real(std::move(real)) {}
+    Kind GetKind() const override { return _real->GetKind(); }
+    void InTransaction(const std::function<void(Connection&)>& work) override {
+        if (down) throw DatabaseDown("connection refused");
+        _real->InTransaction(work);
+    }
+    std::atomic<bool> down{false};
+
+private:
+    std::shared_ptr<Database> _real;
+};
 
 class LiveFixture {
 public:

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <atomic>
-
 #include "live/OtlpLogs.h"
 #include "LiveFixture.h"
 
@@ -171,24 +169,9 @@ TEST(LiveIngest, OneAddressOverItsRateIsAskedToWait) {
     EXPECT_GE(refused, 3);
 }
 
-// A database that went away: every statement fails as a lost connection does.
-class DownDatabase final : public Database {
-public:
-    explicit DownDatabase(std::shared_ptr<Database> real) : _real(std::move(real)) {}
-    Kind GetKind() const override { return _real->GetKind(); }
-    void InTransaction(const std::function<void(Connection&)>& work) override {
-        if (down) throw DatabaseDown("connection refused");
-        _real->InTransaction(work);
-    }
-    std::atomic<bool> down{false};
-
-private:
-    std::shared_ptr<Database> _real;
-};
-
 TEST(LiveIngest, ADatabaseThatIsDownGives503SoSendersKeepTheirEvents) {
     TempDir dir;
-    auto database = std::make_shared<DownDatabase>(FreshTestDatabase(dir));
+    auto database = std::make_shared<SwitchableDatabase>(FreshTestDatabase(dir));
     LiveFixture live({}, database);
     database->down = true;
     auto logs = PostLogs(live, LogsBody({{"dddddddd-0000-4000-8000-000000000001"}}));

@@ -29,6 +29,7 @@ public:
 
     struct Settings {
         bool _isLog = true;
+        bool isIgnoreConsent = true;
     };
     Settings settings;
     bool ready = false;
@@ -50,7 +51,7 @@ protected:
         GameObject* object = GameObject::Create("FakeChannel");
         object->SetActive(false);
         auto* channel = object->AddComponent<FakeChannel>();
-        channel->isIgnoreConsent = ignoreConsent;
+        channel->settings.isIgnoreConsent = ignoreConsent;
         object->SetActive(true);
         Frames(1);
         return channel;

@@ -13,6 +13,7 @@
 #include "platform/device/OperatorSettings.h"
 #include "platform/engine/Clock.h"
 #include "platform/storage/Prefs.h"
+#include "services/GDPRConsent.h"
 #include "support/EngineTest.h"
 #include "support/InMemorySettings.h"
 #include "support/http/TestHttpServer.h"
@@ -91,6 +92,26 @@ TEST_F(NetworkStatsSenderTest, AReportMadeBeforeTheAdvertisingIdentifierGoesOutW
                              "progress?game_id=com.test.game&gaid=" + Gaid() +
                              "&score=5&is_new_record=True"));
     EXPECT_TRUE(log.Contains("Analytics [kestrel-stats-sender]: = Request responce: ok"));
+}
+
+TEST_F(NetworkStatsSenderTest, HonouringConsentARefusalKeepsTheReportsAndTheIdentifierAtHome) {
+    auto* consent = GameObject::Create("GDPRConsent")->AddComponent<GDPRConsent>();
+    GameObject* object = GameObject::Create("NetworkStatsSender");
+    object->SetActive(false);
+    sender = object->AddComponent<NetworkStatsSender>();
+    sender->settings.isIgnoreConsent = false;
+    object->SetActive(true);
+    sender->SubmitScore(5, true);
+    consent->submitUserConsentAnalytics("false");
+    for (int i = 0; i < 100; ++i) {
+        engine.Step();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(server.ReceivedCount(), 0u) << "nothing carried the advertising identifier out";
+    EXPECT_EQ(sender->QueuedCount(), 1u) << "the report waits for an allowing answer";
+    consent->submitUserConsentAnalytics("true");
+    FramesUntilAnswered(1);
+    EXPECT_EQ(Targets(), std::vector<std::string>{Head() + "&score=5&is_new_record=True"});
 }
 
 TEST_F(NetworkStatsSenderTest, AnAnswerIsLoggedShortAndWithoutLineBreaks) {

@@ -60,7 +60,9 @@ void WallClock::SetFrameRealTime(double seconds) {
 }
 
 namespace {
-const std::chrono::steady_clock::time_point g_programLoaded = std::chrono::steady_clock::now();
+// Before the other static data of the program, so that it marks the program's start.
+__attribute__((init_priority(101))) const std::chrono::steady_clock::time_point g_programLoaded =
+    std::chrono::steady_clock::now();
 }  // namespace
 
 std::optional<unsigned long long> ProcessStartTicks(std::string_view stat) {
@@ -94,5 +96,9 @@ double SecondsSinceProcessStart() {
     if (start && ticksPerSecond > 0 && clock_gettime(CLOCK_BOOTTIME, &boot) == 0)
         return static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) * 1e-9 -
                static_cast<double>(*start) / static_cast<double>(ticksPerSecond);
+    return SecondsSinceProgramStart();
+}
+
+double SecondsSinceProgramStart() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_programLoaded).count();
 }

@@ -61,5 +61,8 @@ public:
 // tick (10 ms on Linux) more than the truth, as the kernel keeps the start in whole ticks. Where the kernel
 // does not say, the time since this program's static data was set up.
 double SecondsSinceProcessStart();
+// Seconds since this program's static data was set up, on the steady clock: after the loader brought in its
+// libraries and before main; finer than the process's start, which the kernel keeps in whole ticks.
+double SecondsSinceProgramStart();
 // The start time in clock ticks after boot from the text of /proc/PID/stat; none when it is malformed.
 std::optional<unsigned long long> ProcessStartTicks(std::string_view stat);

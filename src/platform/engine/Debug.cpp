@@ -38,8 +38,10 @@ std::string_view ToString(LogLevel level) {
 void Debug::Write(LogLevel level, std::string_view text) {
     // Every line goes through here, so no text from outside (a server's answer, a setting, the command
     // line) can split it into lines of its own or drive the terminal showing it.
-    const std::string escaped = EscapedText(text);
-    const std::string_view message = escaped;
+    std::string escaped;
+    const bool plain = IsPlainText(text);  // nearly every line: then nothing is copied
+    if (!plain) escaped = EscapedText(text);
+    const std::string_view message = plain ? text : std::string_view(escaped);
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     if (state.stderrEnabled) {
@@ -77,25 +79,28 @@ FileLogSink::~FileLogSink() {
 }
 
 namespace {
-// UTC to the millisecond, so that lines of several runs in one file can be told apart and ordered.
-std::string UtcStamp(std::chrono::system_clock::time_point now) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
+// UTC to the millisecond, so that lines of several runs in one file can be told apart and ordered. Written
+// into a buffer on the stack, since every line of a log file takes one.
+struct UtcStamp {
+    explicit UtcStamp(std::chrono::system_clock::time_point now) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+        const auto millis =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        const size_t length = std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", &utc);
+        std::snprintf(text + length, sizeof(text) - length, ".%03dZ", static_cast<int>(millis));
+    }
     char text[40];
-    const size_t length = std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + length, sizeof(text) - length, ".%03dZ", static_cast<int>(millis));
-    return text;
-}
+};
+
 }  // namespace
 
 std::shared_ptr<FileLogSink> FileLogSink::Open(const std::string& path, std::string_view runLine) {
     std::FILE* file = std::fopen(path.c_str(), "a");
     if (file == nullptr) return nullptr;
     auto sink = std::make_shared<FileLogSink>(file);
-    std::fprintf(file, "%s ===== %.*s =====\n", UtcStamp(WallClock::Now()).c_str(),
+    std::fprintf(file, "%s ===== %.*s =====\n", UtcStamp(WallClock::Now()).text,
                  static_cast<int>(runLine.size()), runLine.data());
     std::fflush(file);
     return sink;
@@ -103,7 +108,7 @@ std::shared_ptr<FileLogSink> FileLogSink::Open(const std::string& path, std::str
 
 void FileLogSink::Write(LogLevel level, std::string_view message) {
     std::string_view tag = ToString(level);
-    std::fprintf(_file, "%s [%.*s] %.*s\n", UtcStamp(WallClock::Now()).c_str(), static_cast<int>(tag.size()),
+    std::fprintf(_file, "%s [%.*s] %.*s\n", UtcStamp(WallClock::Now()).text, static_cast<int>(tag.size()),
                  tag.data(), static_cast<int>(message.size()), message.data());
     std::fflush(_file);
 }

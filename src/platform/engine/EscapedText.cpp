@@ -78,3 +78,18 @@ std::string EscapedText(std::string_view text) {
     return escaped;
 }
 
+
+bool IsPlainText(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7f || c == '\\') return false;
+            ++i;
+            continue;
+        }
+        const size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0 || (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)) return false;
+        i += length;
+    }
+    return true;
+}

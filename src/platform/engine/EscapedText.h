@@ -10,3 +10,5 @@ size_t Utf8SequenceLength(std::string_view text);
 // tabs, line breaks and other control characters (C1 ones and stray bytes too) are written as escapes
 // (\t, \n, \r, \xHH, \uHHHH). Text that needs none comes back unchanged.
 std::string EscapedText(std::string_view text);
+// True when EscapedText would give the text back unchanged.
+bool IsPlainText(std::string_view text);

@@ -72,6 +72,8 @@ void WaitRoutine::await_suspend(Routine::Handle h) const {
 RoutineScheduler::RoutineScheduler() {
     _slots.reserve(64);
     _order.reserve(64);
+    _freeSlots.reserve(64);
+    _pendingFree.reserve(64);
 }
 
 RoutineScheduler::~RoutineScheduler() {
@@ -89,6 +91,9 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
     } else {
         slot = static_cast<std::uint32_t>(_slots.size());
         _slots.emplace_back();
+        // Every slot may come free at once: ending routines never allocates.
+        _freeSlots.reserve(_slots.capacity());
+        _pendingFree.reserve(_slots.capacity());
     }
     Slot& s = _slots[slot];
     s.handle = h;

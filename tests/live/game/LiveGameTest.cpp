@@ -67,24 +67,9 @@ TEST_F(LiveGameTest, TwoLevelsByAutoplayShowInTheFunnelAndARemoteChangeReachesTh
     EXPECT_GE(Rows(live, "SELECT 1 FROM events WHERE name = 'level_complete'").size(), 2u);
 }
 
-// A database that cannot be reached for the whole run.
-class UnreachableDatabase final : public Database {
-public:
-    explicit UnreachableDatabase(std::shared_ptr<Database> real) : _real(std::move(real)) {}
-    Kind GetKind() const override { return _real->GetKind(); }
-    void InTransaction(const std::function<void(Connection&)>& work) override {
-        if (down) throw DatabaseDown("connection refused");
-        _real->InTransaction(work);
-    }
-    std::atomic<bool> down{false};
-
-private:
-    std::shared_ptr<Database> _real;
-};
-
 TEST_F(LiveGameTest, WhileTheDatabaseIsDownTheGameKeepsItsEventsAndSendsThemLater) {
     TempDir dir;
-    auto database = std::make_shared<UnreachableDatabase>(FreshTestDatabase(dir));
+    auto database = std::make_shared<SwitchableDatabase>(FreshTestDatabase(dir));
     LiveFixture live({}, database);
     database->down = true;
     GameRun run = Game(GameArgs(live, "--levels 1"));

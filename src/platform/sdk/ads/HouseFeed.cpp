@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/framework/Localization.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -56,6 +58,7 @@ public:
         out.format = *parsed;
         if (!OptionalText("title", HouseCreative::MAX_TITLE, out.title)) return _problem;
         if (!OptionalText("text", HouseCreative::MAX_TEXT, out.text)) return _problem;
+        if (!Translations(out)) return _problem;
         if (!Colors(out)) return _problem;
         if (!Text("picture", 1, HouseCreative::MAX_ADDRESS, out.picture)) return _problem;
         if (out.picture.find("..") != std::string::npos)
@@ -81,9 +84,35 @@ private:
     }
 
     bool OptionalText(std::string_view field, size_t maxLength, std::string& out) {
-        auto it = _record.find(field);
-        if (it == _record.end()) return true;
+        return OptionalTextIn(_record, field, maxLength, out);
+    }
+
+    bool OptionalTextIn(const Json& record, std::string_view field, size_t maxLength, std::string& out) {
+        auto it = record.find(field);
+        if (it == record.end()) return true;
         return TextValue(field, *it, 0, maxLength, out);
+    }
+
+    // "translations": language codes to a title and a text of their own; the interface's language takes
+    // them, any other keeps the English ones. Every entry keeps the rules, whichever is shown.
+    bool Translations(HouseCreative& out) {
+        auto it = _record.find("translations");
+        if (it == _record.end()) return true;
+        if (!it->is_object()) return Fail("translations", "must be an object of language codes");
+        for (const auto& [language, words] : it->items()) {
+            if (!words.is_object()) return Fail("translations." + language, "must be an object");
+            std::string title = out.title, text = out.text;
+            if (!OptionalTextIn(words, "title", HouseCreative::MAX_TITLE, title) ||
+                !OptionalTextIn(words, "text", HouseCreative::MAX_TEXT, text)) {
+                _problem = "\"translations." + language + "\": " + _problem;
+                return false;
+            }
+            if (language == Localization::Language()) {
+                out.title = std::move(title);
+                out.text = std::move(text);
+            }
+        }
+        return true;
     }
 
     bool TextValue(std::string_view field, const Json& value, size_t minLength, size_t maxLength,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TestPictures.h"
+#include "platform/framework/Localization.h"
 #include "platform/sdk/ads/HouseFeed.h"
 #include "platform/sdk/ads/HouseFeedSource.h"
 #include "platform/sdk/ads/HousePicture.h"
@@ -140,6 +141,51 @@ TEST(HouseFeed, TheBundledFeedHasEveryFormatAndNoBrokenCreative) {
         HousePicture picture = DecodeHousePicture(ReadFile(folder / creative.picture), creative.id);
         EXPECT_NE(picture.sprite, nullptr) << picture.error;
     }
+}
+
+// A creative's words in the interface's language, English where the feed has none for it; a broken
+// translation breaks the creative whatever language is shown.
+TEST(HouseFeed, TakesTheTitleAndTextOfTheInterfacesLanguage) {
+    const std::string translated = Wrap(R"({"id": "a", "format": "banner", "title": "Level 4", "text": "Go",
+        "translations": {"de": {"title": "Level 4 auf Deutsch", "text": "Los"}, "fr": {"title": "Niveau 4"}},
+        "picture": "p/a.png", "clickUrl": "https://example.invalid/a"})");
+    struct Case {
+        const char* language;
+        const char* title;
+        const char* text;
+    };
+    for (const Case& c : {Case{"de", "Level 4 auf Deutsch", "Los"}, Case{"fr", "Niveau 4", "Go"},
+                          Case{"es", "Level 4", "Go"}, Case{"en", "Level 4", "Go"}}) {
+        SCOPED_TRACE(c.language);
+        ASSERT_EQ(Localization::Load(ShippedContentDir() / Localization::FILE_NAME, c.language), "");
+        HouseFeedParse parse = ParseHouseFeed(translated);
+        ASSERT_TRUE(parse.feed) << parse.error;
+        ASSERT_EQ(parse.feed->creatives.size(), 1u);
+        EXPECT_EQ(parse.feed->creatives[0].title, c.title);
+        EXPECT_EQ(parse.feed->creatives[0].text, c.text);
+    }
+    const std::string broken = Wrap(R"({"id": "a", "format": "banner", "translations": {"fr": {"title": 4}},
+        "picture": "p/a.png", "clickUrl": "https://example.invalid/a"})");
+    HouseFeedParse parse = ParseHouseFeed(broken);
+    ASSERT_TRUE(parse.feed);
+    EXPECT_TRUE(parse.feed->creatives.empty());
+    ASSERT_EQ(parse.warnings.size(), 1u);
+    EXPECT_NE(parse.warnings[0].find("\"translations.fr\": \"title\" must be text"), std::string::npos)
+        << parse.warnings[0];
+
+    // The bundled feed speaks every shipped language.
+    for (const char* language : {"de", "fr", "es"}) {
+        ASSERT_EQ(Localization::Load(ShippedContentDir() / Localization::FILE_NAME, language), "");
+        HouseFeedParse shipped = ParseHouseFeed(ReadFile(ShippedContentDir() / "ads" / "house.json"));
+        ASSERT_TRUE(shipped.feed);
+        ASSERT_EQ(Localization::Load(ShippedContentDir() / Localization::FILE_NAME, "en"), "");
+        HouseFeedParse english = ParseHouseFeed(ReadFile(ShippedContentDir() / "ads" / "house.json"));
+        ASSERT_EQ(shipped.feed->creatives.size(), english.feed->creatives.size());
+        for (size_t i = 0; i < english.feed->creatives.size(); ++i)
+            EXPECT_NE(shipped.feed->creatives[i].title, english.feed->creatives[i].title)
+                << language << ": " << english.feed->creatives[i].id;
+    }
+    Localization::Load(ShippedContentDir() / Localization::FILE_NAME);
 }
 
 TEST(HousePicture, RefusesWhatIsNotAPictureWeTake) {
