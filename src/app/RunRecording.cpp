@@ -29,6 +29,9 @@ namespace {
 
 constexpr double MAX_DELTA = 10;              // seconds; a longer frame is not a recording
 constexpr std::int64_t MAX_FRAMES = 1 << 26;  // about 13 days at 60 a second
+// 2100-01-01T00:00:00Z. The start is turned into nanoseconds since 1970, which a 64-bit count holds up to
+// 2262; anything later is no real recording's start.
+constexpr std::int64_t MAX_UTC_MILLISECONDS = 4'102'444'800'000;
 
 class Fnv1a {
 public:
@@ -173,7 +176,7 @@ RecordingHeader ReadHeader(const LineReader& r) {
                       std::string(e.what()).substr(std::string(": line 0").size()));
     }
     if (r.Has("content")) h.content = r.Text("content");
-    if (r.Has("utc")) h.utcMilliseconds = r.Whole("utc", 0, INT64_MAX);
+    if (r.Has("utc")) h.utcMilliseconds = r.Whole("utc", 0, MAX_UTC_MILLISECONDS);
     if (r.Has("offline")) h.offline = r.Bool("offline");
     if (r.Has("dev")) h.dev = r.Bool("dev");
     if (r.Has("consent")) {
