@@ -59,7 +59,9 @@ TEST_F(LiveGameTest, TwoLevelsByAutoplayShowInTheFunnelAndARemoteChangeReachesTh
         ASSERT_EQ(live.Client().Post("/console/api/remote", session.Headers(), change.dump(), "application/json")->status, 200);
     EXPECT_TRUE(Rows(live, "SELECT 1 FROM ad_reports WHERE format = 'interstitial'").empty());
     // The first level starts before the fetch is back; the second one's interstitial follows the new values.
-    GameRun second = Game(GameArgs(live, "--levels 2"));
+    // In real time: the interstitial must have loaded over the wire by the second level's start, which a
+    // headless run at full speed reaches a few milliseconds after the first.
+    GameRun second = Game(GameArgs(live, "--levels 2 --realtime"));
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_FALSE(Rows(live, "SELECT 1 FROM ad_reports WHERE format = 'interstitial' AND placement = 'from-console'").empty())
         << second.output;
