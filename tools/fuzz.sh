@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target (or the ones named) under libFuzzer for SECONDS each, all at once.
 #   tools/fuzz.sh SECONDS [TARGET...]        e.g. tools/fuzz.sh 600, tools/fuzz.sh 60 LevelsFile
+# SINKHOLE_FUZZ_SEED=N fixes libFuzzer's seed, so that a short run (CI's) makes the same inputs every time.
 # Builds the fuzz preset (clang with ASan and UBSan). Each target's corpus grows in build/fuzz/corpus/NAME,
 # seeded from the shipped content and the kept inputs in fuzz/corpus/NAME; logs go to build/fuzz/logs.
 # A crashing input is written to build/fuzz/crashes/NAME/: once fixed, copy it into fuzz/corpus/NAME/ so
@@ -36,7 +37,7 @@ for name in "${targets[@]}"; do
     [ -d "fuzz/corpus/$name" ] && cp fuzz/corpus/"$name"/* "$corpus/" 2>/dev/null || true
     dict=()
     [ "$name" = StoreValues ] || dict=(-dict=fuzz/json.dict)
-    "$program" "$corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$program" "$corpus" "${dict[@]}" ${SINKHOLE_FUZZ_SEED:+-seed="$SINKHOLE_FUZZ_SEED"} -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$out/crashes/$name/" >"$out/logs/$name.log" 2>&1 &
     pids[$name]=$!
 done

@@ -202,6 +202,29 @@ TEST(HousePicture, RefusesWhatIsNotAPictureWeTake) {
     EXPECT_EQ(DecodeHousePicture(png, "x").sprite, nullptr);
 }
 
+// A Huffman table whose counts add up to more than 256 codes would be written past the decoder's state.
+TEST(HousePicture, RefusesAJpegWhoseHuffmanTableHoldsMoreThan256Codes) {
+    const std::filesystem::path corpus = std::filesystem::path(SINKHOLE_FUZZ_CORPUS_DIR) / "HousePicture";
+    // What the fuzzing found: counts past 256 codes, the same behind fill bytes, and a scan with a table never
+    // defined; a well-formed JPEG still decodes.
+    for (const char* name :
+         {"huffman-table-overflow.jpg", "huffman-table-after-fill-bytes.jpg", "scan-with-undefined-table.jpg"}) {
+        const std::string found = ReadFile(corpus / name);
+        ASSERT_FALSE(found.empty()) << name;
+        EXPECT_EQ(DecodeHousePicture(found, "x").error, "the JPEG's Huffman tables are malformed") << name;
+    }
+    EXPECT_NE(DecodeHousePicture(ReadFile(corpus / "small.jpg"), "x").sprite, nullptr);
+    // The same with the counts of a well-formed table: 16 codes of each length but one, 1 of the last.
+    std::string small = "\xFF\xD8\xFF\xC4";
+    small += std::string("\x00\x14\x00", 3) + std::string(15, '\x10') + '\x01' + std::string(241, 'a');
+    EXPECT_NE(DecodeHousePicture(small, "x").error, "the JPEG's Huffman tables are malformed");
+    std::string big = "\xFF\xD8\xFF\xC4";
+    big += std::string("\x00\x14\x00", 3) + std::string(15, '\x10') + '\x11' + std::string(256, 'a');
+    EXPECT_EQ(DecodeHousePicture(big, "x").error, "the JPEG's Huffman tables are malformed");
+    // The decoder takes fill bytes before the start marker too.
+    EXPECT_EQ(DecodeHousePicture("\xFF" + big, "x").error, "the JPEG's Huffman tables are malformed");
+}
+
 }  // namespace
 
 namespace {
