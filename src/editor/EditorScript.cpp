@@ -55,7 +55,8 @@ LoadedEditorScript LoadEditorScript(const std::filesystem::path& file) {
         if (!j.is_object()) return fail("not a JSON object");
         if (header) {
             header = false;
-            if (j.value("version", 0) != 1 || !j.value("editor", false))
+            // Compared as JSON, so that no value of another type or size can throw or overflow.
+            if (!j.contains("version") || j["version"] != 1 || !j.contains("editor") || j["editor"] != true)
                 return fail("the header must say \"version\": 1 and \"editor\": true");
             const auto screen = j.find("screen");
             if (screen != j.end()) {
@@ -75,8 +76,8 @@ LoadedEditorScript LoadEditorScript(const std::filesystem::path& file) {
         for (auto [field, axis] : {std::pair{"x", &current.pointer.x}, {"y", &current.pointer.y}}) {
             auto it = j.find(field);
             if (it == j.end()) continue;
-            if (!it->is_number() || !std::isfinite(it->get<double>()))
-                return fail(std::string("\"") + field + "\" must be a number");
+            if (!it->is_number() || !(std::fabs(it->get<double>()) <= MAX_SIDE))
+                return fail(std::string("\"") + field + "\" must be a number of pixels, at most 16384 either way");
             *axis = it->get<float>();
         }
         for (auto [field, flag] : {std::pair{"held", &current.held}, {"shift", &current.shift},

@@ -27,7 +27,8 @@ void Discard(const std::filesystem::path& file, const std::string& problem) {
 }
 
 bool ReadHeader(const nlohmann::json& header) {
-    return header.is_object() && header.value("version", 0) == 1 && header.contains("screen");
+    // Compared as JSON: a number too large for an int is no version 1 rather than an overflow.
+    return header.is_object() && header.contains("version") && header["version"] == 1 && header.contains("screen");
 }
 
 // A frame line's time step and hole, or nothing when the line is not one.

@@ -175,11 +175,18 @@ TEST_F(EditorProgramTest, BadInputIsRefusedWithAClearMessage) {
         EXPECT_EQ(run.exitCode, c.exitCode) << c.extra << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.extra << run.output;
     }
-    dir.Write("script.jsonl", "{\"version\": 1, \"editor\": true}\n{\"held\": 3}\n");
-    const ProgramRun run = Sinkhole("edit --content " + (dir.path / "content").string() + " --replay " +
-                                    (dir.path / "script.jsonl").string());
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_NE(run.output.find("line 2: \"held\" must be true or false"), std::string::npos) << run.output;
+    // Scripts from outside: a field of another type or size is refused, never thrown or overflowed.
+    for (const auto& [script, says] : std::vector<std::pair<std::string, std::string>>{
+             {"{\"version\": 1, \"editor\": true}\n{\"held\": 3}\n", "line 2: \"held\" must be true or false"},
+             {"{\"version\": 1, \"editor\": \"yes\"}\n", "line 1: the header must say"},
+             {"{\"version\": 1e300, \"editor\": true}\n", "line 1: the header must say"},
+             {"{\"version\": 1, \"editor\": true}\n{\"x\": 1e300}\n", "line 2: \"x\" must be a number"}}) {
+        dir.Write("script.jsonl", script);
+        const ProgramRun run = Sinkhole("edit --content " + (dir.path / "content").string() + " --replay " +
+                                        (dir.path / "script.jsonl").string());
+        EXPECT_EQ(run.exitCode, 3) << script << run.output;
+        EXPECT_NE(run.output.find(says), std::string::npos) << script << run.output;
+    }
 }
 
 }  // namespace
