@@ -133,7 +133,7 @@ TEST(LiveConsole, TheFeedEditorChecksPicturesAndServesTheGamesFeed) {
     EXPECT_EQ(empty->status, 204);  // no fill until there is a creative
 
     const Json creative = {{"id", "night"}, {"format", "rewarded"}, {"title", "Night"},
-                           {"clickUrl", "https://sinkhole.example/night"}, {"seconds", 6},
+                           {"clickUrl", "https://sinkhole.invalid/night"}, {"seconds", 6},
                            {"colors", {{"background", "#1f2a56"}}}};
     auto save = [&](Json c, const std::string& picture) {
         return live.Client().Post("/console/api/feed", session.Headers(),
