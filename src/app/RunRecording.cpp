@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "core/GameController.h"
@@ -97,11 +98,11 @@ void FollowFrames(std::int64_t startMs) {
 // Reads one line's JSON object; problems name the file and the line.
 class LineReader {
 public:
-    LineReader(std::string file, int line, const Json& json)
-        : _where(file + ": line " + std::to_string(line)) {
-        if (!json.is_object()) throw Fault("must be a JSON object");
-        _json = &json;
-    }
+    LineReader(const std::string& file, int line, const Json& json)
+        : LineReader(file + ": line " + std::to_string(line), json) {}
+
+    // Reads the object in FIELD; its problems name the field as well as the line.
+    LineReader Inner(const char* field) const { return LineReader(_where + ": \"" + field + "\"", At(field)); }
 
     std::runtime_error Fault(const std::string& problem) const {
         return std::runtime_error(_where + ": " + problem);
@@ -140,6 +141,11 @@ public:
     }
 
 private:
+    LineReader(std::string where, const Json& json) : _where(std::move(where)) {
+        if (!json.is_object()) throw Fault("must be a JSON object");
+        _json = &json;
+    }
+
     std::string _where;
     const Json* _json = nullptr;
 };
@@ -166,15 +172,10 @@ RecordingHeader ReadHeader(const LineReader& r) {
     if (!seed.is_number_unsigned() && !(seed.is_number_integer() && seed.get<std::int64_t>() >= 0))
         throw r.Fault("\"seed\" must be a whole number of at least 0");
     h.seed = seed.get<std::uint64_t>();
-    LineReader screen("", 0, r.At("screen"));
-    try {
-        h.width = static_cast<int>(screen.Whole("width", 1, 16384));
-        h.height = static_cast<int>(screen.Whole("height", 1, 16384));
-        h.dpi = static_cast<float>(screen.Number("dpi", 1, 10000));
-    } catch (const std::runtime_error& e) {
-        throw r.Fault(std::string("\"screen\"") +
-                      std::string(e.what()).substr(std::string(": line 0").size()));
-    }
+    const LineReader screen = r.Inner("screen");
+    h.width = static_cast<int>(screen.Whole("width", 1, 16384));
+    h.height = static_cast<int>(screen.Whole("height", 1, 16384));
+    h.dpi = static_cast<float>(screen.Number("dpi", 1, 10000));
     if (r.Has("content")) h.content = r.Text("content");
     if (r.Has("utc")) h.utcMilliseconds = r.Whole("utc", 0, MAX_UTC_MILLISECONDS);
     if (r.Has("offline")) h.offline = r.Bool("offline");

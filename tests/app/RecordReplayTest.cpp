@@ -207,6 +207,7 @@ TEST_F(RecordReplayTest, ABrokenFileIsRefusedNamingItsLine) {
          "line 1: \"seed\" is missing"},
         {{R"({"version": 1, "seed": 7, "screen": {"width": 0, "height": 1920, "dpi": 420}})", FRAME},
          "line 1: \"screen\": \"width\" must be a whole number from 1 to 16384"},
+        {{R"({"version": 1, "seed": 7, "screen": 6667})", FRAME}, "line 1: \"screen\": must be a JSON object"},
         {{R"({"version": 1, "seed": 7, "screen": {"width": 9, "height": 9, "dpi": 9}, "settings": ["x=1"]})",
           FRAME},
          "line 1: \"settings\": "},
