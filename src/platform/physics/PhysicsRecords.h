@@ -41,10 +41,9 @@ struct RigidbodyRecord {
 class SurfaceShape final : public btBvhTriangleMeshShape {
 public:
     explicit SurfaceShape(btStridingMeshInterface* triangles) : btBvhTriangleMeshShape(triangles, true) {}
-    // The tree quantized within `tree`, its nodes moved to `vertices` as they are now; `used` bounds the
-    // vertices that the triangles use, as Bullet's refitTree would have found them.
-    void Refit(const Bounds& tree, const Bounds& used, std::span<const Vector3> vertices,
-               std::span<const int> triangles);
+    // The tree quantized within `tree` (the bounds of all the vertices), its nodes moved to `vertices` as
+    // they are now.
+    void Refit(const Bounds& tree, std::span<const Vector3> vertices, std::span<const int> triangles);
 };
 
 // A surface collider's triangles as Bullet reads them; Bullet copies nothing, so they live as long as the
