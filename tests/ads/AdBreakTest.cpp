@@ -118,6 +118,39 @@ TEST_F(AdBreakOwnerTest, TheManagerSetsTheScreenUpFromTheUnitItIsAboutToShow) {
     DestroyImmediate(&screen.gameObject());
 }
 
+// A full-screen ad that the network fails to display takes the screen down with it, whatever its format.
+TEST_F(AdBreakOwnerTest, ADisplayFailureTakesTheScreenDown) {
+    AdNetworksManager::Settings settings = Units();
+    settings.settingsDefault._interstitialUnits._adUnit.intervals.intervals.delayFirst = 0;
+    AdNetworksManager& ads = ReadyManager(std::move(settings));
+    LoadingScreenPopup& screen = *LoadingScreenPopup::Build({});
+    AdsSdk& network = AdsSdk::Get();
+
+    struct Case {
+        const char* format;
+        std::function<void()> ask;
+        AdsSdk::FullscreenEvents& events;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"interstitial", [&] { ads.ShowInterstitial(); }, network.interstitial, INTERSTITIAL_ID},
+        {"rewarded", [&] { ads.ShowRewardedVideo([](bool) {}, "", false, "", {}); }, network.rewarded,
+         REWARDED_ID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        c.ask();
+        for (int frame = 0; frame < 60 && network.FullscreenAd() == nullptr; ++frame) Frames(1);
+        ASSERT_NE(network.FullscreenAd(), nullptr);
+        ASSERT_TRUE(screen.isShowing()) << "up under the ad until it closes";
+        c.events.onAdDisplayFailed.Invoke(c.id, AdErrorCode::AD_NOT_READY);
+        EXPECT_FALSE(screen.isShowing());
+        PressClose();  // the network's own ad, still on screen
+        Seconds(6);    // the failed unit loads again
+    }
+    DestroyImmediate(&screen.gameObject());
+}
+
 TEST_F(AdBreakTest, LegacyCountdownShowsFiveForAFrameThenHalfSecondsDownToZero) {
     LoadingScreenPopup& screen = Screen();
     Start(screen);
@@ -255,6 +288,20 @@ TEST_F(BannerOverlayTest, TheBannerStripIsAFullWidthShadeAtTheBannersEdge) {
     const Graphic* hit = engine.System<UiEventSystem>().RaycastTop({540, 60});
     EXPECT_TRUE(hit == nullptr || hit->gameObject().Name() != "ImageBannerOverlay")
         << "a shade takes no press";
+}
+
+// Without the always-on switch the strip is up while a banner shows and goes when it stops, whoever
+// stopped it: here the banner's refresh failed.
+TEST_F(BannerOverlayTest, TheStripFollowsTheBanner) {
+    AdNetworksManager& ads = ReadyManager();
+    ads.ShowBanner("", "menu", false);
+    Seconds(0.5f);
+    GameObject* strip = GameObject::Find("BannerOverlayCanvas");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->ActiveInHierarchy());
+    AdsSdk::Get().banner.onAdLoadFailed.Invoke(BANNER_ID, AdErrorCode::NO_FILL);
+    Seconds(0.5f);
+    EXPECT_FALSE(strip->ActiveInHierarchy());
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The formats over the real network: the interstitial's close on the main thread, the rewarded result,
-// units without an identifier of their own, and the unit sets.
+// units without an identifier of their own, banners, and the unit sets.
+#include <string_view>
 #include <vector>
 
 #include "ads/AdsFixture.h"
+#include "platform/render/Screen.h"
+#include "platform/ui/RectTransform.h"
 
 namespace {
 
@@ -129,6 +132,144 @@ TEST_F(RewardedResultTest, ADisplayFailureAnswersFalseOrCallsTheErrorCallbackIns
         Seconds(5.5f);
     }
     EXPECT_TRUE(log.Contains("OnRewardedAdFailedToDisplayEvent code: -24"));
+}
+
+TEST_F(RewardedResultTest, ARewardForAnotherUnitGrantsNothing) {
+    Request();
+    ASSERT_NE(AdWithCloseButton(), nullptr);  // on screen, displayed
+    AdsSdk::Get().rewarded.onAdReceivedReward.Invoke("house-rewarded-other", AdReward{"coins", 1});
+    PressClose();
+    Frames(3);
+    EXPECT_EQ(results, std::vector<bool>{false});
+}
+
+// A rewarded video is asked for when the player wants it: the request waits for the ad whatever the caller
+// passes as forced.
+TEST_F(RewardedResultTest, ARequestNotMarkedForcedStillWaitsForTheAd) {
+    ads.SetIsBlockLoading(true);  // the loaded ad reads as still loading
+    Request();
+    Seconds(2);
+    EXPECT_TRUE(results.empty()) << "no give-up answer";
+    EXPECT_EQ(AdsSdk::Get().FullscreenAd(), nullptr);
+    ads.SetIsBlockLoading(false);
+    Frames(2);
+    EXPECT_NE(AdsSdk::Get().FullscreenAd(), nullptr) << "shown once it reads as loaded";
+}
+
+TEST_F(AdUnitKindsTest, ARewardedLoadAsksTheNetworkTwiceAndAnInterstitialLoadOnce) {
+    ReadyManager();
+    Seconds(1.5f);  // past the helper's delay for the first loads
+    auto loads = [](std::string_view id) {
+        for (const AdUnitInfo& unit : AdsSdk::Get().Units())
+            if (unit.adUnitId == id) return unit.loads;
+        return 0;
+    };
+    EXPECT_EQ(loads(REWARDED_ID), 2) << "one at once, one after the delay";
+    EXPECT_EQ(loads(INTERSTITIAL_ID), 1);
+}
+
+// A custom rewarded unit without an identifier of its own routes to the default unit.
+class RewardedRouterTest : public AdUnitKindsTest {
+protected:
+    RewardedRouterTest() : ads(ReadyManager(WithRouter())) {}
+    static AdNetworksManager::Settings WithRouter() {
+        AdNetworksManager::Settings settings = Units();
+        MaxAdsRewardedAdUnit revive;
+        revive._name = "revive";
+        settings.settingsDefault._rewardedVideoUnits._adUnitsCustom.push_back(revive);
+        return settings;
+    }
+
+    AdNetworksManager& ads;
+};
+
+TEST_F(RewardedRouterTest, ItAnswersReadinessForTheDefaultUnit) {
+    EXPECT_TRUE(ads.IsRewardedVideoReady("revive"));
+    ads.ShowRewardedVideo([](bool) {}, "", false, "", {});
+    EXPECT_FALSE(ads.IsRewardedVideoReady("revive")) << "the default unit is showing its ad";
+}
+
+// With the ad-break screen too, which serves one unit at a time.
+TEST_F(RewardedRouterTest, ItsCallerHearsTheDefaultUnitsResultOnce) {
+    for (bool withScreen : {false, true}) {
+        SCOPED_TRACE(withScreen ? "with the ad-break screen" : "without a screen");
+        LoadingScreenPopup* screen = withScreen ? LoadingScreenPopup::Build({}) : nullptr;
+        std::vector<bool> results;
+        ads.ShowRewardedVideo([&](bool rewarded) { results.push_back(rewarded); }, "revive", false, "", {});
+        const FullscreenAdOnScreen* ad = AdWithCloseButton();
+        ASSERT_NE(ad, nullptr);
+        EXPECT_EQ(ad->adUnitId, REWARDED_ID);
+        for (int frame = 0; frame < 600 && !ad->rewardGranted; ++frame) Frames(1);
+        PressClose();
+        Seconds(6);  // past the screen's give-up and any retry
+        EXPECT_EQ(results, std::vector<bool>{true});
+        if (screen != nullptr) DestroyImmediate(&screen->gameObject());
+    }
+}
+
+// The default banner at the bottom and a custom one at the top.
+class BannerTest : public AdsFixture {
+protected:
+    static constexpr const char* TOP_BANNER_ID = "house-banner-top";
+
+    BannerTest() : ads(ReadyManager(WithTopBanner())) {}
+    static AdNetworksManager::Settings WithTopBanner() {
+        AdNetworksManager::Settings settings = Units();
+        MaxAdsBannerUnit top;
+        top._name = "top";
+        top.identifier = TOP_BANNER_ID;
+        top.adPosition = BannerAdUnit::Position::Top;
+        settings.settingsDefault._bannerUnits._adUnitsCustom.push_back(top);
+        return settings;
+    }
+    void ShowBoth() {
+        ads.ShowBanner("", "menu", false);
+        ads.ShowBanner("top", "menu", false);
+        Frames(2);
+    }
+    static const RectTransform* OnScreen(std::string_view id) {
+        const Button* banner = AdsSdk::Get().BannerButton(id);
+        return banner != nullptr ? banner->gameObject().GetComponent<RectTransform>() : nullptr;
+    }
+
+    AdNetworksManager& ads;
+};
+
+TEST_F(BannerTest, EachBannerSitsAtItsOwnEdge) {
+    ShowBoth();
+    ASSERT_NE(OnScreen(BANNER_ID), nullptr);
+    ASSERT_NE(OnScreen(TOP_BANNER_ID), nullptr);
+    EXPECT_NEAR(OnScreen(BANNER_ID)->ScreenRect().y, 0, 1) << "at the bottom edge";
+    const Rect top = OnScreen(TOP_BANNER_ID)->ScreenRect();
+    EXPECT_NEAR(top.y + top.height, Screen::Height(), 1) << "at the top edge";
+}
+
+TEST_F(BannerTest, HidingTheBannerHidesEveryBanner) {
+    ShowBoth();
+    ASSERT_TRUE(ads.IsBannerShowing());
+    ads.HideBanner();
+    Frames(2);
+    EXPECT_FALSE(ads.IsBannerShowing());
+    EXPECT_EQ(OnScreen(BANNER_ID), nullptr);
+    EXPECT_EQ(OnScreen(TOP_BANNER_ID), nullptr);
+}
+
+// A load request (a retry, say) re-creates a banner only when it has none or its load failed: a loaded or
+// showing banner stays as it is.
+TEST_F(BannerTest, ALoadOnlyReplacesABannerThatHasNoneOrFailed) {
+    MaxAdsBannerUnit& banner = *ads.GetBanner("");
+    banner.Load();
+    EXPECT_EQ(banner.loadStatus(), LoadStatus::loaded);
+    ads.ShowBanner("", "menu", false);
+    banner.Load();
+    Frames(2);
+    EXPECT_EQ(banner.loadStatus(), LoadStatus::showing);
+    EXPECT_NE(OnScreen(BANNER_ID), nullptr);
+
+    AdsSdk::Get().banner.onAdLoadFailed.Invoke(BANNER_ID, AdErrorCode::NO_FILL);
+    ASSERT_EQ(banner.loadStatus(), LoadStatus::failed);
+    banner.Load();
+    EXPECT_EQ(banner.loadStatus(), LoadStatus::loading) << "a failed banner is made again";
 }
 
 // The close of a real full-screen ad, of either format, starts the time between interstitials again.

@@ -59,6 +59,25 @@ bool HuffmanTablesFit(std::string_view bytes) {
     return true;
 }
 
+// stb's PNG reader makes its buffer for the image data at the first data chunk that has bytes, but copies
+// every data chunk into it, so an empty one before that copies into a null pointer (undefined, if harmless
+// in practice). Such a file is refused: no picture needs an empty data chunk.
+bool PngDataChunksFit(std::string_view bytes) {
+    constexpr std::string_view SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+    if (!bytes.starts_with(SIGNATURE)) return true;
+    const auto word = [&](size_t i) {
+        std::uint32_t w = 0;
+        for (size_t k = 0; k < 4; ++k) w = w << 8 | static_cast<unsigned char>(bytes[i + k]);
+        return w;
+    };
+    for (size_t chunk = SIGNATURE.size(); chunk + 8 <= bytes.size();) {
+        const std::uint32_t length = word(chunk);
+        if (bytes.substr(chunk + 4, 4) == "IDAT") return length > 0;
+        chunk += 12 + static_cast<size_t>(length);
+    }
+    return true;
+}
+
 }  // namespace
 
 HousePicture DecodeHousePicture(std::string_view bytes, std::string name) {
@@ -73,6 +92,10 @@ HousePicture DecodeHousePicture(std::string_view bytes, std::string name) {
     // Reading the size already reads the tables that come before the frame.
     if (!HuffmanTablesFit(bytes)) {
         picture.error = "the JPEG's Huffman tables are malformed";
+        return picture;
+    }
+    if (!PngDataChunksFit(bytes)) {
+        picture.error = "the PNG's first data chunk is empty";
         return picture;
     }
     // The size is read first, so that a small file claiming a huge picture is refused before decoding.

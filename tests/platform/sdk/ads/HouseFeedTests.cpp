@@ -202,6 +202,19 @@ TEST(HousePicture, RefusesWhatIsNotAPictureWeTake) {
     EXPECT_EQ(DecodeHousePicture(png, "x").sprite, nullptr);
 }
 
+// The decoder would copy an empty data chunk that comes before any picture data into a null pointer.
+TEST(HousePicture, RefusesAPngWhoseFirstDataChunkIsEmpty) {
+    const std::string emptyChunk("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);
+    const std::string png = PngBytes(2, 2, 0, 0);
+    const size_t data = png.find("IDAT") - 4;
+    std::string before = png;
+    before.insert(data, emptyChunk);
+    EXPECT_EQ(DecodeHousePicture(before, "x").error, "the PNG's first data chunk is empty");
+    std::string after = png;
+    after.insert(png.find("IEND") - 4, emptyChunk);
+    EXPECT_NE(DecodeHousePicture(after, "x").sprite, nullptr) << DecodeHousePicture(after, "x").error;
+}
+
 // A Huffman table whose counts add up to more than 256 codes would be written past the decoder's state.
 TEST(HousePicture, RefusesAJpegWhoseHuffmanTableHoldsMoreThan256Codes) {
     const std::filesystem::path corpus = std::filesystem::path(SINKHOLE_FUZZ_CORPUS_DIR) / "HousePicture";
