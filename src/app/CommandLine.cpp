@@ -139,6 +139,9 @@ constexpr std::array OPTIONS = std::to_array<OptionRow>({
      "print how long after the process started the first frame came, then frames per second, draw calls and "
      "triangles once a second",
      Flag<&Options::stats>},
+    {"--no-vsync", "",
+     "do not wait for the display to show a frame; frames are paced to its refresh rate (60 when unknown)",
+     Flag<&Options::noVsync>},
     {"--dev", "", "show the developer row on the start menu: level, colour and skip buttons",
      Flag<&Options::dev>},
     {"--autoplay", "", "a bot plays through the pointer: taps, drags, closes ads, declines revives",
@@ -229,6 +232,9 @@ std::string CheckCombinations(const Options& o) {
     if ((o.levels || o.maxSeconds || o.revive) && !o.autoplay)
         return "--levels, --max-seconds and --revive go with --autoplay";
     if (o.realtime && !o.headless) return "--realtime goes with --headless (a window is always real time)";
+    if (o.noVsync && (o.headless || o.replay || o.screenshot || o.contactSheet))
+        return "--no-vsync is about showing frames in a window, so it goes with none of --headless, --replay, "
+               "--screenshot and --contact-sheet";
     // A replay's file says what it plays: the pointer, the screen, the seed, the settings and its length.
     if (o.replay && (o.record || o.autoplay || o.screenshot || o.frames || o.seconds || o.realtime ||
                      o.seed || o.width || o.height || o.dpi || !o.settings.empty() || o.dataDir || o.dev ||

@@ -40,6 +40,7 @@ struct Options {
     std::optional<std::filesystem::path> screenshot;
     std::int64_t screenshotFrame = 1;
     bool stats = false;                   // print frames per second and draw calls while windowed
+    bool noVsync = false;                 // the window does not wait for the display; the game paces it
     std::optional<std::string> language;  // the interface's language code; else the system's
     bool dev = false;  // the developer row (level, colour and skip buttons) on the start menu
     std::vector<SettingValue> settings;  // operator settings for this run, checked, applied in order

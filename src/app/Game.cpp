@@ -251,6 +251,7 @@ WindowSettings WindowToOpen(const Options& options) {
     }
     if (options.width) settings.width = *options.width;
     if (options.height) settings.height = *options.height;
+    settings.vsync = !options.noVsync;
     return settings;
 }
 
@@ -303,12 +304,15 @@ bool VirtualFrames(const Options& options, bool windowed) {
     return (!windowed || options.screenshot) && !options.realtime;
 }
 
-// A window whose driver refuses vsync would show frames as fast as the processor makes them: it is paced
-// to the display's refresh rate instead.
+// A window that does not wait for the display (its driver refuses vsync, or --no-vsync) would show frames
+// as fast as the processor makes them: it is paced to the display's refresh rate instead.
 std::unique_ptr<FrameClock> MakeClock(const Options& options, const Window* window) {
     if (window != nullptr && !options.screenshot) {
         if (window->Vsynced()) return std::make_unique<SteadyFrameClock>();
-        return std::make_unique<PacedFrameClock>(1.0 / window->RefreshRate());
+        const int rate = window->RefreshRate();
+        Debug::Log("Frames: paced to " + std::to_string(rate) + " a second, as showing one does not wait for "
+                   "the display");
+        return std::make_unique<PacedFrameClock>(1.0 / rate);
     }
     if (options.realtime) return std::make_unique<PacedFrameClock>(1.0 / 60.0);
     return std::make_unique<VirtualFrameClock>(1.0 / 60.0);

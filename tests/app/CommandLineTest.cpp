@@ -77,6 +77,9 @@ TEST(CommandLineTest, RejectsBadInput) {
         {"--language", ""},
         {"--realtime"},
         {"--realtime", "--autoplay"},
+        {"--no-vsync", "--headless"},
+        {"--no-vsync", "--screenshot", "x.png"},
+        {"--no-vsync", "--replay", "run.jsonl"},
         {"--headless=yes"},
         {"--frames="},
     };

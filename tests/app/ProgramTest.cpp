@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "RunSinkhole.h"
 #include "platform/sdk/analytics/EventOutbox.h"
 #include "support/TempDir.h"
@@ -290,6 +292,37 @@ TEST_F(ProgramTest, TheWindowReopensWhereItWasLeft) {
     ASSERT_EQ(places.size(), 3u) << runs.output;
     EXPECT_EQ(places[1], places[0]) << runs.output;
     EXPECT_EQ(places[2], places[0]) << runs.output;
+}
+
+// A window that does not wait for the display paces its frames itself: every frame lasts at least one
+// refresh of the display. Only a lower bound is checked, as a busy machine makes frames longer, never shorter.
+TEST_F(ProgramTest, WithoutVsyncTheWindowPacesItsFramesToTheDisplay) {
+    const std::filesystem::path log = temp.path / "game.log", recording = temp.path / "run.jsonl";
+    ProgramRun run = Sinkhole("xvfb-run -a -s '-screen 0 1600x1200x24' " + std::string(SINKHOLE_BINARY) +
+                                  " --no-vsync --frames 40 --consent ads=false,analytics=false --log '" +
+                                  log.string() + "' --record '" + recording.string() + "' " + DataDir(),
+                              /*prefixBinary=*/false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream logFile(log);
+    const std::string logText{std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>()};
+    EXPECT_NE(logText.find(", vsync off as asked"), std::string::npos) << logText;
+    const std::string paced = "Frames: paced to ";
+    const size_t at = logText.find(paced);
+    ASSERT_NE(at, std::string::npos) << logText;
+    const int rate = std::stoi(logText.substr(at + paced.size()));
+    ASSERT_GT(rate, 0) << logText;
+
+    std::ifstream lines(recording);
+    std::vector<double> deltas;
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json frame = nlohmann::json::parse(line);
+        if (frame.contains("dt")) deltas.push_back(frame["dt"].get<double>());
+    }
+    ASSERT_EQ(deltas.size(), 40u);
+    // A nanosecond's rounding of the interval aside.
+    const double interval = 1.0 / rate - 1e-6;
+    for (size_t frame = 0; frame < deltas.size(); ++frame)
+        EXPECT_GE(deltas[frame], interval) << "frame " << frame + 1 << " of a display at " << rate << " Hz";
 }
 
 TEST_F(ProgramTest, ListingAMissingDataFolderSaysSo) {

@@ -69,13 +69,18 @@ constexpr int FALLBACK_REFRESH_RATE = 60;
 
 // Adaptive vsync lets a late frame through at once instead of waiting a whole refresh. Returns how it went
 // for the log; `vsynced` says whether frames wait for the display.
-std::string EnableVsync(bool& vsynced) {
+std::string EnableVsync(bool wanted, bool& vsynced) {
+    vsynced = false;
+    if (!wanted) {
+        // Drivers differ in what they do unasked, so no waiting is asked for.
+        SDL_GL_SetSwapInterval(0);
+        return "vsync off as asked";
+    }
     vsynced = true;
     if (SDL_GL_SetSwapInterval(-1) == 0) return "adaptive vsync";
     if (SDL_GL_SetSwapInterval(1) == 0) return "vsync";
     vsynced = false;
-    return std::string("no vsync (") + SDL_GetError() + "), frames paced to " +
-           std::to_string(FALLBACK_REFRESH_RATE) + " a second or the display's rate";
+    return std::string("no vsync (") + SDL_GetError() + ")";
 }
 
 std::string GlString(GLenum name) {
@@ -140,7 +145,7 @@ bool Window::Open(const WindowSettings& requested) {
     _multisample = std::make_unique<MultisampleTarget>();
     RecordWindowedPlacement();
     if (settings.fullscreen) ToggleFullscreen();
-    std::string vsync = EnableVsync(_vsynced);
+    std::string vsync = EnableVsync(settings.vsync, _vsynced);
     UpdateDrawableSize();
     const int samples = _multisample != nullptr ? _multisample->Samples() : 0;
     const std::string dpi = UpdateDpi();

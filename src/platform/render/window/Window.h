@@ -36,6 +36,9 @@ struct WindowSettings {
     // The top left corner on the desktop; centred when absent or when no display shows that place.
     std::optional<int> x{}, y{};
     bool fullscreen = false;
+    // Showing a frame waits for the display where the driver allows it; false asks for no waiting, and the
+    // frame loop paces itself as it does where a driver refuses.
+    bool vsync = true;
 };
 
 // Where the window stands and how large it is when not fullscreen, and whether it is fullscreen: what the
@@ -56,9 +59,9 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Opens the window with its context current, vsync on where the driver allows it and 4x multisampling
-    // where available, and sets the Screen's size (the drawable size) and dpi. False, with the reason
-    // logged, when no window can be made. Opening an open window reopens it.
+    // Opens the window with its context current, vsync on where asked and the driver allows it, 4x
+    // multisampling where available, and sets the Screen's size (the drawable size) and dpi. False, with the
+    // reason logged, when no window can be made. Opening an open window reopens it.
     bool Open(const WindowSettings& settings = {});
     void Close();
     // Whether a window would be seen: a display server is named (DISPLAY, WAYLAND_DISPLAY) or
