@@ -86,7 +86,7 @@ std::string_view ToString(FramePhase phase) {
     return "?";
 }
 
-void Engine::AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system) {
+void Engine::AddSystem(std::type_index type, const void* key, std::unique_ptr<EngineSystem> system) {
     const FrameSlot slot = system->Slot();
     auto runsBefore = [](const FrameSlot& a, const FrameSlot& b) {
         return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
@@ -98,7 +98,7 @@ void Engine::AddSystem(std::type_index type, std::unique_ptr<EngineSystem> syste
                                " both run at order " + std::to_string(slot.order) + " of phase " +
                                std::string(ToString(slot.phase)));
     const size_t index = size_t(at - _systems.begin());
-    _systems.insert(at, {type, slot, std::move(system)});
+    _systems.insert(at, {type, key, slot, std::move(system)});
     if (_runningSystem != NOT_RUNNING && index <= _runningSystem) ++_runningSystem;
 }
 
