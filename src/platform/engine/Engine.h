@@ -209,6 +209,9 @@ private:
     std::vector<Component*> _components;  // creation order; null where destroyed until compaction
     // The components whose type has its own Update, or FixedUpdate: the frame loops walk only these.
     std::vector<Component*> _updaters, _fixedUpdaters;  // as _components
+    // The indices in _updaters of those called, as of Component::s_callChanges == _calledUpdatersAt.
+    std::vector<size_t> _calledUpdaters;
+    std::uint64_t _calledUpdatersAt = UINT64_MAX;
     std::vector<Ref<Component>> _startQueue;
     std::vector<Ref<GameObject>> _objectDestroys;
     std::vector<Ref<Component>> _componentDestroys;
