@@ -15,8 +15,10 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: sinkhole-live [options]\n"
-    "       sinkhole-live [--data-dir DIR | --database URL] new-token\n"
+    "Usage: sinkhole-live [options]\n"
+    "  or:  sinkhole-live [--data-dir DIR | --database URL] new-token\n"
+    "The other side of the game's services: receives its analytics events, progress reports and house-ads\n"
+    "reports, serves its remote configuration and house-ads feed, and shows them on a console page.\n"
     "\n"
     "  --listen HOST       the address to listen on (default 127.0.0.1)\n"
     "  --port N            the port (default 8780; 0: any free port)\n"
