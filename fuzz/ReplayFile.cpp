@@ -40,7 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(loaded.error.find(file.path.string()) != std::string::npos, loaded.error);
         return 0;
     }
-    for (const RecordedFrame& frame : loaded.recording.frames)
-        FUZZ_CHECK(std::isfinite(frame.delta) && frame.delta >= 0, std::to_string(frame.delta));
+    std::int64_t frames = 0;
+    for (const RecordedLine& line : loaded.recording.lines) {
+        FUZZ_CHECK(std::isfinite(line.frame.delta) && line.frame.delta >= 0,
+                   std::to_string(line.frame.delta));
+        FUZZ_CHECK(line.repeat >= 1, std::to_string(line.repeat));
+        frames += line.repeat;
+    }
+    FUZZ_CHECK(frames == loaded.recording.frameCount && frames <= Recording::MAX_FRAMES,
+               std::to_string(frames));
     return 0;
 }

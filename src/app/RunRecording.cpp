@@ -29,7 +29,6 @@ using Json = nlohmann::json;
 namespace {
 
 constexpr double MAX_DELTA = 10;              // seconds; a longer frame is not a recording
-constexpr std::int64_t MAX_FRAMES = 1 << 26;  // about 13 days at 60 a second
 // 2100-01-01T00:00:00Z. The start is turned into nanoseconds since 1970, which a 64-bit count holds up to
 // 2262; anything later is no real recording's start.
 constexpr std::int64_t MAX_UTC_MILLISECONDS = 4'102'444'800'000;
@@ -295,17 +294,13 @@ LoadedRecording LoadRecording(const std::filesystem::path& file) {
             }
             RecordedFrame frame = ReadFrame(reader, pointer);
             frame.controls = ReadControls(reader, controls);
-            const std::int64_t repeat = reader.Has("repeat") ? reader.Whole("repeat", 1, MAX_FRAMES) : 1;
-            if (static_cast<std::int64_t>(r.frames.size()) + repeat > MAX_FRAMES)
-                throw reader.Fault("makes the recording longer than " + std::to_string(MAX_FRAMES) +
-                                   " frames");
-            r.frames.push_back(frame);
-            // The frames after the first of a repeat hold the pointer and the steering as they are.
-            RecordedFrame held = frame;
-            held.pointer.wentDown = held.pointer.wentUp = false;
-            held.controls = ControlFrame{};
-            held.controls.steer = frame.controls.steer;
-            r.frames.insert(r.frames.end(), static_cast<size_t>(repeat - 1), held);
+            const std::int64_t repeat =
+                reader.Has("repeat") ? reader.Whole("repeat", 1, Recording::MAX_FRAMES) : 1;
+            if (r.frameCount + repeat > Recording::MAX_FRAMES)
+                throw reader.Fault("makes the recording longer than " +
+                                   std::to_string(Recording::MAX_FRAMES) + " frames");
+            r.lines.push_back({frame, repeat});
+            r.frameCount += repeat;
             pointer = frame.pointer;
             controls = frame.controls;
         }
@@ -315,9 +310,30 @@ LoadedRecording LoadRecording(const std::filesystem::path& file) {
     }
     if (!headerRead)
         loaded.error = file.string() + ": has no header line";
-    else if (r.frames.empty())
+    else if (r.lines.empty())
         loaded.error = file.string() + ": has no frames";
     return loaded;
+}
+
+RecordedFrame FrameCursor::Frame() const {
+    if (_lines == nullptr || _lines->empty()) return {};
+    const RecordedLine& line = (*_lines)[_line];
+    if (_played == 0) return line.frame;
+    RecordedFrame held = line.frame;
+    held.pointer.wentDown = held.pointer.wentUp = false;
+    held.controls = ControlFrame{};
+    held.controls.steer = line.frame.controls.steer;
+    return held;
+}
+
+void FrameCursor::Next() {
+    if (_lines == nullptr || _lines->empty()) return;
+    if (_played + 1 < (*_lines)[_line].repeat)
+        ++_played;
+    else if (_line + 1 < _lines->size()) {
+        ++_line;
+        _played = 0;
+    }
 }
 
 std::string ContentDigest(const std::filesystem::path& folder) {
@@ -413,10 +429,9 @@ class RunRecording::ReplayClock final : public FrameClock {
 public:
     explicit ReplayClock(RunRecording& owner) : _owner(owner) {}
     double NextDelta() override {
-        const std::vector<RecordedFrame>& frames = _owner._replay->frames;
-        const size_t at = std::min(_owner._replayed, frames.size() - 1);
-        ++_owner._replayed;
-        return frames[at].delta;
+        const double delta = _owner._replayed.Frame().delta;
+        _owner._replayed.Next();
+        return delta;
     }
 
 private:
@@ -427,10 +442,7 @@ private:
 class RunRecording::ReplayPointer final : public PointerSource {
 public:
     explicit ReplayPointer(const RunRecording& owner) : _owner(owner) {}
-    PointerFrame Poll() override {
-        const std::vector<RecordedFrame>& frames = _owner._replay->frames;
-        return frames[std::min(_owner._replayed, frames.size() - 1)].pointer;
-    }
+    PointerFrame Poll() override { return _owner._replayed.Frame().pointer; }
 
 private:
     const RunRecording& _owner;
@@ -439,10 +451,7 @@ private:
 class RunRecording::ReplayControls final : public ControlSource {
 public:
     explicit ReplayControls(const RunRecording& owner) : _owner(owner) {}
-    ControlFrame Poll() override {
-        const std::vector<RecordedFrame>& frames = _owner._replay->frames;
-        return frames[std::min(_owner._replayed, frames.size() - 1)].controls;
-    }
+    ControlFrame Poll() override { return _owner._replayed.Frame().controls; }
 
 private:
     const RunRecording& _owner;
@@ -469,6 +478,7 @@ std::string RunRecording::Prepare(Options& options) {
     LoadedRecording loaded = LoadRecording(*options.replay);
     if (!loaded.error.empty()) return loaded.error;
     _replay = std::move(loaded.recording);
+    _replayed = FrameCursor(*_replay);
     const RecordingHeader& h = _replay->header;
     std::string folder = (std::filesystem::temp_directory_path() / "sinkhole-replay-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) return "cannot make a folder for the replay's store in " + folder;
@@ -487,7 +497,7 @@ std::string RunRecording::Prepare(Options& options) {
     options.height = h.height;
     options.dpi = h.dpi;
     options.settings = h.settings;
-    options.frames = static_cast<std::int64_t>(_replay->frames.size());
+    options.frames = _replay->frameCount;
     options.seconds.reset();
     return {};
 }

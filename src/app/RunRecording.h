@@ -40,10 +40,36 @@ struct RecordedFrame {
     ControlFrame controls;  // the keys and pads: the steering held, this frame's presses
 };
 
+// A frame line as the file has it: its frame, played `repeat` times. The frames after the first hold the
+// pointer and the steering as they are, without presses.
+struct RecordedLine {
+    RecordedFrame frame;
+    std::int64_t repeat = 1;
+};
+
 struct Recording {
+    // The most frames a recording plays, repeats counted: about 13 days at 60 a second.
+    static constexpr std::int64_t MAX_FRAMES = std::int64_t{1} << 26;
+
     RecordingHeader header;
-    std::vector<RecordedFrame> frames;
+    std::vector<RecordedLine> lines;    // each line once, however often it repeats
+    std::int64_t frameCount = 0;        // the lines' repeats added up
     std::optional<std::string> digest;  // the recorded run's own, from its last line
+};
+
+// Walks a recording's frames in order, a repeat as a count; past the last frame it stays on it.
+class FrameCursor {
+public:
+    FrameCursor() = default;
+    explicit FrameCursor(const Recording& recording) : _lines(&recording.lines) {}
+
+    RecordedFrame Frame() const;
+    void Next();
+
+private:
+    const std::vector<RecordedLine>* _lines = nullptr;
+    size_t _line = 0;
+    std::int64_t _played = 0;  // frames of the current line already given
 };
 
 struct LoadedRecording {
@@ -92,7 +118,7 @@ private:
     std::unique_ptr<Recorder> _recorder;  // until the engine takes it as its clock
     Recorder* _recording = nullptr;
     std::optional<Recording> _replay;
-    size_t _replayed = 0;  // frames whose time step has been given
+    FrameCursor _replayed;  // at the frame whose time step is given next
     std::filesystem::path _replayDataDir;
     std::string _summary;
     std::string _digest;

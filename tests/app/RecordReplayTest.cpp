@@ -40,6 +40,15 @@ protected:
         return lines;
     }
 
+    // The frames a replay of the recording plays, in order, walked as the replay walks them.
+    static std::vector<RecordedFrame> Played(const Recording& recording) {
+        std::vector<RecordedFrame> frames;
+        for (FrameCursor cursor(recording); static_cast<std::int64_t>(frames.size()) < recording.frameCount;
+             cursor.Next())
+            frames.push_back(cursor.Frame());
+        return frames;
+    }
+
     // The digest a run ended with, from its last line.
     static std::string Digest(const ProgramRun& run) {
         const std::string mark = "state digest: ";
@@ -171,7 +180,7 @@ TEST_F(RecordReplayTest, KeysAndTheSteeringHeldAreRecordedAndReplayed) {
     };
     LoadedRecording loaded = LoadRecording(Write("keys.jsonl", script));
     ASSERT_EQ(loaded.error, "");
-    const std::vector<RecordedFrame>& frames = loaded.recording.frames;
+    const std::vector<RecordedFrame> frames = Played(loaded.recording);
     ASSERT_EQ(frames.size(), 52u);
     EXPECT_TRUE(frames[30].controls.confirm);
     EXPECT_FALSE(frames[31].controls.confirm);
@@ -245,7 +254,7 @@ TEST_F(RecordReplayTest, LeftOutFieldsKeepThePointer) {
         {HEADER, R"({"dt": 0.02, "x": 10, "y": 20, "held": true})", R"({"dt": 0.03, "repeat": 2})",
          R"({"dt": 0.02, "held": false, "x": 1, "y": 2})", R"({"dt": 0.02, "down": true, "up": true})"}));
     ASSERT_EQ(loaded.error, "");
-    const std::vector<RecordedFrame>& f = loaded.recording.frames;
+    const std::vector<RecordedFrame> f = Played(loaded.recording);
     ASSERT_EQ(f.size(), 5u);
     EXPECT_TRUE(f[0].pointer.held && f[0].pointer.wentDown && !f[0].pointer.wentUp);
     for (size_t i : {1, 2}) {
@@ -257,6 +266,31 @@ TEST_F(RecordReplayTest, LeftOutFieldsKeepThePointer) {
     EXPECT_EQ(f[3].pointer.position, (Vector2{1, 2}));
     // A tap inside one frame: down and up at once, and not held after.
     EXPECT_TRUE(!f[4].pointer.held && f[4].pointer.wentDown && f[4].pointer.wentUp);
+}
+
+// A repeat is kept as a count: a file of a few lines that plays for days takes no more memory than its
+// lines, and the whole replay is held to its limit, repeats counted.
+TEST_F(RecordReplayTest, ARepeatIsACountUpToTheLimitOfTheWholeReplay) {
+    const std::int64_t quarter = Recording::MAX_FRAMES / 4;
+    std::vector<std::string> lines = {HEADER, R"({"dt": 0.0166667, "keys": ["confirm"]})"};
+    for (std::int64_t rest : {quarter, quarter, quarter, quarter - 1})
+        lines.push_back(R"({"dt": 0.0166667, "steer": [1, 0], "repeat": )" + std::to_string(rest) + "}");
+    LoadedRecording loaded = LoadRecording(Write("long.jsonl", lines));
+    ASSERT_EQ(loaded.error, "");
+    EXPECT_EQ(loaded.recording.frameCount, Recording::MAX_FRAMES);
+    EXPECT_EQ(loaded.recording.lines.size(), 5u) << "each line is stored once";
+
+    // The first line's press is played once; the repeats that follow hold the steering.
+    FrameCursor cursor(loaded.recording);
+    EXPECT_TRUE(cursor.Frame().controls.confirm);
+    cursor.Next();
+    EXPECT_FALSE(cursor.Frame().controls.confirm);
+    EXPECT_EQ(cursor.Frame().controls.steer, (Vector2{1, 0}));
+
+    lines.push_back(FRAME);
+    const std::filesystem::path tooLong = Write("too-long.jsonl", lines);
+    loaded = LoadRecording(tooLong);
+    EXPECT_EQ(loaded.error, tooLong.string() + ": line 7: makes the recording longer than 67108864 frames");
 }
 
 }  // namespace

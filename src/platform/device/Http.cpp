@@ -104,6 +104,22 @@ std::string Origin(const char* url) {
     return origin;
 }
 
+// The address as logged: without a user name, a password or a query, any of which may carry a key.
+std::string ShownAddress(std::string_view url) {
+    url = url.substr(0, url.find_first_of("?#"));
+    const size_t scheme = url.find("://");
+    const size_t authority = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const size_t at = url.substr(authority, url.find('/', authority) - authority).rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    return std::string(url.substr(0, authority)) + std::string(url.substr(authority + at + 1));
+}
+
+std::string Seconds(std::chrono::duration<double> elapsed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", elapsed.count());
+    return text;
+}
+
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     std::filesystem::path temp = target;
@@ -161,6 +177,15 @@ struct HttpClient::Transfer {
     bool tooLarge = false;
     std::string origin;  // of the request's own address, while it carries headers of its own
     bool redirectRefused = false;
+    std::chrono::steady_clock::time_point started;  // handed to curl
+    bool answered = false;                          // a header line has come
+    bool warnedSlow = false;
+
+    // "GET http://host:port/path", for the log.
+    std::string Shown() const { return request.method + " " + ShownAddress(request.url); }
+    void LogCancelled(std::string_view when) const {
+        Debug::LogWarning("Http: cancelled at exit " + std::string(when) + ": " + Shown());
+    }
 
     ~Transfer() {
         // A handle or a list means libcurl is loaded.
@@ -185,6 +210,7 @@ struct HttpClient::Transfer {
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
+        t->answered = true;
         std::string_view line(data, size * count);
         // Each response of a redirect chain starts with its status line; keep the last one's headers.
         if (line.starts_with("HTTP/")) {
@@ -319,7 +345,8 @@ struct HttpClient::Transfer {
 
 // The client ----------------------------------------------------------------------------------------------
 
-HttpClient::HttpClient() : _thread([this] { Run(); }) {}
+HttpClient::HttpClient(double slowAnswerSeconds)
+    : _slowAnswer(slowAnswerSeconds), _thread([this] { Run(); }) {}
 
 HttpClient::~HttpClient() {
     Shutdown();
@@ -378,6 +405,26 @@ void HttpClient::DeliverCompletions() {
     _delivering.clear();
 }
 
+std::chrono::milliseconds HttpClient::WarnAboutSlowAnswers(
+    const std::vector<std::unique_ptr<Transfer>>& running) {
+    constexpr std::chrono::milliseconds LONGEST_WAIT{1000};
+    const auto now = std::chrono::steady_clock::now();
+    std::chrono::milliseconds wait = LONGEST_WAIT;
+    for (const auto& transfer : running) {
+        if (transfer->answered || transfer->warnedSlow) continue;
+        const auto due = transfer->started + _slowAnswer;
+        if (now < due) {
+            // Rounded up, so that the warning is not checked for a moment too early.
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(due - now));
+            continue;
+        }
+        transfer->warnedSlow = true;
+        Debug::LogWarning("Http: no answer yet after " + Seconds(now - transfer->started) + ": " +
+                          transfer->Shown());
+    }
+    return wait;
+}
+
 void HttpClient::Run() {
     {
         std::unique_lock lock(_mutex);
@@ -412,12 +459,16 @@ void HttpClient::Run() {
                 continue;
             }
             curl.multi_add_handle(multi, transfer->easy);
+            transfer->started = std::chrono::steady_clock::now();
             running.push_back(std::move(transfer));
         }
         arrived.clear();
         if (_cancelAll.load()) {
             for (auto& transfer : running) {
                 curl.multi_remove_handle(multi, transfer->easy);
+                transfer->LogCancelled("after " +
+                                       Seconds(std::chrono::steady_clock::now() - transfer->started) +
+                                       (transfer->answered ? " of answer" : " without an answer"));
                 transfer->Fail(CANCELLED);
                 transfer->response.cancelled = true;
                 end(std::move(transfer));
@@ -442,8 +493,9 @@ void HttpClient::Run() {
             std::lock_guard lock(_mutex);
             if (_queued.empty()) break;
         }
+        const std::chrono::milliseconds wait = WarnAboutSlowAnswers(running);
         if (multi != nullptr)
-            curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl.multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -469,6 +521,7 @@ void HttpClient::Shutdown(double seconds) {
         _hasCompleted.store(false);
     }
     for (auto& transfer : stranded) {
+        transfer->LogCancelled("before it was sent");
         transfer->Fail(CANCELLED);
         transfer->response.cancelled = true;
         _inFlight.fetch_sub(1);

@@ -11,6 +11,7 @@
 // workers). Failures are values: a transport error or an HTTP status, with a readable text. While the
 // device is offline (--offline) every request fails at once.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -76,9 +77,11 @@ class HttpClient {
 public:
     enum class Delivery { MainThread, WorkerThread };
     static constexpr double EXIT_DRAIN_SECONDS = 1.0;
+    // A transfer with no answer yet after this long, in real time, is logged once as a warning.
+    static constexpr double SLOW_ANSWER_SECONDS = 5.0;
 
     // Starts the HTTP thread.
-    HttpClient();
+    explicit HttpClient(double slowAnswerSeconds = SLOW_ANSWER_SECONDS);
     // Shutdown(EXIT_DRAIN_SECONDS) unless already shut down.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -96,7 +99,8 @@ public:
     int InFlight() const { return _inFlight.load(std::memory_order_relaxed); }
 
     // Refuses new transfers, lets those in flight run for up to `seconds`, then cancels the rest (their
-    // worker-thread callbacks get an error; main-thread callbacks are dropped) and joins the thread.
+    // worker-thread callbacks get an error; main-thread callbacks are dropped), logging each, and joins
+    // the thread.
     void Shutdown(double seconds = EXIT_DRAIN_SECONDS);
 
     // The same transfer, on the calling thread, waiting for the answer: for the blocking utilities.
@@ -109,6 +113,11 @@ private:
 
     // Wakes the worker, whether it waits for its first transfer or for curl.
     void WakeWorker();
+    // Warns once about each running transfer still without an answer; returns how long curl may wait
+    // before the next such warning is due.
+    std::chrono::milliseconds WarnAboutSlowAnswers(const std::vector<std::unique_ptr<Transfer>>& running);
+
+    const std::chrono::duration<double> _slowAnswer;
 
     std::atomic<void*> _multi{nullptr};  // CURLM*, made by the worker
     mutable std::mutex _mutex;

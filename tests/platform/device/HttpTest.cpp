@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/device/Device.h"
+#include "platform/engine/Debug.h"
 #include "support/EngineTest.h"
 #include "support/TempDir.h"
 #include "support/http/TestHttpServer.h"
@@ -273,6 +274,41 @@ TEST_F(HttpTest, OfflineRequestsFailWithoutGoingOut) {
     EXPECT_EQ(server.ReceivedCount(), 0u);
 }
 
+// A service that does not answer is warned about once per request, on the real clock, while the request
+// goes on waiting; the address is logged without what may carry a key.
+TEST(HttpClientTest, ARequestWithoutAnAnswerIsLoggedOnceWhenItHasWaitedTooLong) {
+    TestHttpServer server;
+    server.Answer("/silent", Reply::Silent());
+    server.Answer("/quick", Reply::Text(200).After(50ms));
+    LogCapture log;
+    HttpClient client(0.2);
+    std::promise<HttpResponse> silent, silentWithUser, quick;
+    auto send = [&](std::string url, double timeoutSeconds, std::promise<HttpResponse>& done) {
+        HttpRequest request;
+        request.url = std::move(url);
+        request.timeoutSeconds = timeoutSeconds;
+        client.Send(
+            request, [&done](const HttpResponse& r) { done.set_value(r); },
+            HttpClient::Delivery::WorkerThread);
+    };
+    send(server.Url("/silent?key=s3cret"), 1, silent);
+    send("http://player:s3cret@127.0.0.1:" + std::to_string(server.Port()) + "/silent", 1, silentWithUser);
+    send(server.Url("/quick"), 30, quick);
+    EXPECT_TRUE(quick.get_future().get().Succeeded());
+    EXPECT_TRUE(silent.get_future().get().IsNetworkError());
+    EXPECT_TRUE(silentWithUser.get_future().get().IsNetworkError());
+
+    std::vector<std::string> warnings;
+    for (const LogLine& line : log.Lines()) {
+        if (!line.text.starts_with("Http: no answer yet after ")) continue;
+        EXPECT_EQ(line.level, LogLevel::Warning);
+        EXPECT_TRUE(line.text.ends_with(" s: GET " + server.Url("/silent"))) << line.text;
+        warnings.push_back(line.text);
+    }
+    EXPECT_EQ(warnings.size(), 2u) << "one for each silent request, none for the quick one";
+    EXPECT_EQ(log.Count("s3cret"), 0u);
+}
+
 TEST(HttpClientTest, ShutdownCancelsWhatIsStillInFlightAfterTheDrain) {
     TestHttpServer server;
     server.Answer("/silent", Reply::Silent());
@@ -288,6 +324,7 @@ TEST(HttpClientTest, ShutdownCancelsWhatIsStillInFlightAfterTheDrain) {
         request, [&](const HttpResponse& r) { quick.set_value(r); }, HttpClient::Delivery::WorkerThread);
     ASSERT_TRUE(server.WaitForRequests(2));
 
+    LogCapture log;
     auto start = std::chrono::steady_clock::now();
     client.Shutdown(0.5);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "a silent server never holds the exit";
@@ -295,6 +332,9 @@ TEST(HttpClientTest, ShutdownCancelsWhatIsStillInFlightAfterTheDrain) {
     HttpResponse cancelled = silent.get_future().get();
     EXPECT_TRUE(cancelled.IsNetworkError());
     EXPECT_NE(cancelled.ErrorText().find("cancelled"), std::string::npos);
+    // The one cancelled, and only it, is logged.
+    ASSERT_EQ(log.Count("Http: cancelled at exit"), 1u);
+    EXPECT_EQ(log.Count(" without an answer: GET " + server.Url("/silent")), 1u);
 
     std::optional<HttpResponse> late;
     client.Send(
