@@ -29,5 +29,5 @@ for package in "${packages[@]}"; do
     echo "$package ($(dpkg-deb --field "$package" Section)), symbols in ${symbols[0]}"
 done
 # --fail-on error: warnings and notes are printed and looked at, errors stop.
-lintian --fail-on error --info --display-info "${packages[@]}"
+lintian --fail-on error --info --display-info "${packages[@]}" build/release/sinkhole*-dbgsym_*.ddeb
 echo "package check: lintian found no errors"
