@@ -27,7 +27,6 @@ SINKHOLE_BUILD_PACKAGES=(
     zenity  # the desktop's own dialogs, which SDL's message boxes show
     # sinkhole-live: HTTP (with zlib for gzip bodies), PostgreSQL's client library, OpenSSL's libcrypto
     libcpp-httplib-dev zlib1g-dev libpq-dev libssl-dev
-    help2man  # sinkhole-live's manual page, written from its --help
 )
 SINKHOLE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev postgresql chromium xvfb xauth python3 appstream desktop-file-utils man-db openbox)
 # tools/fuzz.sh: clang and its libFuzzer and sanitizer runtimes.
