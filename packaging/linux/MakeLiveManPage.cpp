@@ -1,28 +1,15 @@
 // Writes the manual page sinkhole-live(1) from the server's usage text (live/Usage.h, which says how it is
-// laid out): sinkhole_make_live_manpage FILE VERSION. Fails when the text has no usage line or no option, so a
-// changed layout cannot make an empty page.
+// laid out): sinkhole_make_live_manpage FILE VERSION. Fails when the text has no usage line or no option,
+// so a changed layout cannot make an empty page.
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "app/CommandLine.h"
 #include "live/Usage.h"
 
 namespace {
-
-// Text for roff: backslashes and dashes escaped, and a line never begins with a control character.
-std::string Roff(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\')
-            out += "\\e";
-        else if (c == '-')
-            out += "\\-";
-        else
-            out += c;
-    }
-    return (out.starts_with(".") || out.starts_with("'")) ? "\\&" + out : out;
-}
 
 std::string_view TrimLeft(std::string_view text) {
     const size_t start = text.find_first_not_of(' ');
