@@ -39,7 +39,7 @@ Level::ItemSave ReadPlacement(const ContentRecord& r) {
     p.scale = r.Vec3("scale", Vector3::One());
     p.isStatic = r.Bool("isStatic", false);
 
-    if (std::min({p.scale.x, p.scale.y, p.scale.z}) <= 0.01f ||
+    if (std::min({p.scale.x, p.scale.y, p.scale.z}) < 0.01f ||
         std::max({p.scale.x, p.scale.y, p.scale.z}) > 3)
         r.Fail("scale", "must lie in 0.01 .. 3 on every axis");
     if (FootprintRadius(p.item, p.scale) >= GroundGenerator::HOLE_DIAMETER / 2)

@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
+#include "app/ContentReader.h"
 #include "app/GameContent.h"
 #include "support/ShippedContent.h"
 #include "support/TempDir.h"
@@ -27,7 +31,8 @@ protected:
     }
 
     // Loads the copy after `edit` changed one of its files.
-    std::string ErrorAfter(const std::string& file, const std::function<void(nlohmann::json&)>& edit) {
+    std::string ErrorAfter(const std::string& file, const std::function<void(nlohmann::json&)>& edit,
+                           LevelsFile levels = LevelsFile::Read) {
         nlohmann::json json;
         {
             std::ifstream in(folder / file);
@@ -35,7 +40,13 @@ protected:
         }
         edit(json);
         std::ofstream(folder / file) << json.dump();
-        return LoadGameContent(folder).error;
+        return LoadGameContent(folder, levels).error;
+    }
+
+    // Puts one file of the copy back as shipped.
+    void Restore(const std::string& file) {
+        std::filesystem::copy_file(ShippedContentDir() / file, folder / file,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 
     TempDir temp;
@@ -240,6 +251,217 @@ TEST_F(GameContentTest, FaultsNameFileRecordAndField) {
         ASSERT_NE(error, "") << c.name;
         for (const std::string& m : c.mentions)
             EXPECT_NE(error.find(m), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+// One edge of one range check: the value at the limit loads, the next one beyond is refused naming the field.
+struct RangeEdge {
+    const char* file;
+    const char* pointer;
+    nlohmann::json limit;
+    nlohmann::json beyond;
+    std::function<void(nlohmann::json&)> prepare = {};
+};
+
+// The content reads numbers as 32-bit floats: the next value beyond a limit is the neighbouring float.
+nlohmann::json AsRead(float v) {
+    return static_cast<double>(v);
+}
+RangeEdge Low(const char* file, const char* pointer, float min) {
+    return {file, pointer, AsRead(min), AsRead(std::nextafter(min, -std::numeric_limits<float>::infinity()))};
+}
+RangeEdge High(const char* file, const char* pointer, float max) {
+    return {file, pointer, AsRead(max), AsRead(std::nextafter(max, std::numeric_limits<float>::infinity()))};
+}
+RangeEdge LowInt(const char* file, const char* pointer, int min) {
+    return {file, pointer, min, min - 1};
+}
+RangeEdge HighInt(const char* file, const char* pointer, int max) {
+    return {file, pointer, max, max + 1};
+}
+
+// The field a pointer ends in: its last part that is not an array index.
+std::string FieldOf(const std::string& pointer) {
+    std::string field;
+    size_t start = 0;
+    while (start < pointer.size()) {
+        const size_t end = std::min(pointer.find('/', start + 1), pointer.size());
+        const std::string part = pointer.substr(start + 1, end - start - 1);
+        if (part.find_first_not_of("0123456789") != std::string::npos) field = part;
+        start = end;
+    }
+    return "\"" + field + "\"";
+}
+
+TEST_F(GameContentTest, EveryRangeCheckTakesItsLimitAndRefusesTheNextValue) {
+    const float width = 5.5f;  // the playground's
+    // A sphere of diameter 0.5 in level 1: its edge, not its centre, must stay in the level's area.
+    auto smallSphere = [](nlohmann::json& j) {
+        auto& item = j["levels"][0]["items"][0];
+        item["item"] = "Sphere";
+        item["scale"] = {0.5, 0.5, 0.5};
+        item["position"] = {2.0, 0.5, 4.0};
+    };
+    auto sphereAt = [&](const char* pointer, float limit, float beyond) {
+        return RangeEdge{"levels.json", pointer, AsRead(limit), AsRead(beyond), smallSphere};
+    };
+    auto layers = [](int count) {
+        nlohmann::json list = {"Default", "Absorbing", "Ground", "Hole"};
+        while (static_cast<int>(list.size()) < count) list.push_back("Layer" + std::to_string(list.size()));
+        return list;
+    };
+    const float up = std::numeric_limits<float>::infinity();
+    const std::vector<RangeEdge> edges = {
+        LowInt("items.json", "/items/0/poolSize", 1),
+        HighInt("items.json", "/items/0/poolSize", 500),
+        Low("items.json", "/items/0/mass", 0.01f),
+        High("items.json", "/items/0/mass", 100),
+        Low("items.json", "/items/0/drag", 0),
+        High("items.json", "/items/0/drag", 10),
+        Low("items.json", "/items/0/angularDrag", 0),
+        High("items.json", "/items/0/angularDrag", 10),
+        {"items.json", "/items/0/name", std::string(ContentRecord::MAX_TEXT_BYTES, 'n'),
+         std::string(ContentRecord::MAX_TEXT_BYTES + 1, 'n')},
+
+        Low("levels.json", "/levels/0/items/0/rotation/0", -360),
+        High("levels.json", "/levels/0/items/0/rotation/2", 360),
+        Low("levels.json", "/levels/0/items/0/scale/1", 0.01f),
+        High("levels.json", "/levels/0/items/0/scale/1", 3),
+        sphereAt("/levels/0/items/0/position/0", 0.25f, std::nextafter(0.25f, -up)),
+        sphereAt("/levels/0/items/0/position/0", width - 0.25f, std::nextafter(width - 0.25f, up)),
+        sphereAt("/levels/0/items/0/position/1", 0, std::nextafter(0.0f, -up)),
+        sphereAt("/levels/0/items/0/position/1", 3, std::nextafter(3.0f, up)),
+        sphereAt("/levels/0/items/0/position/2", 0.25f, std::nextafter(0.25f, -up)),
+        sphereAt("/levels/0/items/0/position/2", 24.75f, std::nextafter(24.75f, up)),
+        Low("levels.json", "/pathSpheres/scale/1", 0.01f),
+        High("levels.json", "/pathSpheres/scale/1", 3),
+        // Offsets from the spheres' start at z 9.5, the path's start; the path ends at 15.5.
+        {"levels.json", "/pathSpheres/offsets/0/2", AsRead(0), AsRead(std::nextafter(9.5f, -up) - 9.5f)},
+        {"levels.json", "/pathSpheres/offsets/0/2", AsRead(6), AsRead(std::nextafter(15.5f, up) - 9.5f)},
+        // Half a unit either side of the path's centre line, x 2.75.
+        {"levels.json", "/pathSpheres/offsets/0/0", AsRead(0.5f), AsRead(std::nextafter(3.25f, up) - 2.75f)},
+
+        LowInt("game.json", "/hole/rimSegments", 8),
+        HighInt("game.json", "/hole/rimSegments", 128),
+        // Only multiples of 4 make a rim: the next one beyond the range is 4 away.
+        {"game.json", "/hole/rimSegments", 8, 4},
+        {"game.json", "/hole/rimSegments", 128, 132},
+        Low("game.json", "/hole/depth", 0.2f),
+        High("game.json", "/hole/depth", 20),
+        Low("game.json", "/hole/absorbForce", 0),
+        High("game.json", "/hole/absorbForce", 1000),
+        Low("game.json", "/hole/triggerRadius", 0.1f),
+        High("game.json", "/hole/triggerRadius", 5),
+        Low("game.json", "/hole/triggerHeight", 0.1f),
+        High("game.json", "/hole/triggerHeight", 10),
+        Low("game.json", "/touch/touchSens", 0.05f),
+        High("game.json", "/touch/touchSens", 20),
+        Low("game.json", "/touch/keySteerSpeed", 0.1f),
+        High("game.json", "/touch/keySteerSpeed", 50),
+        Low("game.json", "/sea/size/0", 0),
+        High("game.json", "/sea/size/1", 200),
+        Low("game.json", "/sea/edgeSize", 0.05f),
+        High("game.json", "/sea/edgeSize", 50),
+        Low("game.json", "/sea/smooth", -100),
+        High("game.json", "/sea/smooth", 100),
+        Low("game.json", "/sea/smoothScale", -100),
+        High("game.json", "/sea/smoothScale", 100),
+        Low("game.json", "/sea/animationSpeed", -100),
+        High("game.json", "/sea/animationSpeed", 100),
+        Low("game.json", "/sea/position/0", -100),
+        High("game.json", "/sea/position/2", 100),
+        Low("game.json", "/camera/fieldOfView", 10),
+        High("game.json", "/camera/fieldOfView", 120),
+        Low("game.json", "/camera/rigRotation/0", -360),
+        High("game.json", "/camera/rigRotation/1", 360),
+        Low("game.json", "/camera/movingSpeed", 0.1f),
+        High("game.json", "/camera/movingSpeed", 100),
+        Low("game.json", "/camera/aspects/0/ratio", 0.05f),
+        High("game.json", "/camera/aspects/0/ratio", 20),
+        Low("game.json", "/camera/aspects/0/offset/1", -100),
+        High("game.json", "/camera/aspects/0/offset/2", 100),
+        Low("game.json", "/camera/shake/magnitude", 0),
+        High("game.json", "/camera/shake/magnitude", 100),
+        Low("game.json", "/camera/shake/roughness", 0),
+        High("game.json", "/camera/shake/roughness", 1000),
+        Low("game.json", "/camera/shake/fadeIn", 0),
+        High("game.json", "/camera/shake/fadeIn", 60),
+        Low("game.json", "/camera/shake/fadeOut", 0),
+        High("game.json", "/camera/shake/fadeOut", 60),
+        Low("game.json", "/camera/shake/positionInfluence/0", 0),
+        High("game.json", "/camera/shake/positionInfluence/1", 10),
+        Low("game.json", "/camera/shake/rotationInfluence/2", 0),
+        High("game.json", "/camera/shake/rotationInfluence/0", 10),
+        Low("game.json", "/gates/position/0", 0),
+        High("game.json", "/gates/position/0", width),
+        Low("game.json", "/gates/position/1", 0),
+        High("game.json", "/gates/position/1", 3),
+        Low("game.json", "/gates/position/2", 9),
+        High("game.json", "/gates/position/2", 10),
+        Low("game.json", "/gates/size/0", 0.01f),
+        High("game.json", "/gates/size/0", width),
+        High("game.json", "/gates/size/1", 3),
+        High("game.json", "/gates/size/2", 1),
+        Low("game.json", "/audio/soundCooldown", 0),
+        High("game.json", "/audio/soundCooldown", 10),
+        Low("game.json", "/game/reviveCountDownTime", 1),
+        High("game.json", "/game/reviveCountDownTime", 60),
+        {"game.json", "/physics/layers", layers(32), layers(33)},
+
+        LowInt("rating.json", "/rateUs/showAfterEventCounted", 0),
+        HighInt("rating.json", "/rateUs/showAfterEventCounted", 1000000),
+        LowInt("rating.json", "/rateUs/secondsToNextShowing", 0),
+        HighInt("rating.json", "/rateUs/secondsToNextShowing", 100000000),
+
+        Low("services.json", "/stats/cooldown", 0),
+        High("services.json", "/stats/cooldown", 24 * 3600),
+
+        LowInt("progress.json", "/starTimes/0/level", 1),
+        HighInt("progress.json", "/starTimes/0/level", 100000),
+        Low("progress.json", "/starTimes/0/threeStars", 0.1f),
+        // Two stars take at least as long as three: both at the top.
+        {"progress.json", "/starTimes/0/threeStars", AsRead(24 * 3600),
+         AsRead(std::nextafter(24 * 3600.0f, up)),
+         [](auto& j) { j["starTimes"][0]["twoStars"] = 24 * 3600; }},
+        High("progress.json", "/starTimes/0/twoStars", 24 * 3600),
+        LowInt("progress.json", "/skins/1/starsNeeded", 0),
+        HighInt("progress.json", "/skins/1/starsNeeded", 300000),
+
+        Low("ads.json", "/units/interstitials/default/intervals/delayBetweenAds", 0),
+        High("ads.json", "/units/interstitials/default/intervals/delayBetweenAds", 24 * 3600),
+        Low("ads.json", "/units/interstitials/default/intervals/delayFirst", -1),
+        High("ads.json", "/units/interstitials/default/intervals/delayFirst", 24 * 3600),
+        Low("ads.json", "/adBreak/timings/timeToShow/timing", 0),
+        High("ads.json", "/adBreak/timings/timeToShow/timing", 60),
+        Low("ads.json", "/adBreak/timings/startingCount/timing", 0),
+        High("ads.json", "/adBreak/timings/startingCount/timing", 99),
+        Low("ads.json", "/units/interstitials/custom/0/adsBreakTimings/timeToShow/timing", 0),
+        High("ads.json", "/units/interstitials/custom/0/adsBreakTimings/startingCount/timing", 99),
+        Low("ads.json", "/adBreak/timeAdsBreakCounting", 0.01f),
+        High("ads.json", "/adBreak/timeAdsBreakCounting", 60),
+        LowInt("ads.json", "/adBreak/adsBreakCountingTicks", 0),
+        HighInt("ads.json", "/adBreak/adsBreakCountingTicks", 99),
+        LowInt("ads.json", "/adBreak/look/titleFontSize", 8),
+        HighInt("ads.json", "/adBreak/look/titleFontSize", 400),
+        LowInt("ads.json", "/adBreak/look/countdownFontSize", 8),
+        HighInt("ads.json", "/adBreak/look/countdownFontSize", 600),
+    };
+    for (const RangeEdge& edge : edges) {
+        SCOPED_TRACE(std::string(edge.file) + " " + edge.pointer + " = " + edge.limit.dump());
+        const LevelsFile levels =
+            edge.file == std::string("levels.json") ? LevelsFile::Read : LevelsFile::Skip;
+        auto set = [&](const nlohmann::json& value) {
+            return [&](nlohmann::json& j) {
+                if (edge.prepare) edge.prepare(j);
+                j[nlohmann::json::json_pointer(edge.pointer)] = value;
+            };
+        };
+        EXPECT_EQ(ErrorAfter(edge.file, set(edge.limit), levels), "") << "the limit itself";
+        const std::string error = ErrorAfter(edge.file, set(edge.beyond), levels);
+        EXPECT_NE(error.find(edge.file), std::string::npos) << edge.beyond.dump() << ": " << error;
+        EXPECT_NE(error.find(FieldOf(edge.pointer)), std::string::npos)
+            << edge.beyond.dump() << ": " << error;
+        Restore(edge.file);
     }
 }
 
