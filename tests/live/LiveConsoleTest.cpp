@@ -1,8 +1,10 @@
 // The operator's console: sign-in, its protection against other sites, and the two editors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -123,6 +125,46 @@ TEST(LiveConsole, TheRemoteEditorRefusesWrongTypesAndKeepsAHistory) {
     EXPECT_EQ(history[0]["old"], 3);
     EXPECT_TRUE(history[0]["new"].is_null());
     EXPECT_FALSE(Json::parse(live.Client().Get("/remote-config")->body).contains("rewarded_count_1"));
+}
+
+// Every key's range through the editor: the value at each limit is taken, the next one beyond refused.
+TEST(LiveConsole, TheRemoteEditorTakesEachLimitAndRefusesTheNextValue) {
+    LiveFixture live;
+    LiveFixture::Session session = live.SignIn();
+    auto set = [&](std::string_view key, const Json& value) {
+        const std::string change = Json{{"key", key}, {"value", value}}.dump();
+        return live.Client().Post("/console/api/remote", session.Headers(), change, "application/json")->status;
+    };
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (const RemoteKey& key : GameRemoteKeys()) {
+        SCOPED_TRACE(key.key);
+        struct Edge {
+            Json limit;
+            Json beyond;
+        };
+        std::vector<Edge> edges;
+        switch (key.type) {
+            case RemoteKey::Type::Integer: {
+                const auto min = static_cast<std::int64_t>(key.minimum);
+                const auto max = static_cast<std::int64_t>(key.maximum);
+                edges = {{min, min - 1}, {max, max + 1}};
+                break;
+            }
+            case RemoteKey::Type::Number:
+                edges = {{key.minimum, std::nextafter(key.minimum, -inf)},
+                         {key.maximum, std::nextafter(key.maximum, inf)}};
+                break;
+            case RemoteKey::Type::Text:
+                edges = {{std::string(256, 't'), std::string(257, 't')}};
+                break;
+            case RemoteKey::Type::Boolean:
+                break;
+        }
+        for (const Edge& edge : edges) {
+            EXPECT_EQ(set(key.key, edge.limit), 200) << edge.limit.dump().substr(0, 40);
+            EXPECT_EQ(set(key.key, edge.beyond), 400) << edge.beyond.dump().substr(0, 40);
+        }
+    }
 }
 
 TEST(LiveConsole, TheFeedEditorChecksPicturesAndServesTheGamesFeed) {

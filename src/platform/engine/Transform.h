@@ -54,6 +54,10 @@ public:
         return LocalToWorldMatrix().Inverse().MultiplyPoint(world);
     }
 
+    // Grows whenever the world pose may have changed: while it stays the same, so do the world position,
+    // rotation and scale, and whoever compares them can skip the comparison. Never 0.
+    std::uint64_t WorldVersion() const;
+
     Transform* Parent() const { return _parent; }
     // Reparents; with worldPositionStays the world pose is kept, otherwise the local one.
     void SetParent(Transform* parent, bool worldPositionStays = true);
@@ -72,7 +76,6 @@ private:
     // Every change of the local pose or of the parent takes a new number from one count for all transforms,
     // so the largest number along the chain to the root grows whenever the world pose may have changed.
     void Changed() { _version = ++s_versions; }
-    std::uint64_t WorldVersion() const;
 
     template <class T>
     struct Cached {

@@ -108,22 +108,17 @@ std::unique_ptr<btCollisionShape> CreateMeshShape(const MeshCollider& collider, 
 bool MeshSurface::Refit(const Mesh& mesh, Vector3 scale) {
     if (mesh.Vertices().size() != vertices.size() || !std::ranges::equal(mesh.Triangles(), triangles))
         return false;
-    const Bounds all = ScaleInto(mesh.Vertices(), scale, vertices);
-    Bounds used{vertices[static_cast<size_t>(triangles[0])], vertices[static_cast<size_t>(triangles[0])]};
-    for (int index : triangles) {
-        const Vector3 v = vertices[static_cast<size_t>(index)];
-        used.min = Vector3::Min(used.min, v);
-        used.max = Vector3::Max(used.max, v);
-    }
-    shape->Refit(all, used, vertices, triangles);
+    shape->Refit(ScaleInto(mesh.Vertices(), scale, vertices), vertices, triangles);
     return true;
 }
 
-void SurfaceShape::Refit(const Bounds& tree, const Bounds& used, std::span<const Vector3> vertices,
-                         std::span<const int> triangles) {
+void SurfaceShape::Refit(const Bounds& tree, std::span<const Vector3> vertices, std::span<const int> triangles) {
     btOptimizedBvh& bvh = *getOptimizedBvh();
     bvh.setQuantizationValues(ToBullet(tree.min), ToBullet(tree.max));
     auto& nodes = bvh.getQuantizedNodeArray();
+    // Every triangle is a leaf of its own, so the leaves' bounds together are those of the vertices that the
+    // triangles use: the shape's local bounds, as Bullet's refitTree finds them by walking the mesh again.
+    Bounds used{Vector3::One() * BT_LARGE_FLOAT, Vector3::One() * -BT_LARGE_FLOAT};
     // The root's escape index is the number of nodes in use; children follow their parent, so walking
     // backwards meets both children of a node before the node itself.
     const int count = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
@@ -131,15 +126,15 @@ void SurfaceShape::Refit(const Bounds& tree, const Bounds& used, std::span<const
         btQuantizedBvhNode& node = nodes[i];
         if (node.isLeafNode()) {
             const int* corner = &triangles[static_cast<size_t>(node.getTriangleIndex()) * 3];
-            btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-            btVector3 high(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
-            for (int k = 0; k < 3; ++k) {
-                const btVector3 v = ToBullet(vertices[static_cast<size_t>(corner[k])]);
-                low.setMin(v);
-                high.setMax(v);
-            }
-            bvh.quantize(node.m_quantizedAabbMin, low, 0);
-            bvh.quantize(node.m_quantizedAabbMax, high, 1);
+            const Vector3 a = vertices[static_cast<size_t>(corner[0])];
+            const Vector3 b = vertices[static_cast<size_t>(corner[1])];
+            const Vector3 c = vertices[static_cast<size_t>(corner[2])];
+            const Vector3 low = Vector3::Min(Vector3::Min(a, b), c);
+            const Vector3 high = Vector3::Max(Vector3::Max(a, b), c);
+            used.min = Vector3::Min(used.min, low);
+            used.max = Vector3::Max(used.max, high);
+            bvh.quantize(node.m_quantizedAabbMin, ToBullet(low), 0);
+            bvh.quantize(node.m_quantizedAabbMax, ToBullet(high), 1);
             continue;
         }
         const btQuantizedBvhNode& left = nodes[i + 1];

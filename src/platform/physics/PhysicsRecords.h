@@ -33,6 +33,7 @@ struct RigidbodyRecord {
     // The pose last handed to or taken from Bullet: a transform elsewhere was moved by the game.
     Vector3 writtenPosition;
     Quaternion writtenRotation;
+    std::uint64_t writtenVersion = 0;  // the transform's world version when it last held the written pose
 };
 
 // Bullet's quantized triangle tree, refitted from the vertices and bounds the surface already has: Bullet's
@@ -41,10 +42,9 @@ struct RigidbodyRecord {
 class SurfaceShape final : public btBvhTriangleMeshShape {
 public:
     explicit SurfaceShape(btStridingMeshInterface* triangles) : btBvhTriangleMeshShape(triangles, true) {}
-    // The tree quantized within `tree`, its nodes moved to `vertices` as they are now; `used` bounds the
-    // vertices that the triangles use, as Bullet's refitTree would have found them.
-    void Refit(const Bounds& tree, const Bounds& used, std::span<const Vector3> vertices,
-               std::span<const int> triangles);
+    // The tree quantized within `tree` (the bounds of all the vertices), its nodes moved to `vertices` as
+    // they are now.
+    void Refit(const Bounds& tree, std::span<const Vector3> vertices, std::span<const int> triangles);
 };
 
 // A surface collider's triangles as Bullet reads them; Bullet copies nothing, so they live as long as the
@@ -81,9 +81,11 @@ struct ColliderRecord {
     RigidbodyRecord* body = nullptr;  // the simulated body this collider belongs to, if any
     bool shapeDirty = true;
     Vector3 shapeScale;
+    std::uint64_t scaleVersion = 0;  // the transform's world version when its scale was last the shape's
     int objectLayer = 0;
     Vector3 placedPosition;
     Quaternion placedRotation;
+    std::uint64_t placedVersion = 0;  // the same for the placed pose
 
     // Surface colliders only.
     std::unique_ptr<MeshSurface> surface;

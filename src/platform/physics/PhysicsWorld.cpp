@@ -338,9 +338,16 @@ void PhysicsWorld::State::DetectChanges() {
         }
     }
     for (ColliderRecord* collider : colliders) {
-        if (!collider->shapeDirty) {
-            const Vector3 scale = collider->owner.transform().LossyScale();
-            if (scale != collider->shapeScale && !Resize(*collider, scale)) collider->shapeDirty = true;
+        const Transform& transform = collider->owner.transform();
+        // Nothing along the chain changed since the scale was last the shape's: it still is.
+        if (const std::uint64_t version = transform.WorldVersion();
+            !collider->shapeDirty && version != collider->scaleVersion) {
+            const Vector3 scale = transform.LossyScale();
+            if (scale == collider->shapeScale || Resize(*collider, scale)) {
+                collider->scaleVersion = version;
+            } else {
+                collider->shapeDirty = true;
+            }
         }
         if (collider->shapeDirty) topologyDirty = true;
         int layer = collider->owner.gameObject().Layer();
@@ -570,8 +577,9 @@ void PhysicsWorld::State::PrepareBodies(float step) {
         btRigidBody& rigid = *body->body;
         const Rigidbody& owner = body->owner;
         const Transform& transform = owner.transform();
-        const bool moved =
-            transform.Position() != body->writtenPosition || transform.Rotation() != body->writtenRotation;
+        const std::uint64_t version = transform.WorldVersion();
+        const bool moved = version != body->writtenVersion && (transform.Position() != body->writtenPosition ||
+                                                               transform.Rotation() != body->writtenRotation);
         if (owner.IsKinematic()) {
             // Bullet derives the kinematic velocity from the move, so that the body pushes what it meets; one
             // that stands still keeps the pose it has.
@@ -580,12 +588,15 @@ void PhysicsWorld::State::PrepareBodies(float step) {
                 body->writtenPosition = transform.Position();
                 body->writtenRotation = transform.Rotation();
             }
+            body->writtenVersion = version;
             continue;
         }
         if (moved) {
-            // Moved by the game since the last step: a teleport.
+            // Moved by the game since the last step: a teleport, whose pose is written back after the step.
             rigid.setWorldTransform(WorldPose(transform));
             rigid.setInterpolationWorldTransform(rigid.getWorldTransform());
+        } else {
+            body->writtenVersion = version;
         }
         if (body->dampingStep != step) {
             rigid.setDamping(ToDamping(owner.Drag(), step), ToDamping(owner.AngularDrag(), step));
@@ -603,6 +614,9 @@ void PhysicsWorld::State::MoveStaticColliders() {
     for (ColliderRecord* collider : colliders) {
         if (collider->placement != Placement::Alone) continue;
         const Transform& transform = collider->owner.transform();
+        const std::uint64_t version = transform.WorldVersion();
+        if (version == collider->placedVersion) continue;
+        collider->placedVersion = version;
         Vector3 position = transform.Position();
         Quaternion rotation = transform.Rotation();
         if (position == collider->placedPosition && rotation == collider->placedRotation) continue;
@@ -626,6 +640,7 @@ void PhysicsWorld::State::WriteBackBodies() {
         // Read back, so that a parent's rounding is not taken for a teleport at the next step.
         body->writtenPosition = transform.Position();
         body->writtenRotation = transform.Rotation();
+        body->writtenVersion = transform.WorldVersion();
         owner.SetVelocity(FromBullet(rigid.getLinearVelocity()));
         owner.SetAngularVelocity(FromBullet(rigid.getAngularVelocity()));
     }

@@ -243,6 +243,37 @@ TEST_F(PhysicsTest, DynamicBodyWritesItsPoseBackAndCanBeMovedByTheGame) {
     EXPECT_TRUE(Near(item->transform().Position(), {5, 0.25f, 6}, 0.02f));
 }
 
+// Moved only through their parents, which the simulation never looks at directly: a static shelf slides away
+// from under a ball, and a kinematic lift raises another ball with it.
+TEST_F(PhysicsTest, CollidersAndKinematicBodiesFollowAParentThatMoves) {
+    MakeGround(3, 8);
+    GameObject* rack = MakeObject("rack", {1, 0, 2});
+    AddBoxTo(MakeObject("shelf", {1, 1, 2}, &rack->transform()), {1, 0.2f, 1});
+    GameObject* first = MakeObject("first ball", {1, 1.35f, 2});
+    AddSphereTo(first, 0.25f);
+    AddBody(first, false);
+
+    GameObject* shaft = MakeObject("shaft", {4, 0, 2});
+    GameObject* lift = MakeObject("lift", {4, 1, 2}, &shaft->transform());
+    AddBoxTo(lift, {1, 0.2f, 1});
+    AddBody(lift, true);
+    GameObject* second = MakeObject("second ball", {4, 1.35f, 2});
+    AddSphereTo(second, 0.25f);
+    AddBody(second, false);
+    Seconds(0.5f);
+    ASSERT_NEAR(first->transform().Position().y, 1.35f, 0.02f);
+    ASSERT_NEAR(second->transform().Position().y, 1.35f, 0.02f);
+
+    rack->transform().SetPosition({1, 0, 5});
+    for (int i = 1; i <= 25; ++i) {
+        shaft->transform().SetPosition({4, 0.02f * static_cast<float>(i), 2});
+        Steps(1);
+    }
+    Seconds(0.5f);
+    EXPECT_NEAR(first->transform().Position().y, 0.25f, 0.02f);
+    EXPECT_NEAR(second->transform().Position().y, 1.85f, 0.02f);
+}
+
 struct ForceCase {
     const char* name;
     float mass;
