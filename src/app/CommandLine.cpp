@@ -289,9 +289,6 @@ std::string ShownCommandLine(std::span<const std::string> args) {
     return line;
 }
 
-namespace {
-
-// Text for roff: backslashes and dashes escaped, and a line never begins with a control character.
 std::string Roff(std::string_view text) {
     std::string out;
     for (char c : text) {
@@ -305,8 +302,6 @@ std::string Roff(std::string_view text) {
     }
     return (out.starts_with(".") || out.starts_with("'")) ? "\\&" + out : out;
 }
-
-}  // namespace
 
 std::string ManPage(std::string_view version) {
     std::string page = ".TH SINKHOLE 6 \"\" \"sinkhole " + std::string(version) + "\" \"Games\"\n";

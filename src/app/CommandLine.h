@@ -97,6 +97,9 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args);
 std::string UsageText();
 // The manual page sinkhole(6) in roff, from the same tables as the usage text, so the two never differ.
 std::string ManPage(std::string_view version);
+// Text for roff, as in a manual page: backslashes and dashes escaped, and a line never begins with a
+// control character.
+std::string Roff(std::string_view text);
 // What a usage error prints: the fault and where to read more, two lines.
 std::string UsageErrorText(std::string_view error);
 // The command line as the log may repeat it: "sinkhole ARGS", every secret setting shown as set.

@@ -11,24 +11,9 @@
 #include "live/FeedImport.h"
 #include "live/LiveServer.h"
 #include "live/LiveStore.h"
+#include "live/Usage.h"
 
 namespace {
-
-constexpr const char* USAGE =
-    "usage: sinkhole-live [options]\n"
-    "       sinkhole-live [--data-dir DIR | --database URL] new-token\n"
-    "\n"
-    "  --listen HOST       the address to listen on (default 127.0.0.1)\n"
-    "  --port N            the port (default 8780; 0: any free port)\n"
-    "  --data-dir DIR      where the SQLite database lives (default $XDG_DATA_HOME/sinkhole-live,\n"
-    "                      else ~/.local/share/sinkhole-live)\n"
-    "  --database URL      a postgresql:// address instead of SQLite in the data folder\n"
-    "  --feed FILE         a house-ads feed (pictures beside it) to start from while the feed is empty\n"
-    "  --rate-limit N      requests per second per address on the receiving endpoints (default 100; 0: off)\n"
-    "  --threads N         threads answering requests (default 16)\n"
-    "  --help, --version\n"
-    "\n"
-    "new-token replaces the operator token and prints the new one once.\n";
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0')
@@ -43,7 +28,7 @@ void PrintToken(const std::string& token) {
 }
 
 int Usage(const std::string& problem) {
-    std::cerr << "sinkhole-live: " << problem << "\n" << USAGE;
+    std::cerr << "sinkhole-live: " << problem << "\n" << LIVE_USAGE;
     return 2;
 }
 
@@ -75,7 +60,7 @@ int main(int argc, char** argv) {
         std::string text;
         double n = 0;
         if (arg == "--help" || arg == "-h") {
-            std::cout << USAGE;
+            std::cout << LIVE_USAGE;
             return 0;
         } else if (arg == "--version") {
             std::cout << "sinkhole-live " << SINKHOLE_VERSION << "\n";

@@ -1,8 +1,10 @@
 // The operator's console: sign-in, its protection against other sites, and the two editors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -123,6 +125,112 @@ TEST(LiveConsole, TheRemoteEditorRefusesWrongTypesAndKeepsAHistory) {
     EXPECT_EQ(history[0]["old"], 3);
     EXPECT_TRUE(history[0]["new"].is_null());
     EXPECT_FALSE(Json::parse(live.Client().Get("/remote-config")->body).contains("rewarded_count_1"));
+}
+
+// Every key's range through the editor: the value at each limit is taken, the next one beyond refused.
+TEST(LiveConsole, TheRemoteEditorTakesEachLimitAndRefusesTheNextValue) {
+    LiveFixture live;
+    LiveFixture::Session session = live.SignIn();
+    auto set = [&](std::string_view key, const Json& value) {
+        const std::string change = Json{{"key", key}, {"value", value}}.dump();
+        return live.Client().Post("/console/api/remote", session.Headers(), change, "application/json")->status;
+    };
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (const RemoteKey& key : GameRemoteKeys()) {
+        SCOPED_TRACE(key.key);
+        struct Edge {
+            Json limit;
+            Json beyond;
+        };
+        std::vector<Edge> edges;
+        switch (key.type) {
+            case RemoteKey::Type::Integer: {
+                const auto min = static_cast<std::int64_t>(key.minimum);
+                const auto max = static_cast<std::int64_t>(key.maximum);
+                edges = {{min, min - 1}, {max, max + 1}};
+                break;
+            }
+            case RemoteKey::Type::Number:
+                edges = {{key.minimum, std::nextafter(key.minimum, -inf)},
+                         {key.maximum, std::nextafter(key.maximum, inf)}};
+                break;
+            case RemoteKey::Type::Text:
+                edges = {{std::string(256, 't'), std::string(257, 't')}};
+                break;
+            case RemoteKey::Type::Boolean:
+                break;
+        }
+        for (const Edge& edge : edges) {
+            EXPECT_EQ(set(key.key, edge.limit), 200) << edge.limit.dump().substr(0, 40);
+            EXPECT_EQ(set(key.key, edge.beyond), 400) << edge.beyond.dump().substr(0, 40);
+        }
+    }
+}
+
+// Every limit of the feed editor: the creative at it is saved, the next one beyond refused naming the field.
+TEST(LiveConsole, TheFeedEditorTakesEachLimitAndRefusesTheNextValue) {
+    LiveFixture live;
+    LiveFixture::Session session = live.SignIn();
+    const Json creative = {{"id", "edge"}, {"format", "banner"}, {"clickUrl", "https://sinkhole.invalid/"}};
+    auto save = [&](const Json& c, const std::string& picture) {
+        const std::string body = Json{{"creative", c}, {"picture", EncodeBase64(picture)}}.dump();
+        return live.Client().Post("/console/api/feed", session.Headers(), body, "application/json");
+    };
+    // Lengths count characters: "ü" is two bytes.
+    auto chars = [](size_t count, const std::string& start = "") {
+        std::string text = start;
+        for (size_t i = start.size(); i < count; ++i) text += "\xc3\xbc";
+        return text;
+    };
+    struct Edge {
+        const char* field;
+        Json limit;
+        Json beyond;
+    };
+    const Edge edges[] = {
+        {"id", std::string(64, 'i'), std::string(65, 'i')},
+        {"title", chars(60), chars(61)},
+        {"text", chars(240), chars(241)},
+        {"clickUrl", chars(2048, "https://sinkhole.invalid/"), chars(2049, "https://sinkhole.invalid/")},
+        {"seconds", 1.0, std::nextafter(1.0, 0.0)},
+        {"seconds", 60.0, std::nextafter(60.0, 100.0)},
+    };
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(std::string(edge.field) + " = " + edge.limit.dump().substr(0, 40));
+        Json at = creative, beyond = creative;
+        at[edge.field] = edge.limit;
+        beyond[edge.field] = edge.beyond;
+        auto saved = save(at, ShippedPicture());
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->status, 200) << saved->body;
+        auto refused = save(beyond, ShippedPicture());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400);
+        EXPECT_NE(refused->body.find(std::string("\\\"") + edge.field), std::string::npos) << refused->body;
+    }
+
+    struct PictureEdge {
+        const char* what;
+        std::string limit;
+        std::string beyond;
+    };
+    const std::string png = PngHeader(100, 100);
+    const PictureEdge pictures[] = {
+        {"width", PngHeader(2048, 1), PngHeader(2049, 1)},
+        {"height", PngHeader(1, 2048), PngHeader(1, 2049)},
+        {"smallest side", PngHeader(1, 1), PngHeader(0, 1)},
+        {"bytes", png + std::string(MAX_PICTURE_BYTES - png.size(), '\0'),
+         png + std::string(MAX_PICTURE_BYTES + 1 - png.size(), '\0')},
+    };
+    for (const PictureEdge& edge : pictures) {
+        SCOPED_TRACE(edge.what);
+        auto saved = save(creative, edge.limit);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->status, 200) << saved->body;
+        auto refused = save(creative, edge.beyond);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400);
+    }
 }
 
 TEST(LiveConsole, TheFeedEditorChecksPicturesAndServesTheGamesFeed) {

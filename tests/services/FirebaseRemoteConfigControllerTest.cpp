@@ -1,5 +1,6 @@
 #include "services/FirebaseRemoteConfigController.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,23 @@ TEST_F(FirebaseRemoteConfigControllerTest, TypedReads) {
     EXPECT_DOUBLE_EQ(controller->GetValue<double>("point", 0), 2.5);
     EXPECT_TRUE(controller->GetValue<bool>("yes", false));
     EXPECT_EQ(controller->GetValue<std::string>("unknown", "mine"), "mine");
+}
+
+// A count read as a 32-bit integer keeps each end of its range; one beyond is unreadable, read as 0 like
+// any other. So for a timing read as a float at its largest value.
+TEST_F(FirebaseRemoteConfigControllerTest, TypedReadsKeepTheEndsOfTheirRange) {
+    server.Answer("/config", Reply::Text(200, R"({"top": "2147483647", "overTop": "2147483648",
+        "bottom": "-2147483648", "underBottom": "-2147483649",
+        "largest": "3.4028235e38", "overLargest": "3.5e38"})"));
+    StartAnalytics();
+    auto* controller = Controller();
+    ASSERT_TRUE(UntilUpdated(controller));
+    EXPECT_EQ(controller->GetValue<std::int32_t>("top", 7), 2147483647);
+    EXPECT_EQ(controller->GetValue<std::int32_t>("overTop", 7), 0);
+    EXPECT_EQ(controller->GetValue<std::int32_t>("bottom", 7), -2147483647 - 1);
+    EXPECT_EQ(controller->GetValue<std::int32_t>("underBottom", 7), 0);
+    EXPECT_EQ(controller->GetValue<float>("largest", 7), std::numeric_limits<float>::max());
+    EXPECT_EQ(controller->GetValue<float>("overLargest", 7), 0);
 }
 
 TEST_F(FirebaseRemoteConfigControllerTest, ValueChecksMatchExactlyAndRunBeforeQueuedActions) {

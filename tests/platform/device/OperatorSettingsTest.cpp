@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <string>
 #include <utility>
 
 #include "support/ShippedContent.h"
@@ -67,6 +69,62 @@ TEST(OperatorSettingsTest, ValuesAreCheckedByTheirKind) {
     EXPECT_EQ(settings.Set("ads.sdkkey", "x"), "unknown setting ads.sdkkey");
 }
 
+// Each limit through the settings file: the value at it is taken, the next one beyond refused naming the
+// setting.
+TEST(OperatorSettingsTest, EveryLimitTakesTheValueAtItAndRefusesTheNextOne) {
+    auto error = [](std::string_view name, const std::string& value) {
+        return ParseOperatorSettings(nlohmann::json{{name, value}}.dump()).error;
+    };
+    // Every value holds at most 2048 bytes. Each setting's value of any length: its kind's start, filler
+    // and end.
+    constexpr size_t LONGEST = 2048;
+    struct Kind {
+        std::string_view name;
+        std::string start;
+        std::string end;
+    };
+    const Kind kinds[] = {
+        {"live.address", "https://live.invalid/", ""},
+        {"app.identifier", "com.", ""},
+        {"stats.baseAddress", "https://stats.invalid/", "/"},
+        {"remoteConfig.url", "file:///srv/", ""},
+        {"analytics.collectorUrl", "http://collector.invalid/", ""},
+        {"ads.serverUrl", "https://ads.invalid/", ""},
+        {"ads.sdkKey", "", ""},
+        {"consent.publisherId", "", ""},
+        {"consent.pluginClass", "com.", ""},
+        {"store.webAddress", "https://store.invalid/", ""},
+    };
+    for (const SettingDescription& setting : OperatorSettingNames()) {
+        SCOPED_TRACE(setting.name);
+        const Kind* kind = nullptr;
+        for (const Kind& k : kinds)
+            if (k.name == setting.name) kind = &k;
+        ASSERT_NE(kind, nullptr) << "a new setting needs its row here";
+        auto ofLength = [&](size_t length) {
+            return kind->start + std::string(length - kind->start.size() - kind->end.size(), 'a') + kind->end;
+        };
+        EXPECT_EQ(error(setting.name, ofLength(LONGEST)), "");
+        EXPECT_NE(error(setting.name, ofLength(LONGEST + 1)).find(setting.name), std::string::npos);
+    }
+
+    // An address needs something after its scheme; a package name two words.
+    const ValueCase edges[] = {
+        {"remoteConfig.url", "https://a", true},
+        {"remoteConfig.url", "https://", false},
+        {"remoteConfig.url", "file://a", true},
+        {"remoteConfig.url", "file://", false},
+        {"analytics.collectorUrl", "http://a", true},
+        {"analytics.collectorUrl", "http://", false},
+        {"app.identifier", "a.b", true},
+        {"app.identifier", "ab", false},
+    };
+    for (const ValueCase& c : edges) {
+        const std::string found = error(c.name, c.value);
+        EXPECT_EQ(found.empty(), c.valid) << c.name << " = " << c.value << ": " << found;
+    }
+}
+
 TEST(OperatorSettingsTest, ErrorsNeverRepeatTheValue) {
     OperatorSettings settings;
     std::string error = settings.Set("ads.sdkKey", "top-secret\x01");
@@ -126,7 +184,8 @@ TEST(OperatorSettingsTest, SecretsAreShownAsSet) {
     EXPECT_FALSE(IsSecretSetting("ads.sdkkey"));
     EXPECT_EQ(ShownSetting({"ads.sdkKey", "k"}), "ads.sdkKey=(set)");
     EXPECT_EQ(ShownSetting({"ads.sdkKey", ""}), "ads.sdkKey=");
-    EXPECT_EQ(ShownSetting({"store.webAddress", "https://a.invalid/"}), "store.webAddress=https://a.invalid/");
+    EXPECT_EQ(ShownSetting({"store.webAddress", "https://a.invalid/"}),
+              "store.webAddress=https://a.invalid/");
     const std::pair<const char*, const char*> texts[] = {
         {"ads.sdkKey=k", "ads.sdkKey=(set)"},
         {"--setting=ads.sdkKey=k k", "--setting=ads.sdkKey=(set)"},
@@ -155,8 +214,8 @@ OperatorSettings WithSettings(OperatorSettings settings, std::initializer_list<c
 }
 
 TEST(OperatorSettingsTest, LiveAddressFillsTheFourServiceAddressesAndEachCanStillBeSetBesideIt) {
-    OperatorSettings settings =
-        WithSettings({}, {"stats.baseAddress=https://stats.example.com/", "live.address=http://127.0.0.1:8780/"});
+    OperatorSettings settings = WithSettings(
+        {}, {"stats.baseAddress=https://stats.example.com/", "live.address=http://127.0.0.1:8780/"});
     EXPECT_EQ(settings.statsBaseAddress, "https://stats.example.com/");  // given beside it, in any order
     EXPECT_EQ(settings.remoteConfigUrl, "http://127.0.0.1:8780/remote-config");
     EXPECT_EQ(settings.analyticsCollectorUrl, "http://127.0.0.1:8780");

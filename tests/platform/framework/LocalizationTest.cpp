@@ -142,6 +142,9 @@ TEST_F(LocalizationTest, AMalformedTableIsAContentErrorNamingFileAndField) {
     EXPECT_EQ(Localization::Load(Write(R"({"en": {"k": ")" + std::string(501, 'x') + R"("}})")),
               file + ": \"en\".\"k\" must be a text of at most 500 bytes");
     EXPECT_EQ(Localization::Word("k"), "kept");
+    const std::string longest(Localization::MAX_WORD_BYTES, 'x');
+    EXPECT_EQ(Localization::Load(Write(R"({"en": {"k": ")" + longest + R"("}})")), "") << "the longest word";
+    EXPECT_EQ(Localization::Word("k"), longest);
     const std::string missing = (dir.path / "none.json").string();
     EXPECT_EQ(Localization::Load(missing), missing + ": cannot be read");
 }

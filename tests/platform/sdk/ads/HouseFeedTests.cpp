@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "TestPictures.h"
 #include "platform/framework/Localization.h"
@@ -119,6 +122,82 @@ TEST(HouseFeed, KeepsAtMostItsLimitOfCreatives) {
     EXPECT_EQ(parse.warnings.size(), 1u);
 }
 
+// Each limit of a creative: the value at it keeps the creative, the next one beyond skips it naming the
+// field.
+TEST(HouseFeed, EveryLimitTakesTheValueAtItAndRefusesTheNextOne) {
+    struct Edge {
+        const char* pointer;
+        nlohmann::json limit;
+        nlohmann::json beyond;
+    };
+    auto text = [](size_t length, const std::string& start = "") {
+        return start + std::string(length - start.size(), 'x');
+    };
+    const std::string click = "https://example.invalid/";
+    const Edge edges[] = {
+        {"/id", text(1), ""},
+        {"/id", text(64), text(65)},
+        {"/title", text(HouseCreative::MAX_TITLE), text(HouseCreative::MAX_TITLE + 1)},
+        {"/text", text(HouseCreative::MAX_TEXT), text(HouseCreative::MAX_TEXT + 1)},
+        {"/translations/fr/title", text(HouseCreative::MAX_TITLE), text(HouseCreative::MAX_TITLE + 1)},
+        {"/translations/fr/text", text(HouseCreative::MAX_TEXT), text(HouseCreative::MAX_TEXT + 1)},
+        {"/picture", text(1), ""},
+        {"/picture", text(HouseCreative::MAX_ADDRESS, "p/"), text(HouseCreative::MAX_ADDRESS + 1, "p/")},
+        {"/clickUrl", text(HouseCreative::MAX_ADDRESS, click), text(HouseCreative::MAX_ADDRESS + 1, click)},
+        {"/seconds", 1.0, std::nextafter(1.0, 0.0)},
+        {"/seconds", 60.0, std::nextafter(60.0, 100.0)},
+    };
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(std::string(edge.pointer) + " = " + edge.limit.dump().substr(0, 40));
+        auto parsed = [&](const nlohmann::json& value) {
+            nlohmann::json creative = nlohmann::json::parse(GOOD);
+            creative[nlohmann::json::json_pointer(edge.pointer)] = value;
+            return ParseHouseFeed(Wrap(creative.dump()));
+        };
+        HouseFeedParse at = parsed(edge.limit);
+        ASSERT_TRUE(at.feed) << at.error;
+        EXPECT_EQ(at.feed->creatives.size(), 1u);
+        EXPECT_TRUE(at.warnings.empty()) << at.warnings[0];
+        HouseFeedParse beyond = parsed(edge.beyond);
+        ASSERT_TRUE(beyond.feed) << beyond.error;
+        EXPECT_TRUE(beyond.feed->creatives.empty());
+        const std::string field = std::string(edge.pointer).substr(std::string(edge.pointer).rfind('/') + 1);
+        ASSERT_EQ(beyond.warnings.size(), 1u);
+        EXPECT_NE(beyond.warnings[0].find(field + "\""), std::string::npos) << beyond.warnings[0];
+    }
+}
+
+// The feed's own limits: its size in bytes, its nesting and its number of creatives.
+TEST(HouseFeed, TheFeedsLimitsTakeTheValueAtThemAndRefuseTheNextOne) {
+    const std::string one = Wrap(GOOD);
+    auto ofBytes = [&](size_t bytes) { return one + std::string(bytes - one.size(), ' '); };
+    EXPECT_TRUE(ParseHouseFeed(ofBytes(HouseFeed::MAX_BYTES)).feed);
+    EXPECT_NE(ParseHouseFeed(ofBytes(HouseFeed::MAX_BYTES + 1)).error.find("larger than"), std::string::npos);
+
+    // The feed's object holds the nesting beside its creatives.
+    auto ofDepth = [&](int depth) {
+        const int arrays = depth - 1;
+        return R"({"nesting": )" + std::string(arrays, '[') + std::string(arrays, ']') + "," + one.substr(1);
+    };
+    EXPECT_TRUE(ParseHouseFeed(ofDepth(HouseFeed::MAX_DEPTH)).feed);
+    EXPECT_NE(ParseHouseFeed(ofDepth(HouseFeed::MAX_DEPTH + 1)).error.find("nested too deeply"),
+              std::string::npos);
+
+    auto ofCreatives = [&](size_t count) {
+        std::string list;
+        for (size_t i = 0; i < count; ++i) list += (i ? "," : "") + GOOD;
+        return ParseHouseFeed(Wrap(list));
+    };
+    HouseFeedParse full = ofCreatives(HouseFeed::MAX_CREATIVES);
+    ASSERT_TRUE(full.feed);
+    EXPECT_EQ(full.feed->creatives.size(), HouseFeed::MAX_CREATIVES);
+    EXPECT_TRUE(full.warnings.empty());
+    HouseFeedParse over = ofCreatives(HouseFeed::MAX_CREATIVES + 1);
+    ASSERT_TRUE(over.feed);
+    EXPECT_EQ(over.feed->creatives.size(), HouseFeed::MAX_CREATIVES);
+    EXPECT_EQ(over.warnings.size(), 1u);
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -202,6 +281,25 @@ TEST(HousePicture, RefusesWhatIsNotAPictureWeTake) {
     EXPECT_EQ(DecodeHousePicture(png, "x").sprite, nullptr);
 }
 
+// The picture's limits: 2048 pixels a side decodes, one more is refused; so are its bytes.
+TEST(HousePicture, TakesEachLimitAndRefusesTheNextValue) {
+    const int side = HousePicture::MAX_SIDE;
+    for (auto [width, height] : {std::pair{side, 1}, std::pair{1, side}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        HousePicture at = DecodeHousePicture(PngBytes(width, height, 0, 0), "x");
+        EXPECT_NE(at.sprite, nullptr) << at.error;
+        const int overWidth = width == side ? side + 1 : width,
+                  overHeight = height == side ? side + 1 : height;
+        EXPECT_NE(
+            DecodeHousePicture(PngBytes(overWidth, overHeight, 0, 0), "x").error.find("at most 2048 a side"),
+            std::string::npos);
+    }
+    std::string png = PngBytes(2, 2, 0, 0);
+    const std::string largest = png + std::string(HousePicture::MAX_BYTES - png.size(), '\0');
+    EXPECT_NE(DecodeHousePicture(largest, "x").error, "the picture is too large");
+    EXPECT_EQ(DecodeHousePicture(largest + '\0', "x").error, "the picture is too large");
+}
+
 // The decoder would copy an empty data chunk that comes before any picture data into a null pointer.
 TEST(HousePicture, RefusesAPngWhoseFirstDataChunkIsEmpty) {
     const std::string emptyChunk("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);
@@ -218,10 +316,10 @@ TEST(HousePicture, RefusesAPngWhoseFirstDataChunkIsEmpty) {
 // A Huffman table whose counts add up to more than 256 codes would be written past the decoder's state.
 TEST(HousePicture, RefusesAJpegWhoseHuffmanTableHoldsMoreThan256Codes) {
     const std::filesystem::path corpus = std::filesystem::path(SINKHOLE_FUZZ_CORPUS_DIR) / "HousePicture";
-    // What the fuzzing found: counts past 256 codes, the same behind fill bytes, and a scan with a table never
-    // defined; a well-formed JPEG still decodes.
-    for (const char* name :
-         {"huffman-table-overflow.jpg", "huffman-table-after-fill-bytes.jpg", "scan-with-undefined-table.jpg"}) {
+    // What the fuzzing found: counts past 256 codes, the same behind fill bytes, and a scan with a table
+    // never defined; a well-formed JPEG still decodes.
+    for (const char* name : {"huffman-table-overflow.jpg", "huffman-table-after-fill-bytes.jpg",
+                             "scan-with-undefined-table.jpg"}) {
         const std::string found = ReadFile(corpus / name);
         ASSERT_FALSE(found.empty()) << name;
         EXPECT_EQ(DecodeHousePicture(found, "x").error, "the JPEG's Huffman tables are malformed") << name;
