@@ -112,7 +112,8 @@ bool MeshSurface::Refit(const Mesh& mesh, Vector3 scale) {
     return true;
 }
 
-void SurfaceShape::Refit(const Bounds& tree, std::span<const Vector3> vertices, std::span<const int> triangles) {
+void SurfaceShape::Refit(const Bounds& tree, std::span<const Vector3> vertices,
+                         std::span<const int> triangles) {
     btOptimizedBvh& bvh = *getOptimizedBvh();
     bvh.setQuantizationValues(ToBullet(tree.min), ToBullet(tree.max));
     auto& nodes = bvh.getQuantizedNodeArray();

@@ -578,8 +578,9 @@ void PhysicsWorld::State::PrepareBodies(float step) {
         const Rigidbody& owner = body->owner;
         const Transform& transform = owner.transform();
         const std::uint64_t version = transform.WorldVersion();
-        const bool moved = version != body->writtenVersion && (transform.Position() != body->writtenPosition ||
-                                                               transform.Rotation() != body->writtenRotation);
+        const bool moved =
+            version != body->writtenVersion &&
+            (transform.Position() != body->writtenPosition || transform.Rotation() != body->writtenRotation);
         if (owner.IsKinematic()) {
             // Bullet derives the kinematic velocity from the move, so that the body pushes what it meets; one
             // that stands still keeps the pose it has.

@@ -134,8 +134,8 @@ TEST_F(LifecycleTest, UpdatesFollowSwitchesMadeEarlierInTheFrame) {
     };
     Frames(2);
     std::erase_if(g_calls, [](const std::string& call) { return call.ends_with(".FixedUpdate"); });
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Update", "c.OnDisable", "d.OnEnable", "b.Update", "d.Update",
-                                                 "a.Update", "b.Update", "d.Update"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Update", "c.OnDisable", "d.OnEnable", "b.Update",
+                                                 "d.Update", "a.Update", "b.Update", "d.Update"}));
 }
 
 TEST_F(LifecycleTest, ReferencesTurnNullOnceDestroyed) {

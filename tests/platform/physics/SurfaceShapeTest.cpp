@@ -17,8 +17,8 @@ struct Surface {
     Surface() {
         for (int x = 0; x < SIDE; ++x)
             for (int z = 0; z < SIDE; ++z)
-                vertices.push_back({static_cast<float>(x), 0.1f * static_cast<float>((x * z) % 3),
-                                    static_cast<float>(z)});
+                vertices.push_back(
+                    {static_cast<float>(x), 0.1f * static_cast<float>((x * z) % 3), static_cast<float>(z)});
         for (int x = 0; x + 1 < SIDE; ++x)
             for (int z = 0; z + 1 < SIDE; ++z) {
                 const int a = x * SIDE + z, b = a + 1, c = a + SIDE, d = c + 1;
@@ -43,23 +43,22 @@ struct Surface {
     std::unique_ptr<btTriangleIndexVertexArray> arrays;
 };
 
-void ExpectSameTree(btBvhTriangleMeshShape& ours, btBvhTriangleMeshShape& bullets) {
-    const auto& a = ours.getOptimizedBvh()->getQuantizedNodeArray();
-    const auto& b = bullets.getOptimizedBvh()->getQuantizedNodeArray();
-    ASSERT_EQ(a.size(), b.size());
+// The quantized boxes of nodes or subtree headers, one by one.
+template <class Boxes>
+void ExpectSameBoxes(const Boxes& a, const Boxes& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
     for (int i = 0; i < a.size(); ++i)
         for (int axis = 0; axis < 3; ++axis) {
-            ASSERT_EQ(a[i].m_quantizedAabbMin[axis], b[i].m_quantizedAabbMin[axis]) << "node " << i;
-            ASSERT_EQ(a[i].m_quantizedAabbMax[axis], b[i].m_quantizedAabbMax[axis]) << "node " << i;
+            ASSERT_EQ(a[i].m_quantizedAabbMin[axis], b[i].m_quantizedAabbMin[axis]) << what << " " << i;
+            ASSERT_EQ(a[i].m_quantizedAabbMax[axis], b[i].m_quantizedAabbMax[axis]) << what << " " << i;
         }
-    const auto& sa = ours.getOptimizedBvh()->getSubtreeInfoArray();
-    const auto& sb = bullets.getOptimizedBvh()->getSubtreeInfoArray();
-    ASSERT_EQ(sa.size(), sb.size());
-    for (int i = 0; i < sa.size(); ++i)
-        for (int axis = 0; axis < 3; ++axis) {
-            EXPECT_EQ(sa[i].m_quantizedAabbMin[axis], sb[i].m_quantizedAabbMin[axis]) << "subtree " << i;
-            EXPECT_EQ(sa[i].m_quantizedAabbMax[axis], sb[i].m_quantizedAabbMax[axis]) << "subtree " << i;
-        }
+}
+
+void ExpectSameTree(btBvhTriangleMeshShape& ours, btBvhTriangleMeshShape& bullets) {
+    ExpectSameBoxes(ours.getOptimizedBvh()->getQuantizedNodeArray(),
+                    bullets.getOptimizedBvh()->getQuantizedNodeArray(), "node");
+    ExpectSameBoxes(ours.getOptimizedBvh()->getSubtreeInfoArray(),
+                    bullets.getOptimizedBvh()->getSubtreeInfoArray(), "subtree");
     btVector3 minA, maxA, minB, maxB;
     ours.getAabb(btTransform::getIdentity(), minA, maxA);
     bullets.getAabb(btTransform::getIdentity(), minB, maxB);
