@@ -105,9 +105,13 @@ void Engine::AddSystem(std::type_index type, const void* key, std::unique_ptr<En
 }
 
 void Engine::RunPhase(FramePhase phase) {
-    // By index: a system may create another while it runs.
-    for (_runningSystem = 0; _runningSystem < _systems.size(); ++_runningSystem)
-        if (_systems[_runningSystem].slot.phase == phase) _systems[_runningSystem].system->Run();
+    // By index: a system may create another while it runs. The systems are kept in the order of their
+    // slots, so those of one phase stand together.
+    for (_runningSystem = 0; _runningSystem < _systems.size(); ++_runningSystem) {
+        const FramePhase at = _systems[_runningSystem].slot.phase;
+        if (at > phase) break;
+        if (at == phase) _systems[_runningSystem].system->Run();
+    }
     _runningSystem = NOT_RUNNING;
 }
 
