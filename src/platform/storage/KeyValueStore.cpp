@@ -191,6 +191,80 @@ Problem Configure(sqlite3* db) {
     return {};
 }
 
+// A row of a damaged file's prefs table, its value as stored.
+struct SalvagedRow {
+    struct ValueFree {
+        void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+    };
+    using Value = std::unique_ptr<sqlite3_value, ValueFree>;
+
+    std::string key;
+    std::string kind;
+    Value value;
+};
+
+struct Salvaged {
+    std::vector<SalvagedRow> rows;
+    bool complete = false;  // every row was read
+};
+
+// Reads the rows a store file that failed its checks still holds, changing nothing. A damaged index
+// leaves every row readable; a damaged table page loses the rows on it.
+Salvaged ReadWhatIsLeft(const std::filesystem::path& file) {
+    Salvaged salvaged;
+    // Read with its log, which holds the latest writes; the file alone when the log cannot be read.
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* select = nullptr;
+        if (sqlite3_open_v2(SqliteFiles::FileUri(file, query).c_str(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs WHERE rowid = ?", -1, &select,
+                               nullptr) == SQLITE_OK) {
+            for (std::int64_t rowid : SqliteFiles::ReadableRowids(db, "prefs", salvaged.complete)) {
+                sqlite3_bind_int64(select, 1, rowid);
+                SalvagedRow::Value value;
+                if (sqlite3_step(select) == SQLITE_ROW)
+                    value.reset(sqlite3_value_dup(sqlite3_column_value(select, 2)));
+                if (value)
+                    salvaged.rows.push_back({ColumnText(select, 0), ColumnText(select, 1), std::move(value)});
+                else
+                    salvaged.complete = false;
+                sqlite3_reset(select);
+            }
+        }
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        if (!salvaged.rows.empty() || salvaged.complete) break;
+    }
+    return salvaged;
+}
+
+// Writes the salvaged rows into a fresh store's file, in one transaction; the number written.
+size_t CarryInto(sqlite3* db, const std::vector<SalvagedRow>& rows) {
+    if (db == nullptr || rows.empty()) return 0;
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+                           "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                           -1, &insert, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return 0;
+    }
+    size_t carried = 0;
+    for (const SalvagedRow& row : rows) {
+        BindText(insert, 1, row.key);
+        BindText(insert, 2, row.kind);
+        sqlite3_bind_value(insert, 3, row.value.get());
+        carried += sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return carried;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return 0;
+}
+
 // An environment variable holding an absolute path, or an empty path.
 std::filesystem::path AbsoluteFromEnvironment(const char* name) {
     const char* value = std::getenv(name);
@@ -425,6 +499,8 @@ std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& 
         Debug::LogError("[Prefs]: cannot open " + file.string() + " (" + first.reason + ")" + notKept);
         return Fallback();
     }
+    // What the file still holds goes into the fresh one; the file itself is kept aside.
+    const Salvaged salvaged = SqliteFiles::IsForeignFile(file) ? Salvaged{} : ReadWhatIsLeft(file);
     std::string moveError;
     std::optional<std::filesystem::path> moved = SqliteFiles::MoveAside(file, now, moveError);
     if (!moved) {
@@ -432,12 +508,24 @@ std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& 
         Debug::LogError("[Prefs]: " + file.string() + " cannot be used (" + first.reason + ")" + notKept);
         return Fallback();
     }
-    Debug::LogWarning("[Prefs]: " + file.string() + " could not be used (" + first.reason +
-                      "); moved it to " + moved->string() + " and started an empty store");
+    std::string warning = "[Prefs]: " + file.string() + " could not be used (" + first.reason +
+                          "); moved it to " + moved->string();
     Connected fresh = Connect(file);
-    if (fresh.store) return std::move(fresh.store);
-    Debug::LogError("[Prefs]: cannot create " + file.string() + " (" + fresh.reason + ")" + notKept);
-    return Fallback();
+    if (!fresh.store)
+        Debug::LogError("[Prefs]: cannot create " + file.string() + " (" + fresh.reason + ")" + notKept);
+    std::unique_ptr<KeyValueStore> store = fresh.store ? std::move(fresh.store) : Fallback();
+    const size_t carried = CarryInto(store->_db, salvaged.rows);
+    const std::string into = store->IsFallback() ? " into this session's store" : " into a fresh store";
+    if (carried == 0)
+        warning += store->IsFallback() ? "" : " and started an empty store";
+    else if (salvaged.complete && carried == salvaged.rows.size())
+        warning +=
+            " and carried all " + std::to_string(carried) + " values it held" + into + ": none was lost";
+    else
+        warning += " and carried the " + std::to_string(carried) + " values it could still read" + into +
+                   "; the rest of its values could not be read and are lost, though kept in the moved file";
+    Debug::LogWarning(warning);
+    return store;
 }
 
 std::unique_ptr<KeyValueStore> KeyValueStore::OpenForReading(const std::filesystem::path& dataDir) {

@@ -49,7 +49,8 @@ public:
     //   copied into memory, and left untouched: this session's writes are kept until it ends, with one
     //   warning. IsReadOnly() then tells.
     // - A file that is not a usable store is moved aside as prefs.sqlite3.broken-<UTC stamp of now> (its
-    //   -wal and -shm with the same suffix) and a fresh one is started.
+    //   -wal and -shm with the same suffix) and a fresh one is started, holding the values the moved file
+    //   could still be read for (a damaged index loses none), with one warning saying what was lost.
     // - When no file can be used (in use by another process, not a regular file, cannot be opened or
     //   created) the store lives in memory, so the game still runs; IsFallback() then tells.
     // Never returns null.

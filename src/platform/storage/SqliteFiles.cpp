@@ -1,5 +1,7 @@
 #include "platform/storage/SqliteFiles.h"
 
+#include <sqlite3.h>
+
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -70,6 +72,34 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
         }
     }
     return names[0] + suffix;
+}
+
+namespace {
+
+// Rowids in the given order ("ASC" or "DESC") until the end or the first failure; true at the end.
+bool ScanRowids(sqlite3* db, std::string_view table, const char* order, std::vector<std::int64_t>& rowids) {
+    const std::string sql =
+        "SELECT rowid FROM \"" + std::string(table) + "\" NOT INDEXED ORDER BY rowid " + order;
+    sqlite3_stmt* scan = nullptr;
+    int stepped = sqlite3_prepare_v2(db, sql.c_str(), -1, &scan, nullptr);
+    if (stepped == SQLITE_OK)
+        while ((stepped = sqlite3_step(scan)) == SQLITE_ROW) rowids.push_back(sqlite3_column_int64(scan, 0));
+    sqlite3_finalize(scan);
+    return stepped == SQLITE_DONE;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> ReadableRowids(sqlite3* db, std::string_view table, bool& complete) {
+    std::vector<std::int64_t> rowids;
+    complete = ScanRowids(db, table, "ASC", rowids);
+    if (complete) return rowids;
+    std::vector<std::int64_t> newest;
+    ScanRowids(db, table, "DESC", newest);
+    const size_t forward = rowids.size();
+    for (auto it = newest.rbegin(); it != newest.rend(); ++it)
+        if (forward == 0 || *it > rowids[forward - 1]) rowids.push_back(*it);
+    return rowids;
 }
 
 }  // namespace SqliteFiles

@@ -1,11 +1,16 @@
 #pragma once
 // What the game's SQLite files in the data directory (the prefs store, the analytics outbox) share: how a
-// damaged one is recognised and moved aside without losing an earlier copy.
+// damaged one is recognised, what it still holds is found, and it is moved aside without losing an earlier
+// copy.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct sqlite3;
 
 namespace SqliteFiles {
 
@@ -22,5 +27,11 @@ bool IsForeignFile(const std::filesystem::path& file);
 // whole move, with `error` saying why.
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
                                                std::chrono::system_clock::time_point now, std::string& error);
+
+// The rowids of the rows of one of our tables that can still be read from a damaged file: in order until
+// the damage stops a scan, then those beyond it, scanned from the newest end. The table itself is scanned,
+// never an index, which may be the damaged part. `complete` tells whether the scans met no damage; a row
+// can still fail to be read whole when its own page is hit.
+std::vector<std::int64_t> ReadableRowids(sqlite3* db, std::string_view table, bool& complete);
 
 }  // namespace SqliteFiles

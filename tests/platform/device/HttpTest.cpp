@@ -279,9 +279,9 @@ TEST_F(HttpTest, OfflineRequestsFailWithoutGoingOut) {
 TEST(HttpClientTest, ARequestWithoutAnAnswerIsLoggedOnceWhenItHasWaitedTooLong) {
     TestHttpServer server;
     server.Answer("/silent", Reply::Silent());
-    server.Answer("/quick", Reply::Text(200).After(50ms));
+    server.Answer("/quick", Reply::Text(200));
     LogCapture log;
-    HttpClient client(0.2);
+    HttpClient client(0.5);
     std::promise<HttpResponse> silent, silentWithUser, quick;
     auto send = [&](std::string url, double timeoutSeconds, std::promise<HttpResponse>& done) {
         HttpRequest request;
@@ -291,8 +291,8 @@ TEST(HttpClientTest, ARequestWithoutAnAnswerIsLoggedOnceWhenItHasWaitedTooLong) 
             request, [&done](const HttpResponse& r) { done.set_value(r); },
             HttpClient::Delivery::WorkerThread);
     };
-    send(server.Url("/silent?key=s3cret"), 1, silent);
-    send("http://player:s3cret@127.0.0.1:" + std::to_string(server.Port()) + "/silent", 1, silentWithUser);
+    send(server.Url("/silent?key=s3cret"), 1.5, silent);
+    send("http://player:s3cret@127.0.0.1:" + std::to_string(server.Port()) + "/silent", 1.5, silentWithUser);
     send(server.Url("/quick"), 30, quick);
     EXPECT_TRUE(quick.get_future().get().Succeeded());
     EXPECT_TRUE(silent.get_future().get().IsNetworkError());

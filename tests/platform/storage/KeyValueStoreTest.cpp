@@ -215,17 +215,6 @@ TEST(KeyValueStoreBrokenFileTest, GarbageIsMovedAsideWithItsCompanionsAndAFreshS
     EXPECT_EQ(KeyValueStore::Open(dir.path)->GetInt("fresh", -1), 5);
 }
 
-// Fills a store with enough rows for several pages, then overwrites one page in the middle.
-void WriteCorruptDatabase(const std::filesystem::path& dir) {
-    {
-        auto store = KeyValueStore::Open(dir);
-        for (int i = 0; i < 400; ++i) store->SetString("row " + std::to_string(i), std::string(200, 'x'));
-    }
-    std::fstream file(dir / "prefs.sqlite3", std::ios::binary | std::ios::in | std::ios::out);
-    file.seekp(8 * 4096);
-    file << std::string(4096, '\xff');
-}
-
 TEST(KeyValueStoreBrokenFileTest, UnusableDatabasesAreMovedAsideToo) {
     auto withSchema = [](std::string sql) {
         return [sql](const std::filesystem::path& dir) { RawDatabase(dir / "prefs.sqlite3").Exec(sql); };
@@ -236,7 +225,6 @@ TEST(KeyValueStoreBrokenFileTest, UnusableDatabasesAreMovedAsideToo) {
         {"value turns ints into texts",
          withSchema("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value TEXT)")},
         {"a view", withSchema("CREATE TABLE t(key, kind, value); CREATE VIEW prefs AS SELECT * FROM t")},
-        {"a damaged page", WriteCorruptDatabase},
     };
     for (const auto& [name, make] : cases) {
         TempDir dir;
@@ -248,6 +236,92 @@ TEST(KeyValueStoreBrokenFileTest, UnusableDatabasesAreMovedAsideToo) {
         EXPECT_TRUE(store->List().empty()) << name;
         EXPECT_TRUE(store->SetInt("works", 1)) << name;
         EXPECT_EQ(store->GetInt("works"), 1) << name;
+    }
+}
+
+// A store of the game's values and 300 more rows, each text 200 characters long, in several pages.
+void WriteManyValues(const std::filesystem::path& dir) {
+    {
+        auto store = KeyValueStore::Open(dir);
+        store->SetInt("settings_current level", 4);
+        store->SetFloat("volume", 0.1f);
+        store->SetString("name", "player");
+    }
+    RawDatabase(dir / "prefs.sqlite3")
+        .Exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO prefs SELECT 'row ' || i, 'text', hex(zeroblob(100)) FROM n");
+}
+
+// A damaged page makes the file unusable, but what it still holds is carried into the fresh store, with one
+// warning saying what was lost; the damaged file is kept aside as it was.
+TEST(KeyValueStoreBrokenFileTest, WhatADamagedFileStillHoldsIsCarriedIntoTheFreshStore) {
+    struct Case {
+        const char* name;
+        // The byte offset of the page to overwrite, found in the file or by asking SQLite.
+        std::function<std::size_t(const std::filesystem::path&, const std::string& bytes)> page;
+        bool allKept;
+    };
+    const std::vector<Case> cases = {
+        {"the root page of the keys' index",
+         [](const std::filesystem::path& file, const std::string&) {
+             RawDatabase raw(file);
+             const int root = std::stoi(
+                 raw.Text("SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_prefs_1'"));
+             return static_cast<std::size_t>(root - 1) * std::stoul(raw.Text("PRAGMA page_size"));
+         },
+         true},
+        {"the table's page holding row 150",
+         [](const std::filesystem::path&, const std::string& bytes) {
+             const std::size_t at = bytes.find("row 150text");
+             return at == std::string::npos ? 0 : at / 4096 * 4096;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteManyValues(dir.path);
+        const std::filesystem::path file = dir.path / "prefs.sqlite3";
+        ASSERT_FALSE(std::filesystem::exists(file.string() + "-wal")) << "the log was folded into the file";
+        const std::size_t page = c.page(file, dir.Read("prefs.sqlite3"));
+        ASSERT_GT(page, 0u) << c.name;
+        {
+            std::fstream stream(file, std::ios::binary | std::ios::in | std::ios::out);
+            stream.seekp(static_cast<std::streamoff>(page));
+            stream << std::string(4096, '\x5a');
+        }
+        const std::string damaged = dir.Read("prefs.sqlite3");
+
+        LogCapture log;
+        auto store = KeyValueStore::Open(dir.path, STAMP_TIME);
+        const std::vector<LogLine> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].level, LogLevel::Warning);
+        EXPECT_NE(lines[0].text.find("moved it to " + (dir.path / ("prefs.sqlite3" + STAMP_SUFFIX)).string()),
+                  std::string::npos)
+            << lines[0].text;
+        EXPECT_NE(
+            lines[0].text.find(c.allKept ? "carried all 303 values it held into a fresh store: none was lost"
+                                         : "could not be read and are lost"),
+            std::string::npos)
+            << lines[0].text;
+        EXPECT_EQ(dir.Read("prefs.sqlite3" + STAMP_SUFFIX), damaged) << "the damaged file is kept as it was";
+
+        EXPECT_FALSE(store->IsFallback());
+        EXPECT_EQ(store->GetInt("settings_current level"), 4) << c.name;
+        EXPECT_EQ(store->GetFloat("volume"), 0.1f) << c.name;
+        EXPECT_EQ(store->GetString("name"), "player") << c.name;
+        EXPECT_EQ(store->GetString("row 1"), std::string(200, '0')) << c.name;
+        EXPECT_EQ(store->GetString("row 300"), std::string(200, '0')) << c.name << ": beyond the damage too";
+        EXPECT_EQ(store->HasKey("row 150"), c.allKept) << c.name;
+        if (c.allKept) {
+            EXPECT_EQ(store->List().size(), 303u);
+        }
+        store.reset();
+
+        LogCapture reopened;
+        EXPECT_EQ(KeyValueStore::Open(dir.path)->GetInt("settings_current level"), 4) << c.name;
+        EXPECT_TRUE(reopened.Lines().empty()) << "the fresh store is whole: " << c.name;
     }
 }
 

@@ -166,6 +166,12 @@ std::string Text(sqlite3_stmt* statement, int column) {
                            : std::string();
 }
 
+// The event in a row of SelectEvents.
+StoredEvent EventAt(sqlite3_stmt* row) {
+    return {sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1), Text(row, 2), Text(row, 3),
+            Text(row, 4)};
+}
+
 bool Refused(sqlite3* db, std::string_view what) {
     Debug::LogError("[Analytics]: the outbox could not " + std::string(what) + ": " + sqlite3_errmsg(db));
     return false;
@@ -255,36 +261,37 @@ bool EventOutbox::Insert(const StoredEvent& event) {
     return true;
 }
 
-std::vector<StoredEvent> EventOutbox::Select(const char* order, size_t limit, bool* complete) const {
-    std::vector<StoredEvent> events;
+std::string EventOutbox::SelectEvents(std::string_view rest) const {
     // An outbox only looked at may be one of an earlier version, without identifiers yet.
-    const std::string sql = std::string("SELECT id, time_unix_nano, name, attributes, ") +
-                            (_hasUid ? "uid" : "''") + " FROM events ORDER BY id " + order + " LIMIT ?";
-    Statement select(_db, sql.c_str());
-    if (!select) return events;
-    sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(limit));
-    int stepped = SQLITE_ROW;
-    while ((stepped = sqlite3_step(select.get())) == SQLITE_ROW)
-        events.push_back({sqlite3_column_int64(select.get(), 0), sqlite3_column_int64(select.get(), 1),
-                          Text(select.get(), 2), Text(select.get(), 3), Text(select.get(), 4)});
-    if (complete != nullptr) *complete = stepped == SQLITE_DONE;
-    return events;
+    return std::string("SELECT id, time_unix_nano, name, attributes, ") + (_hasUid ? "uid" : "''") +
+           " FROM events " + std::string(rest);
 }
 
 std::vector<StoredEvent> EventOutbox::Oldest(size_t limit) const {
-    return Select("ASC", limit, nullptr);
+    std::vector<StoredEvent> events;
+    Statement select(_db, SelectEvents("ORDER BY id ASC LIMIT ?").c_str());
+    if (!select) return events;
+    sqlite3_bind_int64(select.get(), 1, static_cast<sqlite3_int64>(limit));
+    while (sqlite3_step(select.get()) == SQLITE_ROW) events.push_back(EventAt(select.get()));
+    return events;
 }
 
 std::vector<StoredEvent> EventOutbox::Readable(bool& complete) const {
-    const size_t all = static_cast<size_t>(std::numeric_limits<std::int64_t>::max());
-    std::vector<StoredEvent> events = Select("ASC", all, &complete);
-    if (complete) return events;
-    // A damaged page stops the reading: what lies beyond it is read from the newest end.
-    bool ignored = false;
-    std::vector<StoredEvent> newest = Select("DESC", all, &ignored);
-    const std::int64_t last = events.empty() ? std::numeric_limits<std::int64_t>::min() : events.back().id;
-    for (auto it = newest.rbegin(); it != newest.rend(); ++it)
-        if (it->id > last) events.push_back(std::move(*it));
+    std::vector<StoredEvent> events;
+    const std::vector<std::int64_t> ids = SqliteFiles::ReadableRowids(_db, "events", complete);
+    Statement select(_db, SelectEvents("WHERE id = ?").c_str());
+    if (!select) {
+        complete = false;
+        return events;
+    }
+    for (std::int64_t id : ids) {
+        sqlite3_bind_int64(select.get(), 1, id);
+        if (sqlite3_step(select.get()) == SQLITE_ROW)
+            events.push_back(EventAt(select.get()));
+        else
+            complete = false;
+        sqlite3_reset(select.get());
+    }
     return events;
 }
 

@@ -50,8 +50,8 @@ private:
     EventOutbox(sqlite3* db, std::int64_t capacity);
     // Stores the event as it is, with a new uid when it has none; its id is the outbox's to give.
     bool Insert(const StoredEvent& event);
-    // Events ordered by id, "ASC" or "DESC"; `complete` (when given) is false when reading stopped early.
-    std::vector<StoredEvent> Select(const char* order, size_t limit, bool* complete) const;
+    // The query of the events' columns, in StoredEvent's order, followed by `rest`.
+    std::string SelectEvents(std::string_view rest) const;
     sqlite3* _db;
     std::int64_t _capacity;
     bool _hasUid;  // false only in an outbox of an earlier version opened for reading
