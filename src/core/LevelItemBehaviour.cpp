@@ -61,7 +61,12 @@ void LevelItemBehaviour::UpdateMaterial() {
 }
 
 void LevelItemBehaviour::Update() {
-    if (!(transform().Position().y < REPORT_BELOW_Y)) return;
+    const std::uint64_t version = transform().WorldVersion();
+    if (version == _seenAboveAt) return;
+    if (!(transform().Position().y < REPORT_BELOW_Y)) {
+        _seenAboveAt = version;
+        return;
+    }
     if (type == ItemType::Obstacle)
         GameController::OnObstacleAbsorbed();
     else if (countsForStage)

@@ -1,6 +1,7 @@
 #pragma once
 // On every item that can fall into the hole: its kind, its material, whether the hole may pull it, and its
 // report to the game once it has dropped below the ground.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -46,4 +47,9 @@ public:
 
     void Awake() override;
     void Update() override;
+
+private:
+    // The transform's world version when the item was last seen above the depth it reports at: until it
+    // moves, it is still there.
+    std::uint64_t _seenAboveAt = 0;
 };

@@ -19,6 +19,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled) return;
     _enabled = enabled;
+    CallsChanged();
     if (_gameObject == nullptr || !_awoken || !_gameObject->ActiveInHierarchy()) return;
     if (enabled && !_enabledCalled) {
         _enabledCalled = true;

@@ -1,6 +1,7 @@
 #pragma once
 // A behaviour attached to one scene object. The engine calls the lifecycle methods below at the moments
 // the frame order defines; each has an empty default.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -74,6 +75,11 @@ private:
     friend class Engine;
     friend class RoutineScheduler;
     friend void Destroy(Component*);
+
+    // Counts every change of which components the engine would call (enabled, active, started, joined or
+    // left), so that its list of those it calls stays valid while the count stands still.
+    static inline std::uint64_t s_callChanges = 0;
+    static void CallsChanged() { ++s_callChanges; }
 
     GameObject* _gameObject = nullptr;
     bool _enabled = true;

@@ -28,6 +28,7 @@ Engine::Engine(std::unique_ptr<FrameClock> clock)
     WallClock::SetFrameRealTime(0);
     _components.reserve(256);
     _updaters.reserve(256);
+    _calledUpdaters.reserve(256);
     _fixedUpdaters.reserve(256);
     _startQueue.reserve(256);
 }
@@ -58,6 +59,7 @@ void Engine::RegisterComponent(Component* component) {
     _componentsRevision = ++g_componentRevisions;
     if (component->_callsUpdate) _updaters.push_back(component);
     if (component->_callsFixedUpdate) _fixedUpdaters.push_back(component);
+    Component::CallsChanged();
 }
 
 void Engine::Awaken(Component* component) {
@@ -86,7 +88,7 @@ std::string_view ToString(FramePhase phase) {
     return "?";
 }
 
-void Engine::AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system) {
+void Engine::AddSystem(std::type_index type, const void* key, std::unique_ptr<EngineSystem> system) {
     const FrameSlot slot = system->Slot();
     auto runsBefore = [](const FrameSlot& a, const FrameSlot& b) {
         return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
@@ -98,7 +100,7 @@ void Engine::AddSystem(std::type_index type, std::unique_ptr<EngineSystem> syste
                                " both run at order " + std::to_string(slot.order) + " of phase " +
                                std::string(ToString(slot.phase)));
     const size_t index = size_t(at - _systems.begin());
-    _systems.insert(at, {type, slot, std::move(system)});
+    _systems.insert(at, {type, key, slot, std::move(system)});
     if (_runningSystem != NOT_RUNNING && index <= _runningSystem) ++_runningSystem;
 }
 
@@ -156,6 +158,7 @@ void Engine::RunStarts() {
         Component* c = _startQueue[i].Get();
         if (c != nullptr && !c->_started && c->IsActiveAndEnabled()) {
             c->_started = true;
+            Component::CallsChanged();
             c->Start();
         }
     }
@@ -191,10 +194,27 @@ void Engine::RunPhysics() {
 
 void Engine::RunUpdates() {
     TimedScope timed(g_frameCalls);
-    size_t count = _updaters.size();
-    for (size_t i = 0; i < count; ++i) {
+    auto calls = [](const Component* c) { return c != nullptr && c->_started && c->IsActiveAndEnabled(); };
+    const size_t count = _updaters.size();
+    if (_calledUpdatersAt != Component::s_callChanges) {
+        _calledUpdaters.clear();
+        for (size_t i = 0; i < count; ++i)
+            if (calls(_updaters[i])) _calledUpdaters.push_back(i);
+        _calledUpdatersAt = Component::s_callChanges;
+    }
+    // The list holds exactly the components the scan below would call, until a call changes that; the scan
+    // then goes on from behind the last one called.
+    size_t scanFrom = count;
+    for (size_t k = 0; k < _calledUpdaters.size(); ++k) {
+        if (_calledUpdatersAt != Component::s_callChanges) {
+            scanFrom = k == 0 ? 0 : _calledUpdaters[k - 1] + 1;
+            break;
+        }
+        _updaters[_calledUpdaters[k]]->Update();
+    }
+    for (size_t i = scanFrom; i < count; ++i) {
         Component* c = _updaters[i];
-        if (c != nullptr && c->_started && c->IsActiveAndEnabled()) c->Update();
+        if (calls(c)) c->Update();
     }
 }
 
@@ -246,6 +266,7 @@ void Engine::DestroyComponentNow(Component* component) {
         if (it != list->end()) {
             *it = nullptr;
             _componentsDirty = true;
+            Component::CallsChanged();
         }
     }
     auto& owned = component->_gameObject->_components;
@@ -283,6 +304,7 @@ void Engine::CompactComponents() {
     if (!_componentsDirty) return;
     for (auto* list : {&_components, &_updaters, &_fixedUpdaters}) std::erase(*list, nullptr);
     _componentsDirty = false;
+    Component::CallsChanged();
 }
 
 void Engine::LoadScene(std::function<void()> build) {

@@ -109,13 +109,13 @@ public:
         if (T* found = FindSystem<T>()) return *found;
         auto system = std::make_unique<T>();
         T& ref = *system;
-        AddSystem(typeid(T), std::move(system));
+        AddSystem(typeid(T), &SYSTEM_KEY<T>, std::move(system));
         return ref;
     }
     template <class T>
     T* FindSystem() {
         for (auto& entry : _systems)
-            if (entry.type == typeid(T)) return static_cast<T*>(entry.system.get());
+            if (entry.key == &SYSTEM_KEY<T>) return static_cast<T*>(entry.system.get());
         return nullptr;
     }
 
@@ -168,8 +168,13 @@ private:
     friend void DestroyImmediate(GameObject*);
     friend void DestroyImmediate(Component*);
 
+    // One address for each type of system: finding a system, several times a frame, compares addresses
+    // where comparing type names would compare strings.
+    template <class T>
+    static constexpr char SYSTEM_KEY = 0;
     struct SystemEntry {
         std::type_index type;
+        const void* key;
         FrameSlot slot;
         std::unique_ptr<EngineSystem> system;
     };
@@ -181,7 +186,7 @@ private:
     void RegisterComponent(Component* component);
     // The created call, then enabled when the component is enabled; first active follows next frame.
     void Awaken(Component* component);
-    void AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system);
+    void AddSystem(std::type_index type, const void* key, std::unique_ptr<EngineSystem> system);
     void RunPhase(FramePhase phase);
     void RunStarts();
     void RunPhysics();
@@ -204,6 +209,9 @@ private:
     std::vector<Component*> _components;  // creation order; null where destroyed until compaction
     // The components whose type has its own Update, or FixedUpdate: the frame loops walk only these.
     std::vector<Component*> _updaters, _fixedUpdaters;  // as _components
+    // The indices in _updaters of those called, as of Component::s_callChanges == _calledUpdatersAt.
+    std::vector<size_t> _calledUpdaters;
+    std::uint64_t _calledUpdatersAt = UINT64_MAX;
     std::vector<Ref<Component>> _startQueue;
     std::vector<Ref<GameObject>> _objectDestroys;
     std::vector<Ref<Component>> _componentDestroys;

@@ -79,6 +79,7 @@ void GameObject::RefreshActiveInHierarchy() {
         !_isTemplate && _activeSelf && (parent == nullptr || parent->gameObject()._activeInHierarchy);
     if (active == _activeInHierarchy) return;
     _activeInHierarchy = active;
+    Component::CallsChanged();
     Engine& engine = Engine::Current();
     // Index loops: a lifecycle call may add components or children.
     for (size_t i = 0; i < _components.size(); ++i) {

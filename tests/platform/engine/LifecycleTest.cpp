@@ -115,6 +115,29 @@ TEST_F(LifecycleTest, DisabledComponentGetsNoFrameCalls) {
     EXPECT_EQ(g_calls[1], "a.Start");
 }
 
+// The frame's calls follow switches made by earlier calls of the same frame: a later component disabled is
+// passed over, a later one activated is called, and the next frame calls the same ones again.
+TEST_F(LifecycleTest, UpdatesFollowSwitchesMadeEarlierInTheFrame) {
+    Recorder* a = GameObject::Create("a")->AddComponent<Recorder>("a");
+    GameObject::Create("b")->AddComponent<Recorder>("b");
+    Recorder* c = GameObject::Create("c")->AddComponent<Recorder>("c");
+    GameObject* d = GameObject::Create("d");
+    d->AddComponent<Recorder>("d");
+    Frames(2);
+    d->SetActive(false);
+    Frames(2);
+    g_calls.clear();
+    a->onUpdate = [&] {
+        c->SetEnabled(false);
+        d->SetActive(true);
+        a->onUpdate = nullptr;
+    };
+    Frames(2);
+    std::erase_if(g_calls, [](const std::string& call) { return call.ends_with(".FixedUpdate"); });
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Update", "c.OnDisable", "d.OnEnable", "b.Update", "d.Update",
+                                                 "a.Update", "b.Update", "d.Update"}));
+}
+
 TEST_F(LifecycleTest, ReferencesTurnNullOnceDestroyed) {
     GameObject* go = GameObject::Create("a");
     Ref<GameObject> object = go;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "TestPictures.h"
 #include "platform/framework/Localization.h"
@@ -278,6 +279,25 @@ TEST(HousePicture, RefusesWhatIsNotAPictureWeTake) {
     png = PngBytes(2, 2, 0, 0);
     png.resize(png.size() - 20);  // cut inside the picture data
     EXPECT_EQ(DecodeHousePicture(png, "x").sprite, nullptr);
+}
+
+// The picture's limits: 2048 pixels a side decodes, one more is refused; so are its bytes.
+TEST(HousePicture, TakesEachLimitAndRefusesTheNextValue) {
+    const int side = HousePicture::MAX_SIDE;
+    for (auto [width, height] : {std::pair{side, 1}, std::pair{1, side}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        HousePicture at = DecodeHousePicture(PngBytes(width, height, 0, 0), "x");
+        EXPECT_NE(at.sprite, nullptr) << at.error;
+        const int overWidth = width == side ? side + 1 : width,
+                  overHeight = height == side ? side + 1 : height;
+        EXPECT_NE(
+            DecodeHousePicture(PngBytes(overWidth, overHeight, 0, 0), "x").error.find("at most 2048 a side"),
+            std::string::npos);
+    }
+    std::string png = PngBytes(2, 2, 0, 0);
+    const std::string largest = png + std::string(HousePicture::MAX_BYTES - png.size(), '\0');
+    EXPECT_NE(DecodeHousePicture(largest, "x").error, "the picture is too large");
+    EXPECT_EQ(DecodeHousePicture(largest + '\0', "x").error, "the picture is too large");
 }
 
 // The decoder would copy an empty data chunk that comes before any picture data into a null pointer.
