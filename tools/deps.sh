@@ -24,7 +24,6 @@ SINKHOLE_BUILD_PACKAGES=(
     libsqlite3-dev nlohmann-json3-dev libbullet-dev libcurl4-openssl-dev
     libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libasound2-dev libx11-dev libgl-dev libegl-dev libstb-dev
     libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core fonts-comfortaa ca-certificates
-    zenity  # the desktop's own dialogs, which SDL's message boxes show
     # sinkhole-live: HTTP (with zlib for gzip bodies), PostgreSQL's client library, OpenSSL's libcrypto
     libcpp-httplib-dev zlib1g-dev libpq-dev libssl-dev
 )

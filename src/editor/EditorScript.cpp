@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 constexpr int MAX_SIDE = 16384;
 constexpr long MAX_FRAMES = 1'000'000;  // a script's frames, repeats counted
+constexpr const char* TOO_LONG = "the script is longer than 1,000,000 frames";
 
 EditorKey ParseKey(std::string text) {
     EditorKey key;
@@ -96,10 +98,14 @@ LoadedEditorScript LoadEditorScript(const std::filesystem::path& file) {
         }
         long repeat = 1;
         if (auto it = j.find("repeat"); it != j.end()) {
-            if (!it->is_number_integer() || *it < 1) return fail("\"repeat\" must be a whole number, 1 or more");
+            const bool positive = it->is_number_unsigned() ? it->get<std::uint64_t>() >= 1
+                                                           : it->is_number_integer() && it->get<long>() >= 1;
+            if (!positive) return fail("\"repeat\" must be a whole number, 1 or more");
+            // Held against what is left, unsigned, so that no count, however large, wraps the sum.
+            if (it->get<std::uint64_t>() > static_cast<std::uint64_t>(MAX_FRAMES - frames)) return fail(TOO_LONG);
             repeat = it->get<long>();
         }
-        if (frames + repeat > MAX_FRAMES) return fail("the script is longer than 1,000,000 frames");
+        if (frames + repeat > MAX_FRAMES) return fail(TOO_LONG);
         frames += repeat;
         loaded.script.frames.push_back(current);
         // The frames after the first keep the pointer and press no key again.

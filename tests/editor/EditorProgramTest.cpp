@@ -180,7 +180,12 @@ TEST_F(EditorProgramTest, BadInputIsRefusedWithAClearMessage) {
              {"{\"version\": 1, \"editor\": true}\n{\"held\": 3}\n", "line 2: \"held\" must be true or false"},
              {"{\"version\": 1, \"editor\": \"yes\"}\n", "line 1: the header must say"},
              {"{\"version\": 1e300, \"editor\": true}\n", "line 1: the header must say"},
-             {"{\"version\": 1, \"editor\": true}\n{\"x\": 1e300}\n", "line 2: \"x\" must be a number"}}) {
+             {"{\"version\": 1, \"editor\": true}\n{\"x\": 1e300}\n", "line 2: \"x\" must be a number"},
+             {"{\"version\": 1, \"editor\": true}\n{}\n{\"repeat\": 9223372036854775807}\n",
+              "line 3: the script is longer than 1,000,000 frames"},
+             {"{\"version\": 1, \"editor\": true}\n{\"repeat\": 18446744073709551615}\n",
+              "line 2: the script is longer than 1,000,000 frames"},
+             {"{\"version\": 1, \"editor\": true}\n{\"repeat\": 0}\n", "line 2: \"repeat\" must be a whole number"}}) {
         dir.Write("script.jsonl", script);
         const ProgramRun run = Sinkhole("edit --content " + (dir.path / "content").string() + " --replay " +
                                         (dir.path / "script.jsonl").string());

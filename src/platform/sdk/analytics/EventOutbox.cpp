@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <limits>
 #include <optional>
 #include <system_error>
 
