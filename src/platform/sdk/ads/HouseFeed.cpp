@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/EscapedText.h"
 #include "platform/framework/Localization.h"
 
 namespace {
@@ -119,7 +120,9 @@ private:
                    std::string& out) {
         if (!value.is_string()) return Fail(field, "must be text");
         const auto& text = value.get_ref<const std::string&>();
-        if (text.size() < minLength || text.size() > maxLength)
+        // Characters, not bytes, as the feed's authors count them.
+        const size_t length = CharacterCount(text);
+        if (length < minLength || length > maxLength)
             return Fail(field, "must be " + std::to_string(minLength) + " to " + std::to_string(maxLength) +
                                    " characters long");
         out = text;

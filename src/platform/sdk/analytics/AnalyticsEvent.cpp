@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/EscapedText.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -16,13 +18,6 @@ std::string NameProblem(std::string_view name) {
         if (!letter(c) && !digit(c) && c != '_')
             return "names are letters, digits and underscores starting with a letter";
     return {};
-}
-
-// Characters, not bytes: UTF-8 continuation bytes are not counted.
-size_t CharacterCount(std::string_view text) {
-    size_t count = 0;
-    for (char c : text) count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-    return count;
 }
 
 std::string Dump(const Json& json) {

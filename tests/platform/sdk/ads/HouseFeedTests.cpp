@@ -133,6 +133,11 @@ TEST(HouseFeed, EveryLimitTakesTheValueAtItAndRefusesTheNextOne) {
     auto text = [](size_t length, const std::string& start = "") {
         return start + std::string(length - start.size(), 'x');
     };
+    auto cyrillic = [](size_t length) {
+        std::string letters;
+        for (size_t i = 0; i < length; ++i) letters += "\xd1\x8f";  // я
+        return letters;
+    };
     const std::string click = "https://example.invalid/";
     const Edge edges[] = {
         {"/id", text(1), ""},
@@ -141,6 +146,9 @@ TEST(HouseFeed, EveryLimitTakesTheValueAtItAndRefusesTheNextOne) {
         {"/text", text(HouseCreative::MAX_TEXT), text(HouseCreative::MAX_TEXT + 1)},
         {"/translations/fr/title", text(HouseCreative::MAX_TITLE), text(HouseCreative::MAX_TITLE + 1)},
         {"/translations/fr/text", text(HouseCreative::MAX_TEXT), text(HouseCreative::MAX_TEXT + 1)},
+        // Counted in characters: two bytes each here.
+        {"/title", cyrillic(HouseCreative::MAX_TITLE), cyrillic(HouseCreative::MAX_TITLE + 1)},
+        {"/translations/de/text", cyrillic(HouseCreative::MAX_TEXT), cyrillic(HouseCreative::MAX_TEXT + 1)},
         {"/picture", text(1), ""},
         {"/picture", text(HouseCreative::MAX_ADDRESS, "p/"), text(HouseCreative::MAX_ADDRESS + 1, "p/")},
         {"/clickUrl", text(HouseCreative::MAX_ADDRESS, click), text(HouseCreative::MAX_ADDRESS + 1, click)},
