@@ -18,7 +18,7 @@ void SwallowCue::Update() {
         const int absorbed = game->currentItemsAbsorbed;
         // The count starts again at each stage; only a rise is a swallowed item.
         if (absorbed > _absorbed) {
-            Start(cues[static_cast<size_t>(_next)]);
+            Launch(cues[static_cast<size_t>(_next)]);
             _next = (_next + 1) % CUES;
         }
         _absorbed = absorbed;
@@ -35,7 +35,7 @@ void SwallowCue::Update() {
     }
 }
 
-void SwallowCue::Start(Cue& cue) {
+void SwallowCue::Launch(Cue& cue) {
     const Camera* camera = Camera::main();
     GameObject* root = cue.root.Get();
     if (camera == nullptr || root == nullptr || Screen::Width() <= 0 || Screen::Height() <= 0) return;

@@ -32,7 +32,7 @@ public:
     void Update() override;
 
 private:
-    void Start(Cue& cue);
+    void Launch(Cue& cue);
     static void Pose(Cue& cue, float t);
 
     int _absorbed = 0;

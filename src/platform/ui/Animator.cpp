@@ -112,14 +112,14 @@ void Animator::OnDisable() {
 
 void Animator::Advance(float deltaTime) {
     if (_pendingClip != NONE) {
-        Start(std::exchange(_pendingClip, NONE));
+        PlayClip(std::exchange(_pendingClip, NONE));
     } else if (_playing) {
         _time += deltaTime;
         Sample();
     }
 }
 
-void Animator::Start(int clip) {
+void Animator::PlayClip(int clip) {
     _currentClip = clip;
     _playing = true;
     _time = 0;

@@ -68,7 +68,7 @@ private:
     // The name, when the caller has it, makes warnings readable.
     void SetTrigger(int id, std::string_view name);
     void Advance(float deltaTime);
-    void Start(int clip);
+    void PlayClip(int clip);
     // Samples the clip at the current time, raising its end event when it is over.
     void Sample();
 
