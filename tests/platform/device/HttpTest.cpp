@@ -292,7 +292,10 @@ TEST(HttpClientTest, ARequestWithoutAnAnswerIsLoggedOnceWhenItHasWaitedTooLong) 
             HttpClient::Delivery::WorkerThread);
     };
     send(server.Url("/silent?key=s3cret"), 1.5, silent);
-    send("http://player:s3cret@127.0.0.1:" + std::to_string(server.Port()) + "/silent", 1.5, silentWithUser);
+    // The same address with a user name and password before the host.
+    std::string withUser = server.Url("/silent");
+    withUser.insert(withUser.find("//") + 2, "player:s3cret@");
+    send(withUser, 1.5, silentWithUser);
     send(server.Url("/quick"), 30, quick);
     EXPECT_TRUE(quick.get_future().get().Succeeded());
     EXPECT_TRUE(silent.get_future().get().IsNetworkError());

@@ -110,11 +110,11 @@ TEST(OperatorSettingsTest, EveryLimitTakesTheValueAtItAndRefusesTheNextOne) {
 
     // An address needs something after its scheme; a package name two words.
     const ValueCase edges[] = {
-        {"remoteConfig.url", "https://a", true},
+        {"remoteConfig.url", "https://127.0.0.1", true},
         {"remoteConfig.url", "https://", false},
         {"remoteConfig.url", "file://a", true},
         {"remoteConfig.url", "file://", false},
-        {"analytics.collectorUrl", "http://a", true},
+        {"analytics.collectorUrl", "http://127.0.0.1", true},
         {"analytics.collectorUrl", "http://", false},
         {"app.identifier", "a.b", true},
         {"app.identifier", "ab", false},

@@ -29,6 +29,11 @@ using namespace std::chrono_literals;
 using Reply = TestHttpServer::Reply;
 using Json = nlohmann::json;
 
+// The outbox's table as earlier versions of the game made it, before each event had an identifier.
+constexpr const char* EARLIER_EVENTS_TABLE =
+    "CREATE TABLE events(id INTEGER PRIMARY KEY AUTOINCREMENT, time_unix_nano INTEGER NOT NULL, "
+    "name TEXT NOT NULL, attributes TEXT NOT NULL);";
+
 // Waits for a callback that runs on another thread.
 template <class T>
 class Arrival {
@@ -325,10 +330,10 @@ TEST_F(AnalyticsClientTest, AnOutboxOfAnEarlierVersionKeepsItsEventsAndGivesEach
     sqlite3* old = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &old), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(old,
-                           "CREATE TABLE events(id INTEGER PRIMARY KEY AUTOINCREMENT, time_unix_nano INTEGER "
-                           "NOT NULL, name TEXT NOT NULL, attributes TEXT NOT NULL);"
-                           "INSERT INTO events(time_unix_nano, name, attributes) VALUES(1, 'first', '[]');"
-                           "INSERT INTO events(time_unix_nano, name, attributes) VALUES(2, 'second', '[]');",
+                           (std::string(EARLIER_EVENTS_TABLE) +
+                            "INSERT INTO events(time_unix_nano, name, attributes) VALUES(1, 'first', '[]');"
+                            "INSERT INTO events(time_unix_nano, name, attributes) VALUES(2, 'second', '[]');")
+                               .c_str(),
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(old);
@@ -499,10 +504,10 @@ TEST_F(AnalyticsClientTest, AnOutboxAnotherProcessHoldsIsLeftInPlace) {
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
     // Another copy of the game, still in the rollback journal it started with, in the middle of a write.
     ASSERT_EQ(sqlite3_exec(other,
-                           "CREATE TABLE events(id INTEGER PRIMARY KEY AUTOINCREMENT, time_unix_nano INTEGER "
-                           "NOT NULL, name TEXT NOT NULL, attributes TEXT NOT NULL);"
-                           "INSERT INTO events(time_unix_nano, name, attributes) VALUES(1, 'kept', '[]');"
-                           "BEGIN EXCLUSIVE;",
+                           (std::string(EARLIER_EVENTS_TABLE) +
+                            "INSERT INTO events(time_unix_nano, name, attributes) VALUES(1, 'kept', '[]');"
+                            "BEGIN EXCLUSIVE;")
+                               .c_str(),
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     std::string error;
